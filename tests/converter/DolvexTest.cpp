@@ -1,0 +1,337 @@
+// Tests of the Dolvex converter: each runs the built program as a child process in a fresh
+// temporary folder and compares its console text, exit code and output files byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::array<std::string, 7> kOutputs = {"DIST01.blt", "DIST02.blt", "DIST03.blt", "DIST05.blt",
+                                             "DIST07.blt", "DIST09.blt", "DIST11.blt"};
+
+const std::string kUsage =
+    "\nDolvex - Halvard's program to convert 2004 Callowport\n"
+    "\tRCV data to Brennicks' Quorvane input format files\n\n"
+    "Usage:\n\tDolvex  <infile>  [<outpath>]\n\n"
+    "\twhere:\n\t\t<infile> is the name of the (QX RCV format) input text file\n"
+    "\t\t<outpath> is the optional path for the (Quorvane format) output files.\n";
+
+struct Result {
+    int exitCode = -1;
+    std::string out;  // everything the program printed on standard output
+};
+
+// Runs dolvex with `args` in folder `cwd`; standard output is captured through a pipe.
+Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(DOLVEX_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(DOLVEX_PATH, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Result run;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::set<std::string> listFolder(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A line of the fixed-column export: precinct in 0-3, a ballot serial, the contest
+// identifier in 12-15 and the three choices at columns 20, 29 and 38.
+std::string exportLine(const std::string& precinct, const std::string& contest,
+                       const std::string& c1, const std::string& c2, const std::string& c3) {
+    std::string s = precinct + " 000001 " + contest + "    " + c1 + "       " + c2 + "       " + c3;
+    return s;
+}
+
+class Dolvex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dolvex-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // Expects the seven files in `outdir` to hold exactly `want` (absent names: empty).
+    void expectOutputs(const fs::path& outdir, const std::map<std::string, std::string>& want) {
+        for (const std::string& name : kOutputs) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(fs::is_regular_file(outdir / name));
+            auto it = want.find(name);
+            EXPECT_EQ(readFile(outdir / name), it == want.end() ? "" : it->second);
+        }
+    }
+
+    fs::path dir_;
+};
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::map<std::string, std::string> want;  // files not named must be empty
+};
+
+// A line of `len` characters of filler with `id` written at column `at`.
+std::string padded(std::size_t len, std::size_t at, const std::string& id) {
+    std::string s(len, 'x');
+    s.replace(at, id.size(), id);
+    return s;
+}
+
+const Case kCases[] = {
+    {"FullLineGoesToItsContest",
+     exportLine("0007", "1025", "AB", "CD", "EF") + "\n",
+     {{"DIST03.blt", "0007) AB, CD, EF\n"}}},
+    {"TableOrderDecidesNotColumn",
+     exportLine("0007", "1020", "AB", "CD", "EF") + " 1015\n",
+     {{"DIST01.blt", "0007) AB, CD, EF\n"}}},
+    {"IdentifierInPrecinctCounts",
+     exportLine("1045", "9999", "AB", "CD", "EF") + "\n",
+     {{"DIST11.blt", "1045) AB, CD, EF\n"}}},
+    {"IdentifierInFirstChoiceFieldCounts",
+     "0007 000001 9999    1035     CD       EF\n",
+     {{"DIST07.blt", "0007) 10, CD, EF\n"}}},
+    {"IdentifierPastThirdChoiceCounts",
+     "0007 000001 9999    AB       CD       1040\n",
+     {{"DIST09.blt", "0007) AB, CD, 10\n"}}},
+    {"LineWithoutContestIsDropped",
+     exportLine("0007", "1050", "AB", "CD", "EF") + "\n" +
+         exportLine("0008", "1030", "AB", "CD", "EF") + "\n",
+     {{"DIST05.blt", "0008) AB, CD, EF\n"}}},
+    {"ShortLineGivesBlankChoices",
+     "0007 000001 1015    AB\n0008 000001 1015    A\n0009 1015\n0010 000001 1015    AB       C\n",
+     {{"DIST01.blt", "0007) AB,   ,   \n0008) A ,   ,   \n0009)   ,   ,   \n0010) AB, C ,   \n"}}},
+    {"LinesKeepInputOrderPerFile",
+     exportLine("0001", "1015", "AB", "CD", "EF") + "\n" +
+         exportLine("0002", "1040", "CD", "AB", "EF") + "\n" +
+         exportLine("0003", "1015", "EF", "CD", "AB") + "\n",
+     {{"DIST01.blt", "0001) AB, CD, EF\n0003) EF, CD, AB\n"},
+      {"DIST09.blt", "0002) CD, AB, EF\n"}}},
+    {"LastLineWithoutLineFeed",
+     exportLine("0007", "1035", "AB", "CD", "EF"),
+     {{"DIST07.blt", "0007) AB, CD, EF\n"}}},
+    // The CR would stand where the second choice starts if it were taken for data.
+    {"CrlfEndIsALineEnd",
+     "0007 000001 1015    AB       \r\n" + exportLine("0008", "1020", "AB", "CD", "EF") + "\r\n",
+     {{"DIST01.blt", "0007) AB,   ,   \n"}, {"DIST02.blt", "0008) AB, CD, EF\n"}}},
+    {"EmptyLinesAreDropped", "\n\n\r\n", {}},
+    // 1022 characters fit one piece, so an identifier in its last four columns is found.
+    {"LineOf1022IsOnePiece",
+     padded(1022, 1018, "1045") + "\n",
+     {{"DIST11.blt", "xxxx) xx, xx, xx\n"}}},
+    // The 1023rd character starts a new piece, which splits an identifier at 1019-1022.
+    {"PieceBoundarySplitsIdentifier", padded(1023, 1019, "1045") + "\n", {}},
+    {"LongLineIsHandledInPieces",
+     padded(1022, 12, "1030") + exportLine("0042", "1015", "AB", "CD", "EF") + "\n",
+     {{"DIST05.blt", "xxxx) xx, xx, xx\n"}, {"DIST01.blt", "0042) AB, CD, EF\n"}}},
+    {"EveryPieceOfAVeryLongLine",
+     padded(1022, 50, "1020") + padded(1022, 0, "1025") + padded(10, 0, "1035") + "\n",
+     {{"DIST02.blt", "xxxx) xx, xx, xx\n"},
+      {"DIST03.blt", "1025) xx, xx, xx\n"},
+      {"DIST07.blt", "1035)   ,   ,   \n"}}},
+};
+
+TEST_F(Dolvex, ConvertsEachCaseByteForByte) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir_ / "export.txt", c.input);
+        Result run = runDolvex({"export.txt"}, dir_);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        expectOutputs(dir_, c.want);
+    }
+}
+
+TEST_F(Dolvex, ConvertsTheFixtureIntoTheNamedFolder) {
+    fs::create_directory(dir_ / "out");
+    Result run = runDolvex({DOLVEX_DATA "/precinct-export.txt", "out"}, dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    expectOutputs(dir_ / "out",
+                  {
+                      {"DIST01.blt", "0101) AB, CD, EF\n0103) EF, GH, AB\n0101) EF, AB, CD\n"},
+                      {"DIST02.blt", "0101) CD, AB,   \n"},
+                      {"DIST03.blt", "0105) AB, GH, CD\n"},
+                      {"DIST05.blt", "0104) CD, EF, GH\n"},
+                      {"DIST07.blt", "0104) GH,   ,   \n"},
+                      {"DIST09.blt", "1040) AB, EF, CD\n0106) GH, CD, AB\n"},
+                      {"DIST11.blt", "0102) GH,   ,   \n"},
+                  });
+    EXPECT_EQ(listFolder(dir_ / "out"), std::set<std::string>(kOutputs.begin(), kOutputs.end()));
+}
+
+TEST_F(Dolvex, FullFieldLinesAreSixteenCharacters) {
+    Result run = runDolvex({DOLVEX_DATA "/precinct-export.txt"}, dir_);
+    ASSERT_EQ(run.exitCode, 0);
+    std::istringstream lines(readFile(dir_ / "DIST01.blt"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_EQ(line.size(), 16u) << line;
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(Dolvex, EmptyInputGivesSevenEmptyFiles) {
+    writeFile(dir_ / "export.txt", "");
+    Result run = runDolvex({"export.txt"}, dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    expectOutputs(dir_, {});
+}
+
+TEST_F(Dolvex, RunReplacesPreviousOutputAndIgnoresExtraArguments) {
+    writeFile(dir_ / "DIST01.blt", "old ballot\n");
+    writeFile(dir_ / "DIST11.blt", "old ballot\n");
+    writeFile(dir_ / "export.txt", exportLine("0007", "1015", "AB", "CD", "EF") + "\n");
+    Result run = runDolvex({"export.txt", ".", "extra", "more"}, dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    expectOutputs(dir_, {{"DIST01.blt", "0007) AB, CD, EF\n"}});
+}
+
+TEST_F(Dolvex, TrailingSlashInOutputPathIsHarmless) {
+    fs::create_directory(dir_ / "out");
+    writeFile(dir_ / "export.txt", exportLine("0007", "1045", "AB", "CD", "EF") + "\n");
+    Result run = runDolvex({"export.txt", "out/"}, dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    expectOutputs(dir_ / "out", {{"DIST11.blt", "0007) AB, CD, EF\n"}});
+}
+
+TEST_F(Dolvex, NoArgumentPrintsUsageAndCreatesNothing) {
+    Result run = runDolvex({}, dir_);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Not enough arguments!\n" + kUsage);
+    EXPECT_TRUE(listFolder(dir_).empty());
+}
+
+TEST_F(Dolvex, UnreadableInputExitsTwoAndCreatesNothing) {
+    fs::create_directory(dir_ / "folder");
+    for (const std::string input : {"missing.txt", "folder", ""}) {
+        SCOPED_TRACE(input);
+        Result run = runDolvex({input, "."}, dir_);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out,
+                  "Unable to open \"" + input + "\" for reading - conversion aborted.\n" + kUsage);
+        EXPECT_EQ(listFolder(dir_), std::set<std::string>{"folder"});
+    }
+}
+
+// Reading the process's own memory at offset 0 fails after a successful open: a read error
+// in the middle of the conversion is reported rather than taken for the end of the export.
+TEST_F(Dolvex, ReadErrorAfterOpenExitsTwo) {
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    Result run = runDolvex({"/proc/self/mem"}, dir_);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out,
+              "Unable to open \"/proc/self/mem\" for reading - conversion aborted.\n" + kUsage);
+}
+
+struct OpenFailure {
+    const char* name;
+    std::string outpath;
+    std::string failedName;            // the file name as the program built it
+    std::set<std::string> leftBehind;  // files in the output folder afterwards
+};
+
+TEST_F(Dolvex, OutputThatCannotBeOpenedExitsThree) {
+    const OpenFailure cases[] = {
+        {"MissingFolder", "nowhere/sub", "nowhere/sub/DIST01.blt", {}},
+        {"MissingFolderTrailingSlash", "nowhere/", "nowhere//DIST01.blt", {}},
+        {"RegularFileAsFolder", "plain.txt", "plain.txt/DIST01.blt", {}},
+        // The third file's name is taken by a folder: the two before it stay, emptied.
+        {"ThirdFileIsAFolder", "out", "out/DIST03.blt", {"DIST01.blt", "DIST02.blt", "DIST03.blt"}},
+    };
+    for (const OpenFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "out" / "DIST03.blt");
+        writeFile(dir_ / "out" / "DIST01.blt", "old ballot\n");
+        writeFile(dir_ / "plain.txt", "");
+        writeFile(dir_ / "export.txt", exportLine("0007", "1015", "AB", "CD", "EF") + "\n");
+        std::set<std::string> before = listFolder(dir_);
+        Result run = runDolvex({"export.txt", c.outpath}, dir_);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.out, "Unable to open \"" + c.failedName +
+                               "\" for writing - conversion aborted.\n" + kUsage);
+        EXPECT_EQ(listFolder(dir_), before);
+        if (c.outpath == "out") {
+            EXPECT_EQ(listFolder(dir_ / "out"), c.leftBehind);
+            EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), "");
+            EXPECT_EQ(readFile(dir_ / "out" / "DIST02.blt"), "");
+        }
+    }
+}
+
+// /dev/full accepts the open and fails every write with "no space left". A failure seen while
+// writing stops the conversion at once, so the DIST01 line after it is never written; one seen
+// only when the files are closed comes after the whole export was converted.
+TEST_F(Dolvex, FailedWriteExitsFour) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fail a write";
+    std::string oneLine = exportLine("0007", "1030", "AB", "CD", "EF") + "\n";
+    std::string manyLines;
+    for (int i = 0; i < 20000; ++i) manyLines += oneLine;  // far more than one output buffer
+    const struct {
+        const char* name;
+        std::string input;
+        std::string dist01;
+    } cases[] = {{"FailsOnClose", oneLine, "0008) AB, CD, EF\n"},
+                 {"FailsWhileWriting", manyLines, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        fs::create_symlink("/dev/full", dir_ / "out" / "DIST05.blt");
+        writeFile(dir_ / "export.txt",
+                  c.input + exportLine("0008", "1015", "AB", "CD", "EF") + "\n");
+        Result run = runDolvex({"export.txt", "out"}, dir_);
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_EQ(run.out, "Unable to write \"out/DIST05.blt\" - conversion aborted.\n");
+        EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), c.dist01);
+    }
+}
+
+}  // namespace
