@@ -2,6 +2,8 @@
 // the seven ballot-line files DIST01.blt ... DIST11.blt that the tabulator reads.
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,7 @@ constexpr std::string_view ofnames[maxContest] = {"DIST01", "DIST02", "DIST03", 
 
 // Columns (0-based) of the first, second and third choice; each choice is two characters.
 constexpr std::size_t rankPos[] = {20, 29, 38};
+constexpr std::size_t kIdLen = 4;
 constexpr std::size_t kCandLen = 2;
 constexpr std::size_t kPrecinctLen = 4;
 
@@ -57,12 +60,43 @@ std::FILE* openInput(const char* path) {
     return in;
 }
 
-// The contest position of the first table entry found in `dataline`, or -1 for none.
-int findContest(std::string_view dataline) {
-    for (int c = 0; c < maxContest; ++c) {
-        if (dataline.find(contestIDs[c]) != std::string_view::npos) return c;
+// The four characters of `s` starting at `i` as one number, for comparing identifiers whole.
+constexpr std::uint32_t idKey(std::string_view s, std::size_t i = 0) {
+    std::uint32_t key = 0;
+    for (std::size_t k = 0; k < kIdLen; ++k) key = key << 8 | static_cast<unsigned char>(s[i + k]);
+    return key;
+}
+
+constexpr std::array<std::uint32_t, maxContest> kContestKeys = [] {
+    std::array<std::uint32_t, maxContest> keys{};
+    for (int c = 0; c < maxContest; ++c) keys[c] = idKey(contestIDs[c]);
+    return keys;
+}();
+
+// Every identifier of the table starts with the same character, so the search can hop from
+// one occurrence of it to the next instead of trying every column.
+constexpr char kIdStart = contestIDs[0][0];
+static_assert([] {
+    for (std::string_view id : contestIDs) {
+        if (id.size() != kIdLen || id[0] != kIdStart) return false;
     }
-    return -1;
+    return true;
+}());
+
+// The contest position of the first table entry found anywhere in `dataline`, or -1 for none.
+// One pass over the line: at each column only the entries ahead of the best found so far are
+// tried, so an identifier later in the line can still win by standing earlier in the table.
+int findContest(std::string_view dataline) {
+    int found = maxContest;
+    std::size_t i = 0;
+    while (found > 0 && (i = dataline.find(kIdStart, i)) != std::string_view::npos &&
+           i + kIdLen <= dataline.size()) {
+        std::uint32_t key = idKey(dataline, i++);
+        for (int c = 0; c < found; ++c) {
+            if (key == kContestKeys[c]) found = c;
+        }
+    }
+    return found < maxContest ? found : -1;
 }
 
 // Writes the ballot line "pppp) c1, c2, c3" and its line feed into `out` (17 bytes with full

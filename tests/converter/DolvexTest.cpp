@@ -140,6 +140,10 @@ const Case kCases[] = {
     {"IdentifierPastThirdChoiceCounts",
      "0007 000001 9999    AB       CD       1040\n",
      {{"DIST09.blt", "0007) AB, CD, 10\n"}}},
+    // The search must resume one column after a '1' that starts no identifier.
+    {"IdentifierRightAfterAFalseStart",
+     "0007 000001 9999    AB       CD       EF 1101020\n",
+     {{"DIST02.blt", "0007) AB, CD, EF\n"}}},
     {"LineWithoutContestIsDropped",
      exportLine("0007", "1050", "AB", "CD", "EF") + "\n" +
          exportLine("0008", "1030", "AB", "CD", "EF") + "\n",
