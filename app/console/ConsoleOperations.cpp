@@ -1,0 +1,101 @@
+// Console implementation of the toolkit operations.
+#include "ConsoleOperations.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+// The progress window of the console: one line on standard error, rewritten in place.
+class ConsoleProgress final : public ProgressDialog {
+public:
+    ConsoleProgress(std::string text, int interval) : ProgressDialog(std::move(text), interval) {
+        interrupted = 0;
+        previous_ = std::signal(SIGINT, onInterrupt);
+    }
+    ~ConsoleProgress() override {
+        close();
+        std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+    }
+
+protected:
+    bool createWindow() override { return isatty(fileno(stderr)) != 0; }
+    void destroyWindow() override { std::fputs("\n", stderr); }
+    void setLabelText(const std::string& text) override { label_ = text; }
+    void setCountText(const std::string& count) override {
+        std::fprintf(stderr, "\r%s %s", label_.c_str(), count.c_str());
+        std::fflush(stderr);
+    }
+    void afterStep(bool) override {
+        if (interrupted) cancel();  // Ctrl+C is the operator's cancel
+    }
+
+private:
+    std::string label_;
+    void (*previous_)(int) = SIG_DFL;
+};
+
+std::string withNewlines(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+}  // namespace
+
+ConsoleOperations::ConsoleOperations(std::string path, std::FILE* in, std::FILE* out)
+    : path_(std::move(path)), in_(in), out_(out) {}
+
+void ConsoleOperations::showMessage(const std::string& text) {
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+}
+
+bool ConsoleOperations::chooseFileToOpen(const std::string&, const std::string&, std::string& path) {
+    if (path_.empty()) return false;
+    path = path_;
+    return true;
+}
+
+std::unique_ptr<ProgressDialog> ConsoleOperations::createProgressDialog(const std::string& text,
+                                                                        int interval) {
+    return std::make_unique<ConsoleProgress>(text, interval);
+}
+
+int ConsoleOperations::selectCandidate(const CandidateSelection& selection, int& chosenIndex) {
+    chosenIndex = -1;
+    if (selection.candidates.empty()) return kDialogFailed;
+    std::fprintf(out_, "\n%s\n\nCandidates To Choose From:\n", selection.prompt.c_str());
+    for (std::size_t i = 0; i < selection.candidates.size(); ++i)
+        std::fprintf(out_, "  %zu) %s\n", i + 1, selection.candidates[i].name.c_str());
+    if (!selection.infoText.empty())
+        std::fprintf(out_, "\nInformational Text:\n%s\n", withNewlines(selection.infoText).c_str());
+    for (;;) {
+        std::fprintf(out_, "\nChoose 1-%zu (Enter for 1), or s to Stop Tally: ", selection.candidates.size());
+        std::fflush(out_);
+        char line[64];
+        if (std::fgets(line, sizeof line, in_) == nullptr) {
+            std::fprintf(out_, "\n");
+            return kDialogCancel;  // end of input: nobody is there to choose
+        }
+        std::string answer(line);
+        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
+            answer.pop_back();
+        if (answer == "s" || answer == "S") return kDialogCancel;
+        if (answer.empty()) answer = "1";
+        char* end = nullptr;
+        long n = std::strtol(answer.c_str(), &end, 10);
+        if (end != answer.c_str() && *end == '\0' && n >= 1 &&
+            n <= static_cast<long>(selection.candidates.size())) {
+            chosenIndex = selection.candidates[static_cast<std::size_t>(n - 1)].index;
+            return kDialogOk;
+        }
+        std::fprintf(out_, "Please type a number from 1 to %zu, or s.\n", selection.candidates.size());
+    }
+}

@@ -1,0 +1,131 @@
+// Ballot operations: walking the rankings, the text form, and the pile and part operations.
+#include "election/Ballot.h"
+
+#include "election/CandidateCollection.h"
+#include "election/ElectionRules.h"
+
+int Ballot::advance() {
+    if (holder != 0) {
+        ++position;
+        holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
+    }
+    return holder;
+}
+
+int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
+    while (entryCandidate(entry(position)) != 0 &&
+           candidates.get(entryCandidate(entry(position))).status != CONTINUING)
+        ++position;
+    holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
+    int n = 0;
+    for (int j = position;; ++j) {
+        RankingEntry e = entry(j);
+        int c = entryCandidate(e);
+        if (c == 0) break;  // the end counts as the exhausted pile and ends the group
+        if (c > 3 && candidates.get(c).status == CONTINUING) out[n++] = static_cast<std::uint8_t>(c);
+        if (!entryTied(e)) break;
+    }
+    out[n] = 0;
+    return n;
+}
+
+bool Ballot::skipGroup(const ElectionRules& rules) {
+    if (entryCandidate(entry(position)) == 0) return false;
+    auto pastGroup = [this] {
+        while (entryTied(entry(position))) ++position;
+        ++position;
+    };
+    pastGroup();
+    if (rules.duplicatesSkipped)
+        while (entryCandidate(entry(position)) != 0 && entryTied(entry(position))) pastGroup();
+    return entryCandidate(entry(position)) != 0;
+}
+
+int Ballot::nextGroup(const CandidateCollection& candidates, const ElectionRules& rules,
+                      std::uint8_t* out) {
+    (void)skipGroup(rules);
+    return findCurrentChoice(candidates, out);
+}
+
+std::string Ballot::asText(const CandidateCollection& candidates) const {
+    std::string out(id);
+    out += ") ";
+    for (int i = 0; entryCandidate(entry(i)) != 0; ++i) {
+        if (i > 0) out += entryTied(entry(i - 1)) ? " = " : ", ";
+        out += candidates.get(entryCandidate(entry(i))).code.view();
+    }
+    out += "\n";
+    return out;
+}
+
+void appendToPile(Ballot& ballot, Candidate& candidate) {
+    ballot.pileNext = nullptr;
+    ballot.pilePrev = candidate.pileTail;
+    if (candidate.pileTail != nullptr)
+        candidate.pileTail->pileNext = &ballot;
+    else
+        candidate.pileHead = &ballot;
+    candidate.pileTail = &ballot;
+}
+
+void addBallot(Ballot& ballot, Candidate& candidate) {
+    candidate.votes += ballot.value;
+    appendToPile(ballot, candidate);
+}
+
+void removeBallot(Ballot& ballot, long double factor, Candidate& candidate) {
+    candidate.votes -= factor * ballot.value;
+    ballot.value = factor * ballot.value;
+    if (candidate.pileHead == &ballot) candidate.pileHead = ballot.pileNext;
+    if (candidate.pileTail == &ballot) candidate.pileTail = ballot.pilePrev;
+    if (ballot.pilePrev != nullptr) ballot.pilePrev->pileNext = ballot.pileNext;
+    if (ballot.pileNext != nullptr) ballot.pileNext->pilePrev = ballot.pilePrev;
+    ballot.pileNext = ballot.pilePrev = nullptr;
+}
+
+void allocateParts(Ballot& ballot, int n) {
+    // Any earlier parts have been detached by now; only their array is left.
+    delete[] ballot.parts;
+    ballot.parts = new Ballot*[n > 0 ? n : 1];
+    ballot.partsCapacity = static_cast<std::int16_t>(n);
+    ballot.partsCount = 0;
+}
+
+Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate) {
+    Ballot* part = new Ballot(ballot);
+    part->flags = static_cast<std::uint8_t>(part->flags | Ballot::kPart | Ballot::kOwnAllocation);
+    part->parent = &ballot;
+    part->parts = nullptr;
+    part->partsCapacity = part->partsCount = 0;
+    part->nextInStore = part->prevInStore = nullptr;
+    part->value = ballot.value / divisor;
+    if (ballot.partsCount < ballot.partsCapacity) ballot.parts[ballot.partsCount++] = part;
+    candidate.votes += part->value;
+    part->holder = candidate.index;
+    appendToPile(*part, candidate);
+    return part;
+}
+
+void detachPart(Ballot& parent, Ballot* part, bool keep) {
+    for (int i = 0; i < parent.partsCount; ++i) {
+        if (parent.parts[i] == part) {
+            parent.parts[i] = parent.parts[parent.partsCount - 1];
+            --parent.partsCount;
+            break;
+        }
+    }
+    if (!keep) delete part;
+}
+
+void addShareToParts(Ballot& parent, long double share, const CandidateCollection& candidates) {
+    for (int i = 0; i < parent.partsCount; ++i)
+        if (candidates.get(parent.parts[i]->holder).status == CONTINUING)
+            parent.parts[i]->value += share;
+}
+
+void releaseParts(Ballot& ballot) {
+    for (int i = 0; i < ballot.partsCount; ++i) delete ballot.parts[i];
+    delete[] ballot.parts;
+    ballot.parts = nullptr;
+    ballot.partsCapacity = ballot.partsCount = 0;
+}

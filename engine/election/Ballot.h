@@ -1,0 +1,89 @@
+// Ballot: one voter's ranking of candidates, with its ID, its value and the fields the count
+// keeps while the ballot moves between candidates' piles.
+//
+// Rankings are 16-bit entries: a candidate index in bits 0-11 and TIED_WITH_NEXT (0x1000)
+// when this choice shares its rank with the next entry; the array ends with entry 0, the
+// null candidate. A ballot split over equally ranked candidates owns the array of its parts;
+// the parts share its rankings. The owning election is handed to the operations that need
+// its rules or candidates rather than stored in every ballot, which keeps a stored ballot
+// small (a million of them are a citywide primary).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Candidate;
+class CandidateCollection;
+struct ElectionRules;
+
+using RankingEntry = std::uint16_t;
+inline constexpr RankingEntry TIED_WITH_NEXT = 0x1000;
+inline constexpr RankingEntry kCandidateBits = 0x0fff;
+
+inline int entryCandidate(RankingEntry e) { return e & kCandidateBits; }
+inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
+
+struct Ballot {
+    static constexpr std::uint8_t kPart = 0x01;
+    static constexpr std::uint8_t kPromoted = 0x02;
+    static constexpr std::uint8_t kEntryCountShift = 2;
+    static constexpr std::uint8_t kEntryCountMask = 0x3c;
+    static constexpr std::uint8_t kOwnAllocation = 0x40;  // allocated alone, not in the store's blocks
+    static constexpr int kMaxIdLength = 30;
+
+    long double value = 1.0L;
+    Ballot* nextInStore = nullptr;
+    Ballot* prevInStore = nullptr;
+    Ballot* pileNext = nullptr;
+    Ballot* pilePrev = nullptr;
+    Ballot* parent = nullptr;
+    Ballot** parts = nullptr;
+    const RankingEntry* rankings = nullptr;
+    std::uint32_t randomKey = 0;
+    std::int16_t passTag = 0;
+    std::int16_t position = 0;
+    std::int16_t partsCapacity = 0;
+    std::int16_t partsCount = 0;
+    std::uint8_t holder = 0;
+    std::uint8_t flags = 1 << kEntryCountShift;
+    std::int8_t lineStatus = 0;
+    char id[kMaxIdLength + 1] = {};
+
+    bool isPart() const { return (flags & kPart) != 0; }
+    bool isPromoted() const { return (flags & kPromoted) != 0; }
+    int entryCount() const { return (flags & kEntryCountMask) >> kEntryCountShift; }
+    void addEntry() {  // counts modulo 16
+        int n = (entryCount() + 1) & 0x0f;
+        flags = static_cast<std::uint8_t>((flags & ~kEntryCountMask) | (n << kEntryCountShift));
+    }
+    RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
+
+    // Moves on by one entry when the ballot still has a holder; returns the new holder.
+    int advance();
+    // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
+    // and lists in out the continuing real candidates of the tied group starting there,
+    // ended by 0. Returns their number. out needs room for one more than the candidates.
+    int findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out);
+    // Moves past the tied group at the current position (and, under the Cambridge rule of
+    // skipping duplicates, past every tied group that follows). False at the end.
+    bool skipGroup(const ElectionRules& rules);
+    int nextGroup(const CandidateCollection& candidates, const ElectionRules& rules,
+                  std::uint8_t* out);
+
+    // The ballot-line form: "ID) A, B = C, D\n".
+    std::string asText(const CandidateCollection& candidates) const;
+};
+
+// Pile operations: a pile is the candidate's list of ballots in order of receipt.
+void addBallot(Ballot& ballot, Candidate& candidate);
+void appendToPile(Ballot& ballot, Candidate& candidate);
+void removeBallot(Ballot& ballot, long double factor, Candidate& candidate);
+// Makes a part of ballot worth its value / divisor in candidate's pile and returns it.
+Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate);
+void allocateParts(Ballot& ballot, int n);
+// Removes part from its parent's parts (the last part takes its place); destroys it unless
+// keep is set.
+void detachPart(Ballot& parent, Ballot* part, bool keep);
+void addShareToParts(Ballot& parent, long double share, const CandidateCollection& candidates);
+// Frees the parts and the parts array a ballot owns.
+void releaseParts(Ballot& ballot);

@@ -1,0 +1,121 @@
+// Ballot-line parsing: prelim fields by the layout, then the rankings with their ties.
+#include "election/BallotLineParser.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "election/Election.h"
+#include "election/KeywordCodes.h"
+
+namespace {
+
+// One ranking token: candidate texts joined by "=" share a rank; text after a blank or "["
+// is ignored unless it holds a further "=".
+void parseRankingToken(std::string_view token, Election& election, Ballot& ballot,
+                       std::vector<RankingEntry>& rankings, String& badWord) {
+    std::size_t p = 0;
+    while (p < token.size() && isBlank(token[p])) ++p;
+    if (p == token.size()) {
+        ballot.lineStatus = kLoadInvalidBallot;  // a blank choice
+        return;
+    }
+    while (p < token.size()) {
+        while (p < token.size() && isBlank(token[p])) ++p;
+        if (p == token.size()) break;
+        std::size_t end = p;
+        while (end < token.size() && !isBlank(token[end]) && token[end] != '[' && token[end] != '=')
+            ++end;
+        std::string_view text = token.substr(p, end - p);
+        int index = election.candidates.candidateIndexFor(text);
+        bool appended = false;
+        if (index >= 4 && index < election.candidates.count()) {
+            rankings.push_back(static_cast<RankingEntry>(index));
+            appended = true;
+        } else {
+            ballot.lineStatus = kLoadBadWord;
+            badWord.assign(text);
+        }
+        std::size_t eq = token.find('=', end);
+        if (eq == std::string_view::npos) break;
+        if (appended) rankings.back() |= TIED_WITH_NEXT;
+        p = eq + 1;
+    }
+}
+
+void takeValue(std::string_view token, Election& election, Ballot& ballot) {
+    std::string copy(token);
+    ballot.value = static_cast<long double>(readNumber16(copy.c_str()));
+    VaryingValuesCheck& check = election.varyingValues;
+    if (check.armed && check.remembered && ballot.value != check.value) {
+        ballot.lineStatus = kLoadVaryingValues;
+        return;
+    }
+    check.remembered = true;
+    check.value = ballot.value;
+}
+
+}  // namespace
+
+void parseBallotLine(const char* text, Election& election, Ballot& ballot,
+                     std::vector<RankingEntry>& rankings, String& badWord) {
+    ballot = Ballot{};
+    rankings.clear();
+    badWord.clear();
+
+    std::string_view line(text);
+    const char* seps = election.ballotSeparators.text();
+    std::string_view separators(seps);
+    bool inRankings = false;
+    int field = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        // Next token: empty pieces between two separators do not exist.
+        pos = separators.empty() ? pos : line.find_first_not_of(separators, pos);
+        if (pos == std::string_view::npos || pos >= line.size()) break;
+        std::size_t end = separators.empty() ? line.npos : line.find_first_of(separators, pos);
+        if (end == std::string_view::npos) end = line.size();
+        std::string_view token = line.substr(pos, end - pos);
+        pos = end < line.size() ? end + 1 : end;
+
+        if (ballot.lineStatus != kLoadOk) break;
+        if (!inRankings) {
+            std::int16_t kind = field < 21 ? election.ballotFormat[field] : -1;
+            if (kind == -1) break;
+            ++field;
+            switch (kind) {
+                case kBallotIdAlpha:
+                case kBallotIdNumeric:
+                    if (token.size() < sizeof ballot.id) {
+                        std::memcpy(ballot.id, token.data(), token.size());
+                        ballot.id[token.size()] = '\0';
+                    } else {
+                        ballot.lineStatus = kLoadIdTooLong;
+                    }
+                    continue;
+                case kBallotValue:
+                    takeValue(token, election, ballot);
+                    continue;
+                case kRankingsNumeric:
+                case kRankingsAlpha:
+                    inRankings = true;  // this token is the first ranking
+                    break;
+                default:
+                    continue;  // a field the count does not use
+            }
+        }
+        parseRankingToken(token, election, ballot, rankings, badWord);
+    }
+
+    if (ballot.lineStatus == kLoadOk) {
+        if (rankings.empty())
+            ballot.lineStatus = kLoadInvalidBallot;
+        else if (entryTied(rankings[0]) && election.rules.duplicatesMustResolve)
+            ballot.lineStatus = kLoadInvalidBallot;
+    }
+    rankings.push_back(0);
+    ballot.rankings = rankings.data();
+    ballot.holder = static_cast<std::uint8_t>(entryCandidate(rankings[0]));
+    if (ballot.lineStatus == kLoadOk && entryTied(rankings[0]) && election.rules.duplicatesSkipped) {
+        if (!ballot.skipGroup(election.rules)) ballot.lineStatus = kLoadInvalidBallot;
+    }
+}

@@ -1,0 +1,211 @@
+// BallotStore: storing parsed ballot lines, sorted insertion with double entry, list surgery.
+#include "election/BallotStore.h"
+
+#include <cstring>
+
+#include "election/BallotLineParser.h"
+#include "election/Election.h"
+#include "foundation/Clock.h"
+#include "reports/DoubleEntry.h"
+
+BallotStore::BallotStore() { ballotOut.setName(""); }
+
+BallotStore::~BallotStore() {
+    Ballot* b = first_;
+    while (b != nullptr) {
+        Ballot* next = b->nextInStore;
+        releaseParts(*b);
+        if (b->flags & Ballot::kOwnAllocation) delete b;
+        b = next;
+    }
+    ballotOut.release();
+}
+
+Ballot* BallotStore::allocateBallot() {
+    if (ballotsUsed_ == kBallotBlock) {
+        ballotBlocks_.push_back(std::make_unique<Ballot[]>(kBallotBlock));
+        ballotsUsed_ = 0;
+    }
+    return &ballotBlocks_.back()[ballotsUsed_++];
+}
+
+RankingEntry* BallotStore::allocateRankings(std::size_t n) {
+    if (rankingsCapacity_ - rankingsUsed_ < n) {
+        std::size_t size = n > kRankingBlock ? n : kRankingBlock;
+        rankingBlocks_.push_back(std::make_unique<RankingEntry[]>(size));
+        rankingsUsed_ = 0;
+        rankingsCapacity_ = size;
+    }
+    RankingEntry* out = rankingBlocks_.back().get() + rankingsUsed_;
+    rankingsUsed_ += n;
+    return out;
+}
+
+void BallotStore::addLine(const char* text) {
+    Ballot parsed;
+    parseBallotLine(text, *owner_, parsed, parsedRankings_, badWord_);
+    LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
+    if (status != kLoadOk && status != kLoadInvalidBallot) {
+        lineStatus = status;
+        if (status == kLoadBadWord) lastBadWord.assign(badWord_.view());
+        return;
+    }
+    lineStatus = kLoadOk;
+    parsed.rankings = parsedRankings_.data();
+    Ballot* position = nullptr;
+    Ballot* found = nullptr;
+    if (status == kLoadInvalidBallot) ++invalidCount;
+    if (!place(parsed, position, found)) return;  // a second entry: compared, not kept
+
+    Ballot* ballot = allocateBallot();
+    *ballot = parsed;
+    RankingEntry* rankings = allocateRankings(parsedRankings_.size());
+    std::memcpy(rankings, parsedRankings_.data(), parsedRankings_.size() * sizeof(RankingEntry));
+    ballot->rankings = rankings;
+    linkAfter(ballot, position);
+    if (status == kLoadOk) {
+        ++validCount;
+        totalValue += ballot->value;
+        int r1 = nextRandom();
+        int r2 = nextRandom();
+        ballot->randomKey = static_cast<std::uint32_t>(r1) * 32767u + static_cast<std::uint32_t>(r2);
+    }
+}
+
+bool BallotStore::insertBallot(Ballot* ballot) {
+    Ballot* position = nullptr;
+    Ballot* found = nullptr;
+    if (!place(*ballot, position, found)) return false;
+    linkAfter(ballot, position);
+    return true;
+}
+
+// The step-by-step search along the sorted list, from the search start.
+BallotStore::Search BallotStore::walk(const char* id) const {
+    Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
+    int c = compareIds(id, p->id);
+    for (;;) {
+        if (c > 0) {
+            if (p->nextInStore == nullptr) return {p, false, p};
+            int d = compareIds(id, p->nextInStore->id);
+            if (d < 0) return {p, false, p};
+            if (d == 0) return {p->nextInStore, true, p};
+            p = p->nextInStore;
+            c = d;
+        } else if (c < 0) {
+            if (p->prevInStore == nullptr) return {nullptr, false, p};
+            int d = compareIds(id, p->prevInStore->id);
+            if (d > 0) return {p->prevInStore, false, p};
+            if (d == 0) return {p->prevInStore, true, p};
+            p = p->prevInStore;
+            c = d;
+        } else {
+            return {p, true, p};
+        }
+    }
+}
+
+// The same answer as walk(), from the ID index: walking forward reaches the first ballot of a
+// run of equal IDs, walking backward the last; a miss lands after the last smaller ID.
+BallotStore::Search BallotStore::lookUp(const char* id) const {
+    Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
+    int c = compareIds(id, p->id);
+    if (c == 0) return {p, true, p};
+    auto hit = index_.find(id);
+    if (hit != index_.end()) {
+        if (c > 0) return {hit->second.first, true, hit->second.first->prevInStore};
+        return {hit->second.last, true, hit->second.last->nextInStore};
+    }
+    auto above = index_.upper_bound(id);
+    Ballot* position = above == index_.begin() ? nullptr : std::prev(above)->second.last;
+    Ballot* standing = c > 0 ? position : (position ? position->nextInStore : first_);
+    return {position, false, standing};
+}
+
+bool BallotStore::place(const Ballot& ballot, Ballot*& position, Ballot*& found) {
+    position = nullptr;
+    found = nullptr;
+    if (first_ == nullptr) {
+        position = nullptr;
+        return true;
+    }
+    if (!sorted) {
+        position = last_;
+        return true;
+    }
+    Search s = indexActive_ ? lookUp(ballot.id) : walk(ballot.id);
+    if (s.standing != nullptr && !s.standing->isPart() && !s.standing->isPromoted()) {
+        if (doubleEntry)
+            lastMatch = s.position;
+        else
+            searchStart = nullptr;  // becomes the new ballot once it is linked in
+    }
+    if (s.found) found = s.position;
+    if (s.found && doubleEntry && !ballot.isPart() && !ballot.isPromoted()) {
+        compareSecondEntry(*this, *s.position, ballot, owner_->loadReport);
+        if (searchStart == nullptr) searchStart = first_;
+        return false;
+    }
+    position = s.position;
+    return true;
+}
+
+void BallotStore::linkAfter(Ballot* ballot, Ballot* position) {
+    bool wasEmpty = first_ == nullptr;
+    if (position == nullptr) {
+        ballot->prevInStore = nullptr;
+        ballot->nextInStore = first_;
+        if (first_ != nullptr) first_->prevInStore = ballot;
+        first_ = ballot;
+        if (last_ == nullptr) last_ = ballot;
+    } else {
+        ballot->prevInStore = position;
+        ballot->nextInStore = position->nextInStore;
+        if (position->nextInStore != nullptr)
+            position->nextInStore->prevInStore = ballot;
+        else
+            last_ = ballot;
+        position->nextInStore = ballot;
+    }
+    if (wasEmpty || searchStart == nullptr) searchStart = ballot;
+    if (indexActive_ && !sorted) indexActive_ = false;  // the list may leave ID order
+    if (indexActive_) {
+        auto it = index_.find(ballot->id);
+        if (it == index_.end())
+            index_.emplace(ballot->id, Run{ballot, ballot});
+        else if (it->second.last == position)
+            it->second.last = ballot;
+    }
+}
+
+void BallotStore::unlink(Ballot* ballot) {
+    if (ballot->prevInStore != nullptr)
+        ballot->prevInStore->nextInStore = ballot->nextInStore;
+    else
+        first_ = ballot->nextInStore;
+    if (ballot->nextInStore != nullptr)
+        ballot->nextInStore->prevInStore = ballot->prevInStore;
+    else
+        last_ = ballot->prevInStore;
+    ballot->nextInStore = ballot->prevInStore = nullptr;
+}
+
+void BallotStore::linkBefore(Ballot* ballot, Ballot* before) {
+    if (before == nullptr) {
+        ballot->nextInStore = nullptr;
+        ballot->prevInStore = last_;
+        if (last_ != nullptr)
+            last_->nextInStore = ballot;
+        else
+            first_ = ballot;
+        last_ = ballot;
+        return;
+    }
+    ballot->nextInStore = before;
+    ballot->prevInStore = before->prevInStore;
+    if (before->prevInStore != nullptr)
+        before->prevInStore->nextInStore = ballot;
+    else
+        first_ = ballot;
+    before->prevInStore = ballot;
+}

@@ -1,0 +1,109 @@
+// BallotStore: every ballot of an election in one doubly linked list, in file order or, when
+// sorting is on, in ID order with the double-entry comparison of second keyings.
+//
+// Stored ballots and their rankings live in large blocks owned by the store; part ballots
+// made by the count, and parts promoted to ballots of their own, are allocated one by one.
+// While sorting stays on from the first ballot, an ordered index of the IDs answers every
+// search with the same position the step-by-step walk along the list would reach, so a
+// million keyings stay fast; if sorting is switched on later, or the list is rearranged, the
+// walk itself is used.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "election/Ballot.h"
+#include "election/KeywordCodes.h"
+#include "foundation/ReportFile.h"
+#include "foundation/Status.h"
+#include "foundation/String.h"
+
+class Election;
+
+class BallotStore {
+public:
+    BallotStore();
+    ~BallotStore();
+    BallotStore(const BallotStore&) = delete;
+    BallotStore& operator=(const BallotStore&) = delete;
+
+    void setOwner(Election* owner) { owner_ = owner; }
+
+    // Parses one ballot line and stores or refuses it; lineStatus and lastBadWord tell the
+    // reader the outcome (kLoadOk also for a stored invalid ballot).
+    void addLine(const char* text);
+
+    // Stores a ballot whose storage the caller hands over (a promoted part), in ID order
+    // when sorting is on. False when it was taken as a second entry of a stored ID.
+    bool insertBallot(Ballot* ballot);
+
+    Ballot* first() const { return first_; }
+    Ballot* last() const { return last_; }
+
+    // List surgery for randomization; the ID index is dropped, as the order is no longer
+    // that of the IDs.
+    void unlink(Ballot* ballot);
+    void linkBefore(Ballot* ballot, Ballot* before);  // before == nullptr: at the end
+    void dropIndex() { indexActive_ = false; }
+
+    std::int32_t validCount = 0;
+    long double totalValue = 0.0L;
+    std::int32_t invalidCount = 0;
+    std::int32_t mismatchCount = 0;
+    LoadStatus lineStatus = kLoadOk;
+    String lastBadWord;
+    std::int16_t sorted = 1;
+    Ballot* searchStart = nullptr;
+    Ballot* lastMatch = nullptr;
+    std::int16_t randomized = 0;
+    ReportFile ballotOut;
+    std::int16_t doubleEntry = 1;
+    std::int16_t secondEntry = 0;
+
+private:
+    struct Search {
+        Ballot* position = nullptr;  // the match, or the ballot the new one follows (none: head)
+        bool found = false;
+        Ballot* standing = nullptr;  // the ballot the walk last stood on
+    };
+    struct Run {
+        Ballot* first;
+        Ballot* last;
+    };
+    struct FoldedLess {
+        using is_transparent = void;
+        bool operator()(const std::string& a, const std::string& b) const {
+            return compareFolded(a, b) < 0;
+        }
+    };
+
+    Search walk(const char* id) const;
+    Search lookUp(const char* id) const;
+    // Decides where a ballot with this ID goes; compares a second entry. Returns true and
+    // the position when the ballot is to be linked in.
+    bool place(const Ballot& ballot, Ballot*& position, Ballot*& found);
+    void linkAfter(Ballot* ballot, Ballot* position);
+    Ballot* allocateBallot();
+    RankingEntry* allocateRankings(std::size_t n);
+
+    Election* owner_ = nullptr;
+    Ballot* first_ = nullptr;
+    Ballot* last_ = nullptr;
+    bool indexActive_ = true;
+    std::map<std::string, Run, FoldedLess> index_;
+
+    static constexpr std::size_t kBallotBlock = 4096;
+    static constexpr std::size_t kRankingBlock = 65536;
+    std::vector<std::unique_ptr<Ballot[]>> ballotBlocks_;
+    std::size_t ballotsUsed_ = kBallotBlock;
+    std::vector<std::unique_ptr<RankingEntry[]>> rankingBlocks_;
+    std::size_t rankingsUsed_ = 0;
+    std::size_t rankingsCapacity_ = 0;
+
+    // Scratch of the parse, reused for every line.
+    std::vector<RankingEntry> parsedRankings_;
+    String badWord_;
+};

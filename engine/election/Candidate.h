@@ -1,0 +1,77 @@
+// Candidate: one entry of the candidate collection, with the count fields the tally keeps.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/String.h"
+
+struct Ballot;
+
+enum CandType : std::int16_t {
+    CAND_NULL = 0,
+    CAND_EXHAUSTED = 1,
+    CAND_INVALID = 2,
+    CAND_NOTA = 3,
+    CAND_REGULAR = 4,
+};
+
+enum CandStatus : std::int16_t {
+    EXCLUDED = 0,
+    DEFEATED = 1,
+    CONTINUING = 2,
+    ELECTED = 3,
+};
+
+// Why a status was set.
+enum DecisionReason : std::int16_t {
+    REASON_NONE = 0,
+    REASON_THRESHOLD = 1,
+    REASON_LOWEST = 2,
+    REASON_TIE_LOST = 3,
+    REASON_REST_ELECTED = 4,
+    REASON_REST_DEFEATED = 5,
+    REASON_EARLY_DROP = 6,
+    REASON_EXCLUDED = 7,
+    REASON_BATCH = 8,
+    REASON_EARLY_DROP_TIED = 9,
+};
+
+struct Candidate {
+    static constexpr std::uint8_t kTransferred = 0x01;
+    static constexpr std::uint8_t kInvalid = 0x04;
+
+    std::int16_t codeNumber = 0;  // the code read as a decimal number
+    String code;
+    std::uint8_t index = 0;
+    String name;
+    CandType type = CAND_REGULAR;
+    long double votes = 0.0L;
+    long double lowerSum = 0.0L;
+    std::int16_t lowerCount = 0;
+    Ballot* pileHead = nullptr;
+    Ballot* pileTail = nullptr;
+    Candidate* nextInAction = nullptr;
+    CandStatus status = CONTINUING;
+    std::int16_t statusRound = 0;
+    std::int16_t electionOrder = 0;
+    std::int16_t reason = REASON_NONE;
+    std::uint8_t flags = 0;
+
+    bool transferred() const { return (flags & kTransferred) != 0; }
+    void setTransferred() { flags |= kTransferred; }
+    bool invalid() const { return (flags & kInvalid) != 0; }
+    bool isRegular() const { return type == CAND_REGULAR; }
+
+    void setStatus(CandStatus s, std::int16_t round, std::int16_t why, std::int16_t order) {
+        status = s;
+        statusRound = round;
+        reason = why;
+        electionOrder = order;
+    }
+};
+
+// A decimal number as the program reads numbers in codes and directives: leading blanks,
+// an optional sign, the digits up to the first non-digit (0 when there are none), kept to
+// 16 bits.
+std::int16_t readNumber16(const char* text);
+long readNumber(const char* text);

@@ -1,0 +1,164 @@
+// CandidateCollection: definition, lookup by code and listing of candidates.
+#include "election/CandidateCollection.h"
+
+#include <cstring>
+#include <string>
+
+#include "election/KeywordCodes.h"
+#include "foundation/Format.h"
+#include "foundation/ReportFile.h"
+#include "foundation/Reporter.h"
+
+long readNumber(const char* text) {
+    const char* p = text;
+    while (*p != '\0' && isBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    unsigned long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + static_cast<unsigned long>(*p - '0');
+        if (value > 0xffffffffUL) value &= 0xffffffffUL;  // keeps to 32 bits, never overflows
+        ++p;
+    }
+    long v = static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    return negative ? -v : v;
+}
+
+std::int16_t readNumber16(const char* text) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(readNumber(text) & 0xffff));
+}
+
+CandidateCollection::CandidateCollection() : array_(kCapacity) {}
+
+void CandidateCollection::setAlphaCodes(bool on) {
+    if (on)
+        flags_ |= kAlphaCodes;
+    else
+        flags_ &= static_cast<std::uint8_t>(~kAlphaCodes);
+}
+
+int CandidateCollection::chainOf(std::string_view code) {
+    if (code.empty()) return 36;
+    char c = code[0];
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= '0' && c <= '9') return 26 + (c - '0');
+    return 36;
+}
+
+void CandidateCollection::link(Candidate& candidate) {
+    candidate.index = static_cast<std::uint8_t>(count_);
+    codeIndex_[chainOf(candidate.code.view())].push_back(&candidate);
+    ++count_;
+}
+
+bool CandidateCollection::append(const char* code, const char* name, CandType type) {
+    if (count_ >= kCapacity || count_ >= kIndexLimit) {
+        reportError("CandidateCollection::append(char *, CandType)  can't add candidate!\n");
+        flags_ |= kAppendFailed;
+        return false;
+    }
+    Candidate& c = array_[count_];
+    c = Candidate{};
+    c.code.assign(code);
+    c.name.assign(name);
+    c.type = type;
+    c.codeNumber = readNumber16(code);
+    link(c);
+    return true;
+}
+
+bool CandidateCollection::setFromText(Candidate& candidate, const char* text) {
+    std::string_view all(text);
+    // The code: the first piece of the text cut at commas, empty pieces not counted.
+    std::size_t start = all.find_first_not_of(',');
+    if (start == std::string_view::npos) return false;
+    std::size_t end = all.find(',', start);
+    std::string_view code = all.substr(start, end == std::string_view::npos ? all.npos : end - start);
+    // The name: the second piece of the text cut at double quotes, empty pieces not counted.
+    std::size_t p = all.find_first_not_of('"');
+    if (p == std::string_view::npos) return false;
+    std::size_t q = all.find('"', p);
+    if (q == std::string_view::npos) return false;  // one piece only: no name
+    std::size_t nameStart = all.find_first_not_of('"', q);
+    if (nameStart == std::string_view::npos) return false;
+    std::size_t nameEnd = all.find('"', nameStart);
+    std::string_view name =
+        all.substr(nameStart, nameEnd == std::string_view::npos ? all.npos : nameEnd - nameStart);
+    candidate = Candidate{};
+    candidate.code.assign(code);
+    candidate.name.assign(name);
+    candidate.type = CAND_REGULAR;
+    candidate.codeNumber = readNumber16(candidate.code.text());
+    return true;
+}
+
+int CandidateCollection::append(const char* text) {
+    if (count_ >= kCapacity || count_ >= kIndexLimit) {
+        reportError("CandidateCollection::append(char *)  can't add candidate!\n");
+        flags_ |= kAppendFailed;
+        return 0;
+    }
+    Candidate& c = array_[count_];
+    if (!setFromText(c, text) || c.code.length() > static_cast<std::size_t>(kMaxCodeLength)) {
+        c = Candidate{};
+        c.flags |= Candidate::kInvalid;
+        report(kReportSilent, nullptr);
+        flags_ |= kAppendFailed;
+        return 0;
+    }
+    link(c);
+    return 1;
+}
+
+LoadStatus CandidateCollection::appendLine(const char* text, ReportFile& loadReport) {
+    Candidate probe;
+    if (setFromText(probe, text)) {
+        if (Candidate* existing = findByCode(probe.code.view())) {
+            if (existing->name.view() != probe.name.view())
+                loadReport.writeText(format(
+                    "Warning: The candidate with code \"%s\" has two different names.\n",
+                    probe.code.text()));
+            return kLoadOk;
+        }
+    }
+    (void)append(text);
+    return appendFailed() ? kLoadBadWord : kLoadOk;
+}
+
+Candidate* CandidateCollection::findByCode(std::string_view code) {
+    for (Candidate* c : codeIndex_[chainOf(code)])
+        if (equalFolded(c->code.view(), code)) return c;
+    return nullptr;
+}
+
+int CandidateCollection::candidateIndexFor(std::string_view text) {
+    if (alphaCodes()) {
+        Candidate* c = findByCode(text);
+        return c ? c->index : 0;
+    }
+    std::string copy(text);
+    long n = readNumber(copy.c_str());
+    if (n >= 1 && n <= count_ - 4 && array_[n + 3].codeNumber == n) return static_cast<int>(n + 3);
+    return 511;
+}
+
+Candidate& CandidateCollection::get(int index) {
+    if (index < 0 || index > count_ - 1) return array_[CAND_EXHAUSTED];
+    return array_[index];
+}
+
+const Candidate& CandidateCollection::get(int index) const {
+    if (index < 0 || index > count_ - 1) return array_[CAND_EXHAUSTED];
+    return array_[index];
+}
+
+void CandidateCollection::printCandidates(ReportFile& file) const {
+    file.writeText("CANDIDATES:\n");
+    for (int i = 4; i < count_; ++i) {
+        file.writeText("    ");
+        file.writeText(array_[i].name.view());
+        file.writeText("\n");
+    }
+    file.writeText("\n\n");
+}

@@ -1,0 +1,71 @@
+// CandidateCollection: every candidate of an election in one array, in the order of their
+// definition; the four pseudo-candidates hold indices 0 to 3, real candidates start at 4.
+// A candidate is named everywhere by its index, which is 8 bits wide: the collection refuses
+// any entry beyond index 255, so no ranking can ever name a wrong candidate.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "election/Candidate.h"
+#include "foundation/Status.h"
+
+class Election;
+class ReportFile;
+
+class CandidateCollection {
+public:
+    static constexpr int kCapacity = 504;
+    static constexpr int kIndexLimit = 256;  // indices must fit in 8 bits
+    static constexpr int kMaxCodeLength = 99;
+
+    CandidateCollection();
+
+    void setOwner(Election* owner) { owner_ = owner; }
+
+    // Appends a candidate with the given code, name and type; reports the append error when
+    // the array is full. True when it was added.
+    bool append(const char* code, const char* name, CandType type);
+    // Sets the next entry from a .CANDIDATE text; 1 when added, 0 when the text was invalid
+    // or the array is full (appendFailed is then set).
+    int append(const char* text);
+    // The .CANDIDATE and .WRITE-IN directives: kLoadOk, or kLoadBadWord when the text was no
+    // candidate definition or the array is full. A repeated code adds nothing; a different
+    // name for it draws a warning line in the load report.
+    LoadStatus appendLine(const char* text, ReportFile& loadReport);
+
+    Candidate* findByCode(std::string_view code);
+    // What a ranking text names: the index, 0 when an alphabetic code names nobody, 511 when
+    // a numeric ranking names nobody.
+    int candidateIndexFor(std::string_view text);
+
+    // The entry at index; an index outside the collection yields CAND_EXHAUSTED.
+    Candidate& get(int index);
+    const Candidate& get(int index) const;
+    int count() const { return count_; }
+    int realCount() const { return count_ - 4; }
+    int lastIndex() const { return count_ - 1; }
+
+    bool alphaCodes() const { return (flags_ & kAlphaCodes) != 0; }
+    void setAlphaCodes(bool on);
+    bool appendFailed() const { return (flags_ & kAppendFailed) != 0; }
+
+    void printCandidates(ReportFile& file) const;
+
+private:
+    static constexpr std::uint8_t kAlphaCodes = 0x01;
+    static constexpr std::uint8_t kAppendFailed = 0x02;
+
+    static int chainOf(std::string_view code);
+    // Fills a candidate from a .CANDIDATE text; false when the text has no code or no name.
+    static bool setFromText(Candidate& candidate, const char* text);
+    void link(Candidate& candidate);
+
+    Election* owner_ = nullptr;
+    std::vector<Candidate> array_;
+    int count_ = 0;
+    std::array<std::vector<Candidate*>, 37> codeIndex_;  // a-z, 0-9, everything else
+    std::uint8_t flags_ = kAlphaCodes;
+};

@@ -1,0 +1,324 @@
+// The directive language: matching the directive word and carrying out each directive.
+#include "election/Directives.h"
+
+#include <memory>
+#include <string>
+
+#include "election/Election.h"
+#include "election/KeywordCodes.h"
+#include "foundation/Operations.h"
+
+namespace {
+
+// Reads the arguments of one directive line and remembers the last word read, which is the
+// word reported when the directive fails.
+class Arguments {
+public:
+    explicit Arguments(String& line) : line_(line) {}
+
+    // The next blank-separated word, or nullptr.
+    const char* next() {
+        String* t = line_.nextToken();
+        if (t == nullptr) return nullptr;
+        last_.assign(t->view());
+        read_ = true;
+        return last_.c_str();
+    }
+    std::int16_t nextKeyword() {
+        const char* w = next();
+        return w ? matchWord(w, WordTable::kKeywords) : static_cast<std::int16_t>(kNoWord);
+    }
+    // The rest of the line as written, starting right after the blank that ended the
+    // directive word; nullptr when there is none.
+    const char* rest() {
+        line_.changeSeparators("");
+        return next();
+    }
+    bool anyRead() const { return read_; }
+    const std::string& last() const { return last_; }
+
+private:
+    String& line_;
+    std::string last_;
+    bool read_ = false;
+};
+
+void applyNewYorkCity(Election& e) {
+    ElectionRules& r = e.rules;
+    r.compliance = kNewYorkCity;
+    r.requireDoubleEntry = 1;
+    r.avoidExhausted = 1;
+    r.stopOnThreshold = 1;
+    r.hareThreshold = 0;
+    r.fractionalThreshold = 0;
+    r.surplusFractional = 0;
+    r.lastReceivedRandom = 1;
+    r.batchElimination = 1;
+    r.duplicatesMustResolve = 1;
+    e.writeFinalPiles = 1;
+    e.ballots.sorted = 1;
+    e.ballots.doubleEntry = 1;
+}
+
+void applyCambridge(Election& e) {
+    ElectionRules& r = e.rules;
+    r.compliance = kCambridge;
+    r.requireDoubleEntry = 0;
+    r.avoidExhausted = 1;
+    r.stopOnThreshold = 1;
+    r.hareThreshold = 0;
+    r.fractionalThreshold = 0;
+    r.surplusFractional = 0;
+    r.lastReceivedRandom = 0;
+    r.batchElimination = 0;
+    r.initialDrop = 50;
+    r.everyNthCambridge = 1;
+    r.duplicatesMustResolve = 0;
+    r.duplicatesSkipped = 1;
+    std::snprintf(r.quotaWord, sizeof r.quotaWord, "%s", "quota");
+    std::snprintf(r.roundWord, sizeof r.roundWord, "%s", "count");
+    e.writeFinalPiles = 1;
+    e.ballots.doubleEntry = 0;
+}
+
+LoadStatus ballotFormatFields(Arguments& args, Election& e) {
+    int n = 0;
+    while (n < 20) {
+        const char* w = args.next();
+        if (w == nullptr) break;
+        std::int16_t code = matchWord(w, WordTable::kKeywords);
+        e.ballotFormat[n++] = code;
+        if (code == kRankingsNumeric) e.candidates.setAlphaCodes(false);
+        if (code == kBallotValue && e.rules.surplusFractional == 0) e.varyingValues.armed = true;
+    }
+    e.ballotFormat[n] = -1;
+    return n == 0 ? kLoadBadWord : kLoadOk;
+}
+
+LoadStatus sortBallots(Arguments& args, Election& e) {
+    bool alpha = false;
+    bool ascending = false;
+    bool any = false;
+    while (const char* w = args.next()) {
+        any = true;
+        switch (matchWord(w, WordTable::kKeywords)) {
+            case kBallotIdAlpha: alpha = true; break;
+            case kAscending: ascending = true; break;
+            case kOff:
+                e.ballots.sorted = 0;
+                alpha = ascending = false;
+                break;
+            default: return kLoadBadWord;
+        }
+    }
+    if (alpha && ascending) e.ballots.sorted = 1;
+    return any ? kLoadOk : kLoadBadWord;
+}
+
+LoadStatus surplus(Arguments& args, Election& e) {
+    ElectionRules& r = e.rules;
+    std::int16_t first = args.nextKeyword();
+    if (first == kNoWord || first == kFractional) {
+        r.surplusFractional = 1;
+        if (first == kNoWord) return kLoadOk;
+        while (args.next()) {
+            std::int16_t code = matchWord(args.last(), WordTable::kKeywords);
+            if (code == kSimulXferWinners)
+                r.simultaneousWinners = 1;
+            else if (code == kDontSimulXferWinners)
+                r.simultaneousWinners = 0;
+            else
+                return kLoadBadWord;
+        }
+        return kLoadOk;
+    }
+    if (first != kRandom) return kLoadBadWord;
+    r.surplusFractional = 0;
+    while (args.next()) {
+        switch (matchWord(args.last(), WordTable::kKeywords)) {
+            case kAvoidExhaustedBallots: r.avoidExhausted = 1; break;
+            case kEveryNthCambridge: r.everyNthCambridge = 1; break;
+            case kStopOnThreshold: r.stopOnThreshold = 1; break;
+            default: return kLoadBadWord;
+        }
+    }
+    return kLoadOk;
+}
+
+LoadStatus ties(Arguments& args, Election& e) {
+    ElectionRules& r = e.rules;
+    if (r.tieMethodsDefault) {
+        r.tieMethodsDefault = 0;
+        for (auto& m : r.tieMethods) m = 0;
+    }
+    for (int i = 0; i < 10; ++i) {
+        const char* w = args.next();
+        if (w == nullptr) break;
+        r.tieMethods[i] = matchWord(w, WordTable::kKeywords);
+    }
+    return kLoadOk;
+}
+
+LoadStatus threshold(Arguments& args, Election& e) {
+    std::int16_t first = args.nextKeyword();
+    if (first == kNoWord || first == kDroop) {
+        e.rules.hareThreshold = 0;
+        return kLoadOk;
+    }
+    if (first != kHare) return kLoadBadWord;
+    e.rules.hareThreshold = 1;
+    if (args.nextKeyword() == kFractional) e.rules.fractionalThreshold = 1;
+    return kLoadOk;
+}
+
+LoadStatus excludeCandidate(Arguments& args, Election& e) {
+    const char* code = args.next();
+    Candidate* c = code ? e.candidates.findByCode(code) : nullptr;
+    if (c == nullptr) return kLoadBadWord;
+    if (c->status != EXCLUDED) ++e.numExcluded;
+    c->setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    c->setTransferred();
+    return kLoadOk;
+}
+
+// .TEST: a whole second election, read, checked, verified and counted inside this load.
+LoadStatus testElection(const char* path, Election& e) {
+    auto second = std::make_unique<Election>();
+    e.rules.operatorAbsent = 1;
+    second->openFiles = e.openFiles;  // a .TEST that reaches itself is refused like an include
+    std::unique_ptr<ProgressDialog> progress =
+        operations().createProgressDialog("Reading in ballots...", 50);
+    progress->show();
+    second->progress = progress.get();
+    second->loadReport.setName(e.loadReport.name());
+    LoadStatus status = second->readFile(path);
+    if (status == kLoadOk) status = second->loadChecks();
+    if (status == kLoadOk && second->verify() == 0) status = kLoadFailed;
+    (void)second->tally();
+    progress->close();
+    second->progress = nullptr;
+    return status;
+}
+
+LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
+    switch (code) {
+        case kDirBallotFormatFields: return ballotFormatFields(args, e);
+        case kDirBallotFormatSeps: {
+            const char* text = args.rest();
+            if (text == nullptr) return kLoadBadWord;
+            e.ballotSeparators.assign(text);
+            return kLoadOk;
+        }
+        case kDirCambridgeVacancyRecount: {
+            const char* code = args.next();
+            Candidate* c = code ? e.candidates.findByCode(code) : nullptr;
+            if (c == nullptr) return kLoadBadWord;
+            e.rules.vacancyCandidate = c;
+            return kLoadOk;
+        }
+        case kDirCandidate: {
+            const char* text = args.rest();
+            if (text == nullptr) return kLoadBadWord;
+            return e.candidates.appendLine(text, e.loadReport);
+        }
+        case kDirComplyWith: {
+            std::int16_t preset = args.nextKeyword();
+            if (preset == kNewYorkCity)
+                applyNewYorkCity(e);
+            else if (preset == kCambridge)
+                applyCambridge(e);
+            else
+                return kLoadBadWord;
+            return kLoadOk;
+        }
+        case kDirDoubleEntryVerification:
+            if (args.nextKeyword() != kOff) {
+                e.ballots.sorted = 1;
+                e.ballots.doubleEntry = 1;
+            }
+            return kLoadOk;
+        case kDirElect: {
+            const char* n = args.next();
+            if (n == nullptr) return kLoadBadWord;
+            e.rules.numToElect = readNumber16(n);
+            return kLoadOk;
+        }
+        case kDirEliminate:
+            if (args.nextKeyword() != kHare) return kLoadBadWord;
+            e.rules.eliminationRule = kHare;
+            return kLoadOk;
+        case kDirExcludeCandidate: return excludeCandidate(args, e);
+        case kDirFinalPile: {
+            const char* code = args.next();
+            Candidate* c = code ? e.candidates.findByCode(code) : nullptr;
+            if (c == nullptr) return kLoadBadWord;
+            e.finalPileCandidate = c;
+            return kLoadOk;
+        }
+        case kDirInclude: {
+            const char* path = args.next();
+            if (path == nullptr) return kLoadBadWord;
+            return e.readFile(path);
+        }
+        case kDirInitialDrop: {
+            std::int16_t first = args.nextKeyword();
+            if (first == kNoWord) return kLoadBadWord;
+            if (first != kLessThan) return kLoadOk;
+            const char* n = args.next();
+            if (n == nullptr) return kLoadBadWord;
+            e.rules.initialDrop = readNumber16(n);
+            return kLoadOk;
+        }
+        case kDirNonCandidate:
+        case kDirOffice:
+        case kDirSpecial:
+        case kDirTestResults: return kLoadOk;
+        case kDirSortBallots: return sortBallots(args, e);
+        case kDirStartVerification: e.ballots.secondEntry = 1; return kLoadOk;
+        case kDirSurplus: return surplus(args, e);
+        case kDirTest: {
+            const char* path = args.next();
+            if (path == nullptr) return kLoadBadWord;
+            return testElection(path, e);
+        }
+        case kDirThreshold: return threshold(args, e);
+        case kDirTies: return ties(args, e);
+        case kDirTitle: {
+            const char* text = args.rest();
+            (void)e.titles.add(text ? text : "");
+            return kLoadOk;
+        }
+        case kDirValidBallots: {
+            std::int16_t w = args.nextKeyword();
+            if (w == kNoDuplicates)
+                e.rules.duplicatesAllowed = 0;
+            else if (w == kDuplicates)
+                e.rules.duplicatesAllowed = 1;
+            else
+                return kLoadBadWord;
+            return kLoadOk;
+        }
+        default: return kLoadBadWord;
+    }
+}
+
+}  // namespace
+
+LoadStatus handleDirective(String& line, String& word, Election& election) {
+    word.clear();
+    line.setSeparators(" \t");
+    String* directive = line.nextToken();
+    std::string name = directive ? std::string(directive->view()) : std::string();
+    std::int16_t code = matchWord(name, WordTable::kDirectives);
+    LoadStatus status;
+    Arguments args(line);
+    if (code == kUnknownWord || code == kNoWord) {
+        word.assign(std::string_view(name));
+        line.endScan();
+        return kLoadBadWord;
+    }
+    status = dispatch(code, args, election);
+    if (status == kLoadBadWord && args.anyRead()) word.assign(std::string_view(args.last()));
+    line.endScan();
+    return status;
+}

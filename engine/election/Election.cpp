@@ -1,0 +1,88 @@
+// Election: construction with the default rules, the election's words, and verification.
+#include "election/Election.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "foundation/Format.h"
+#include "foundation/Reporter.h"
+#include "reports/DoubleEntry.h"
+#include "tally/RoundRecord.h"
+
+Election::Election() {
+    candidates.setOwner(this);
+    ballots.setOwner(this);
+    electionOut.setName("election.out");
+    loadReport.setName("loadrep.out");
+    ballotSeparators.assign(",);");
+    rules = ElectionRules{};
+    ballots.sorted = 0;
+    (void)candidates.append("CAND_NULL", "NULL_CANDIDATE", CAND_NULL);
+    (void)candidates.append("CAND_EXHAUSTED", "EXHAUSTED BALLOTS", CAND_EXHAUSTED);
+    (void)candidates.append("CAND_INVALID", "INVALID BALLOTS", CAND_INVALID);
+    (void)candidates.append("CAND_NOTA", "\"NONE OF THE ABOVE\"", CAND_NOTA);
+}
+
+Election::~Election() {
+    if (reportCopy() == &electionOut) setReportCopy(nullptr);
+    releaseRounds();
+    electionOut.release();
+    transferOut.release();
+    loadReport.release();
+}
+
+void Election::releaseRounds() {
+    RoundRecord* r = firstRound;
+    while (r != nullptr) {
+        RoundRecord* next = r->next;
+        delete r;
+        r = next;
+    }
+    firstRound = lastRound = nullptr;
+}
+
+const char* Election::termText(int which, int style, int plural) {
+    if (which == 0)
+        std::snprintf(termBuffer_, sizeof termBuffer_, "%s", rules.quotaWord);
+    else if (which == 1)
+        std::snprintf(termBuffer_, sizeof termBuffer_, "%s", rules.roundWord);
+    std::size_t n = std::strlen(termBuffer_);
+    if (style == 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            termBuffer_[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(termBuffer_[i])));
+    } else if (style == 1 || style == 2) {
+        for (std::size_t i = 0; i < n; ++i)
+            termBuffer_[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(termBuffer_[i])));
+        if (style == 2 && n > 0)
+            termBuffer_[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(termBuffer_[0])));
+    }
+    if (plural == 1 && n + 1 < sizeof termBuffer_) {
+        termBuffer_[n] = 's';
+        termBuffer_[n + 1] = '\0';
+    }
+    return termBuffer_;
+}
+
+std::int16_t Election::verify() {
+    if (ballots.doubleEntry) {
+        long n = countVerificationErrors(ballots, rules, loadReport);
+        if (n > 0) {
+            loadReport.writeText(format("\nBallot Verification Failed: %ld error(s) found.\n", n));
+            loadOk = 0;
+        } else {
+            loadReport.writeText("\nBallot Verification Successful.\n");
+            loadOk = 1;
+        }
+    } else {
+        loadOk = 1;
+    }
+    loadReport.close();
+    return loadOk;
+}
+
+void Election::noteReportFile(const ReportFile& file) {
+    if (!file.failed()) return;
+    for (const std::string& name : reportFailures)
+        if (name == file.name()) return;
+    reportFailures.push_back(file.name());
+}

@@ -1,0 +1,140 @@
+// Election: one contest — its rules, candidates, ballots, report files and the bookkeeping of
+// its count. The shell creates it, calls load and verify, and later tally; the reader and the
+// directives fill it, the count and the reports read it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "election/BallotStore.h"
+#include "election/CandidateCollection.h"
+#include "election/ElectionRules.h"
+#include "foundation/ProgressDialog.h"
+#include "foundation/ReportFile.h"
+#include "foundation/Status.h"
+#include "foundation/String.h"
+#include "foundation/StringList.h"
+
+struct RoundRecord;
+struct RoundRow;
+class TabularReport;
+
+// The state of the varying-values check of one load.
+struct VaryingValuesCheck {
+    bool armed = false;
+    bool remembered = false;
+    long double value = 0.0L;
+};
+
+class Election {
+public:
+    Election();
+    ~Election();
+    Election(const Election&) = delete;
+    Election& operator=(const Election&) = delete;
+
+    // Reads the election file chosen by the operator and checks what was read.
+    LoadStatus load();
+    // Reports the double-entry verification into loadrep.out and sets loadOk; returns it.
+    std::int16_t verify();
+    // Counts the loaded election; 1 after a regular end, 0 after the internal error of
+    // electing more candidates than seats.
+    std::int16_t tally();
+
+    // The election's word for the threshold (which 0) or a round (which 1) in upper (style 0),
+    // lower (1) or capitalised (2) form, with "s" when plural is 1. The text lives in a
+    // shared buffer that the next call overwrites.
+    const char* termText(int which, int style, int plural);
+
+    // --- Members (in declared order of the election's data model) ---
+    ReportFile electionOut;
+    ReportFile transferOut;
+    ReportFile loadReport;
+    StringList titles{20};
+    CandidateCollection candidates;
+    BallotStore ballots;
+    Candidate* finalPileCandidate = nullptr;
+    std::int16_t numElected = 0;
+    std::int16_t numContinuing = 0;
+    std::int16_t numDefeated = 0;
+    std::int16_t numExcluded = 0;
+    std::int16_t loadOk = 0;
+    std::int16_t tallyDone = 0;
+    std::int16_t stopRequested = 0;
+    ElectionRules rules;
+    std::int16_t writeFinalPiles = 0;
+    long double threshold = 0.0L;
+    RoundRecord* firstRound = nullptr;
+    RoundRecord* lastRound = nullptr;
+    String ballotSeparators;
+    std::int16_t ballotFormat[21] = {39, 42, -1};
+    String actionText;
+    String roundNote;
+    String tieText;
+    std::int16_t electedThisRound = 0;
+    ProgressDialog* progress = nullptr;
+
+    // --- Load state ---
+    VaryingValuesCheck varyingValues;
+    // Paths of the files being read, outermost first (a file that reaches itself is refused).
+    std::vector<std::string> openFiles;
+
+    // --- Reading (election file reader) ---
+    LoadStatus readFile(const std::string& path);
+    LoadStatus loadChecks();
+    void writeRulesSummary();
+    bool formatCheck();
+
+    // --- Count state and operations ---
+    std::int16_t currentRound() const;
+    void closeRound(const char* actionText, const char* noteText);
+    const RoundRow* rowOf(const RoundRecord* record, int candidateIndex) const;
+
+    long double computeThreshold() const;
+    void declareElected(Candidate& candidate, std::int16_t round);
+    void declareRemaining(CandStatus status, std::int16_t round);
+    bool surplusPending() const;
+    void checkInitialDrop();
+
+    Candidate* countFirstPreferences();
+    Candidate* transferRound(Candidate* action);
+    Candidate* decideNextAction();
+    void writeActionText(Candidate* action);
+
+    long double transferFactor(const Candidate& candidate) const;
+    void transferFractional(Ballot& ballot, Candidate& from, long double factor);
+    int transferWhole(Candidate& candidate);
+    int transferLastReceived(Candidate& candidate);
+    int transferEveryNth(Candidate& candidate);
+    void noteReceipt(Ballot& ballot, Candidate& candidate);
+
+    Candidate* defeatBatch();
+    Candidate* findBatchCutoff();
+    Candidate* findLowest(bool earlyDrop);
+    void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
+    int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
+    int transferAllBallots(Candidate& candidate, long double limit, long double factor);
+
+    Candidate* breakTie(const std::vector<Candidate*>& tied);
+    int tieByPreviousRound(const std::vector<Candidate*>& tied);
+    int tieByLot(const std::vector<Candidate*>& tied);
+    int tieByHuman(const std::vector<Candidate*>& tied);
+
+    // The last round each group reason was written for (rest elected, rest defeated, early
+    // drop, batch), so each group line appears once per round.
+    std::int16_t groupMemory[4] = {0, 0, 0, 0};
+    // Working buffer of candidate indices for the current choices of a ballot.
+    std::vector<std::uint8_t> choiceBuffer;
+    TabularReport* tabular = nullptr;
+    // Set when a count ended because it stopped making progress (an internal error).
+    bool countStalled = false;
+    // Names of the report files of the latest load or count that could not be written.
+    std::vector<std::string> reportFailures;
+    void noteReportFile(const ReportFile& file);
+
+private:
+    void releaseRounds();
+    char termBuffer_[32] = {};
+};

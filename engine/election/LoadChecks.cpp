@@ -1,0 +1,115 @@
+// The load checks after a successful reading: refusing an election without valid votes,
+// fixing the continuing candidates and the threshold, and the rules summary in election.out.
+#include <cmath>
+#include <cstdint>
+
+#include "election/Election.h"
+#include "election/KeywordCodes.h"
+#include "foundation/Format.h"
+#include "foundation/Reporter.h"
+
+LoadStatus Election::loadChecks() {
+    LoadStatus status = kLoadOk;
+    if (ballots.totalValue == 0) {
+        loadReport.writeText("\nERROR: There were no valid ballots found!");
+        loadReport.writeText("\nTry these remedies:");
+        loadReport.writeText("\n\t1) Check your .INCLUDE directives, make sure they list valid files,");
+        loadReport.writeText("\n\t2) If you are using the .BALLOT-FORMAT-FIELDS directive, double check it,");
+        loadReport.writeText("\n\t3) If you are doing a .CAMBRIDGE-VACANCY-RECOUNT test, make sure you");
+        loadReport.writeText("\n\t   actually specified a candidate that won the first time.  No others");
+        loadReport.writeText("\n\t   have any votes.");
+        loadReport.writeText("\nELECTION LOAD UNSUCCESSFUL -- READING DATA FAILED.\n");
+        loadReport.writeText(trailer());
+        status = kLoadFailed;
+    } else {
+        (void)electionOut.open("wt");
+        numContinuing = static_cast<std::int16_t>(candidates.count() - 4 - numExcluded);
+        threshold = computeThreshold();
+        writeRulesSummary();
+        electionOut.close();
+    }
+    loadReport.close();
+    return status;
+}
+
+void Election::writeRulesSummary() {
+    ReportFile& out = electionOut;
+    titles.write(out, true);
+    out.writeText("\n");
+    candidates.printCandidates(out);
+    out.writeText("ELECTION RULES:\n");
+    out.writeText(format("       %9.9s Type:  %s", termText(0, 2, 0),
+                         rules.hareThreshold ? "Hare" : "Droop"));
+    if (rules.fractionalThreshold) out.writeText(", Fractional");
+    out.writeText("\n");
+
+    out.writeText(format("    Surplus Transfers:  %s", rules.surplusFractional ? "Fractional" : "Random"));
+    if (rules.surplusFractional) {
+        out.writeText(rules.simultaneousWinners ? "; Simultaneously from all winners"
+                                                : "; From one winner at a time");
+        out.writeText(rules.fromAllBallots ? "; From all ballots" : "; From just the last ballots received");
+    } else {
+        if (rules.everyNthCambridge) out.writeText("; Every nth (Cambridge style)");
+        if (rules.avoidExhausted) out.writeText("; Avoid exhausted ballots");
+        if (rules.stopOnThreshold) out.writeText(format("; Stop on %s being met", termText(0, 1, 0)));
+    }
+    out.writeText("\n");
+
+    if (rules.initialDrop != 0)
+        out.writeText(format("           First Drop:  Those with less than %d votes\n", rules.initialDrop));
+
+    out.writeText("   Duplicate Rankings:  ");
+    if (rules.duplicatesAllowed == 0)
+        out.writeText("Invalidates Ballot");
+    else if (rules.duplicatesSkipped)
+        out.writeText("Skipped (Cambridge)");
+    else if (rules.duplicatesMustResolve)
+        out.writeText("Must Resolve (New York)");
+    else
+        out.writeText("Fully Accepted (fractional)");
+    out.writeText("\n");
+
+    out.writeText("                 Ties:  ");
+    for (int i = 0; i < 10; ++i) {
+        std::int16_t m = rules.tieMethods[i];
+        if (m == kByLotComputer)
+            out.writeText("Randomly (by Computer)");
+        else if (m == kByHuman)
+            out.writeText("by Human");
+        else if (m == kPreviousRound)
+            out.writeText(format("by Previous %s method", termText(1, 2, 1)));
+        else
+            out.writeText("[ERROR]");
+        if (i + 1 < 10 && rules.tieMethods[i + 1] != 0)
+            out.writeText(", then ");
+        else
+            break;
+    }
+    out.writeText("\n");
+    out.writeRule();
+
+    if (ballots.validCount == 1)
+        out.writeText("1 valid ballot.");
+    else
+        out.writeText(format("%ld valid ballots.", static_cast<long>(ballots.validCount)));
+    if (ballots.totalValue != static_cast<long double>(ballots.validCount))
+        out.writeText(format("\n%Lg votes.", ballots.totalValue));
+    out.writeText(format("\nElecting %d candidate%s.", rules.numToElect, rules.numToElect == 1 ? "" : "s"));
+
+    long double whole = std::trunc(threshold);
+    const char* unit = threshold == 1 ? "vote" : "votes";
+    if (rules.fractionalThreshold || threshold != whole)
+        out.writeText(format("\n%s to win is %4.4Lf %s.", termText(0, 2, 0), threshold, unit));
+    else
+        out.writeText(format("\n%s to win is %ld %s.", termText(0, 2, 0),
+                             static_cast<long>(whole), unit));
+
+    if (ballots.invalidCount == 0)
+        out.writeText("\nThere were no invalid ballots.");
+    else
+        out.writeText(format("\n%ld invalid %s processed.", static_cast<long>(ballots.invalidCount),
+                             ballots.invalidCount == 1 ? "ballot" : "ballots"));
+    long total = static_cast<long>(ballots.invalidCount) + ballots.validCount;
+    out.writeText(format("\n(%ld total %s processed.)", total, total == 1 ? "ballot" : "ballots"));
+    out.writeRule();
+}

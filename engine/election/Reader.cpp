@@ -1,0 +1,168 @@
+// The election-file reader: the file dialog, reading line by line with continuation lines,
+// comments, directives and ballot lines, nested files, and the account in loadrep.out.
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "election/Directives.h"
+#include "election/Election.h"
+#include "foundation/Clock.h"
+#include "foundation/Format.h"
+#include "foundation/Operations.h"
+
+namespace {
+
+constexpr const char* kFileFilter =
+    "Quorvane (*.in, *.ele) | *.in; *.ele |Other File (*.*) | *.* ||";
+
+const char* errorTypeText(LoadStatus status) {
+    switch (status) {
+        case kLoadNoMemory: return "ran out of memory\n";
+        case kLoadIdTooLong: return "a prelim. info field was too long (max 10 chars)\n";
+        case kLoadVaryingValues:
+            return "You are using varying ballot-values, which can\n               not be used when only whole ballots are to be\n               transferred.\n\n";
+        case kLoadOpenFailed: return "could not open a file\n";
+        case kLoadNestingRefused: return "a file includes itself, directly or through other files\n";
+        default: return "Unknown! -- program error, perhaps\n";
+    }
+}
+
+// The path as the nesting check compares it: absolute and without "." or ".." parts.
+std::string identityOf(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    if (ec) p = std::filesystem::absolute(path, ec);
+    return p.lexically_normal().string();
+}
+
+}  // namespace
+
+LoadStatus Election::load() {
+    std::string path = "election.in";
+    bool cancelled = !operations().chooseFileToOpen("election.in", kFileFilter, path);
+    if (!cancelled) {
+        // The dialog makes the folder of the chosen file the current directory: the reports
+        // are written there and relative paths inside the file start there.
+        std::filesystem::path chosen(path);
+        if (chosen.has_parent_path()) {
+            std::error_code ec;
+            std::filesystem::path full = std::filesystem::absolute(chosen, ec);
+            if (!ec) {
+                std::filesystem::current_path(full.parent_path(), ec);
+                path = full.string();
+            }
+        }
+    }
+    (void)loadReport.open("wt");
+    LoadStatus status = kLoadCancelled;
+    bool failed = false;
+    if (!cancelled) {
+        std::unique_ptr<ProgressDialog> dialog =
+            operations().createProgressDialog("Reading in ballots...", 50);
+        progress = dialog.get();
+        progress->show();
+        status = readFile(path);
+        if (!formatCheck()) failed = true;
+        progress->close();
+        progress = nullptr;
+    }
+    if (failed && status == kLoadOk) status = kLoadFailed;
+    if (status != kLoadOk) return status;
+    return loadChecks();
+}
+
+LoadStatus Election::readFile(const std::string& path) {
+    seedRandom(static_cast<std::uint32_t>(currentTime()));
+    if (path.find_first_of("*?") != std::string::npos) {
+        loadReport.writeText(format("(Processing wildcard files \"%s\"...)\n", path.c_str()));
+        loadReport.writeText(format("(End of processing wildcard files \"%s\"...)\n", path.c_str()));
+        return kLoadOk;
+    }
+    std::error_code ec;
+    ReportFile input(path.c_str());
+    if (std::filesystem::is_directory(path, ec) || !input.open("rt")) {
+        loadReport.writeText(
+            format("Failed to open file \"%s\".  File is probably missing.\n", path.c_str()));
+        return kLoadOpenFailed;
+    }
+    std::string identity = identityOf(path);
+    for (const std::string& open : openFiles) {
+        if (open == identity) {
+            loadReport.writeText(format(
+                "Refused to read file \"%s\": it is already being read (it includes itself).\n",
+                path.c_str()));
+            return kLoadNestingRefused;
+        }
+    }
+    openFiles.push_back(identity);
+    loadReport.writeText(format("(Reading file \"%s\"...)\n", path.c_str()));
+
+    String line("", 250);
+    String continuation("", 250);
+    String word;
+    LoadStatus status = kLoadOk;
+    bool goOn = true;
+    bool operatorStop = false;
+    int lineNumber = 1;
+    while (goOn && input.readLine(line)) {
+        // A physical line ending in a backslash continues on the next one.
+        while (line.last() == '\\') {
+            line.replaceLast(' ');
+            if (!input.readLine(continuation)) break;
+            continuation.skipBlanks();
+            line.append(continuation.view());
+        }
+        line.skipBlanks();
+        char first = line.at(0);
+        if (first == '\0' || first == '#') {
+            // a comment
+        } else if (first == '.') {
+            status = handleDirective(line, word, *this);
+        } else if (rules.vacancyCandidate == nullptr || rules.vacancyCandidate == finalPileCandidate) {
+            ballots.addLine(line.text());
+            status = ballots.lineStatus;
+            if (status == kLoadBadWord) word.assign(ballots.lastBadWord.view());
+            if (progress != nullptr) {
+                progress->step();
+                if (progress->wasCancelled()) {
+                    operatorStop = true;
+                    goOn = false;
+                }
+            }
+        }
+        if (status != kLoadOk) {
+            loadReport.writeText(format(
+                "%s on reading a line:  file \"%s\", line #%d\n  line contents: \"%s\"\n", "ERROR",
+                path.c_str(), lineNumber, line.text()));
+            loadReport.writeText("   error type: ");
+            if (status == kLoadBadWord) {
+                loadReport.writeText("did not recognize a word or term:  \"");
+                loadReport.writeText(word.view());
+                loadReport.writeText("\"\n");
+            } else {
+                loadReport.writeText(errorTypeText(status));
+            }
+            goOn = false;
+        } else if (operatorStop) {
+            loadReport.writeText("Program aborted by user while reading ballots.\n");
+            status = kLoadCancelled;
+            goOn = false;
+        }
+        ++lineNumber;
+    }
+    loadReport.writeText(format("(Finished reading file \"%s\".)\n", path.c_str()));
+    input.close();
+    openFiles.pop_back();
+    return status;
+}
+
+bool Election::formatCheck() {
+    for (int i = 0; i < 21; ++i) {
+        std::int16_t kind = ballotFormat[i];
+        if (kind == kRankingsNumeric || kind == kRankingsAlpha) return true;
+        if (kind == -1) break;
+    }
+    loadReport.writeText(
+        "Error: Bad \".BALLOT-FORMAT-FIELDS\" command.  You must specify\nwhere the rankings are if you use this command.\n");
+    return false;
+}

@@ -1,0 +1,53 @@
+// The few operations the engine needs of a window toolkit: a message box, the file-open
+// dialog, the progress window and the candidate-selection dialog, plus the cursor the shell
+// sets. Plain structs in and out; the console, the desktop program and the tests each
+// implement them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ProgressDialog.h"
+
+// One row of the candidate-selection dialog: the candidate's index and the name shown.
+struct CandidateChoice {
+    int index = 0;
+    std::string name;
+};
+
+// What the candidate-selection dialog is given for one tie.
+struct CandidateSelection {
+    std::string prompt;
+    std::vector<CandidateChoice> candidates;  // in the caller's order
+    std::string infoText;                     // line breaks are CR LF pairs
+};
+
+// Results of a modal dialog.
+inline constexpr int kDialogOk = 1;
+inline constexpr int kDialogCancel = 2;
+inline constexpr int kDialogFailed = -1;
+
+class Operations {
+public:
+    virtual ~Operations() = default;
+
+    // Modal box with an OK button and the exclamation icon, captioned "Quorvane".
+    virtual void showMessage(const std::string& text) = 0;
+    virtual void setWaitCursor() = 0;
+    virtual void setArrowCursor() = 0;
+    // The file-open dialog. True with the full path of the chosen file, false on Cancel.
+    virtual bool chooseFileToOpen(const std::string& initialName, const std::string& filter,
+                                  std::string& path) = 0;
+    // A progress window (not yet shown); never nullptr.
+    virtual std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
+                                                                 int interval) = 0;
+    // The candidate-selection dialog, run modally: kDialogOk with chosenIndex set to the index
+    // of the chosen candidate, kDialogCancel for Stop Tally, kDialogFailed when it cannot run.
+    virtual int selectCandidate(const CandidateSelection& selection, int& chosenIndex) = 0;
+};
+
+// The operations in force for the whole program; a silent set (no operator, no file chosen)
+// until the shell installs its own.
+Operations& operations();
+void setOperations(Operations* ops);  // nullptr restores the silent set

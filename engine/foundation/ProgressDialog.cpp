@@ -1,0 +1,43 @@
+// ProgressDialog: the toolkit-independent counting of the progress window.
+#include "foundation/ProgressDialog.h"
+
+#include "foundation/Format.h"
+
+ProgressDialog::ProgressDialog(std::string text, int updateInterval)
+    : text_(std::move(text)),
+      updateInterval_(static_cast<std::int16_t>(updateInterval < 1 ? 1 : updateInterval)) {}
+
+void ProgressDialog::show() {
+    isShown_ = createWindow() ? 1 : 0;
+    if (isShown_) {
+        setLabelText(text_);
+        refresh();
+    }
+}
+
+void ProgressDialog::step() {
+    ++stepCount_;
+    bool refreshed = stepCount_ % updateInterval_ == 0;
+    if (refreshed) refresh();
+    afterStep(refreshed);
+}
+
+void ProgressDialog::close() {
+    if (isShown_ == 1) {
+        destroyWindow();
+        isShown_ = 0;
+    }
+}
+
+void ProgressDialog::cancel() {
+    close();
+    cancelRequested_ = 1;
+}
+
+std::string ProgressDialog::countText() const {
+    return format("%6lu", static_cast<unsigned long>(static_cast<std::uint32_t>(stepCount_)));
+}
+
+void ProgressDialog::refresh() {
+    if (isShown_ == 1) setCountText(countText());
+}

@@ -1,0 +1,46 @@
+// ProgressDialog: counts the steps of a long operation, shows the count every few steps and
+// remembers the operator's cancel request. The counting is the same everywhere; a toolkit
+// supplies only the window (createWindow, the two texts, destroyWindow) and, optionally, a
+// chance to handle its pending events after each step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ProgressDialog {
+public:
+    ProgressDialog(std::string text, int updateInterval);
+    virtual ~ProgressDialog() = default;
+    ProgressDialog(const ProgressDialog&) = delete;
+    ProgressDialog& operator=(const ProgressDialog&) = delete;
+
+    void show();
+    void step();
+    bool wasCancelled() const { return cancelRequested_ != 0; }
+    void close();  // harmless when not shown
+    // The cancel command (Esc or the close box): closes the window and remembers the request.
+    void cancel();
+
+    const std::string& text() const { return text_; }
+    std::int32_t stepCount() const { return stepCount_; }
+    bool isShown() const { return isShown_ != 0; }
+    // The count as displayed: "%6lu".
+    std::string countText() const;
+
+protected:
+    virtual bool createWindow() = 0;
+    virtual void destroyWindow() = 0;
+    virtual void setLabelText(const std::string& text) = 0;
+    virtual void setCountText(const std::string& text) = 0;
+    // Called after every step, refreshed telling whether the display was just rewritten.
+    virtual void afterStep(bool refreshed) { (void)refreshed; }
+
+private:
+    void refresh();
+
+    std::string text_;
+    std::int16_t updateInterval_;
+    std::int32_t stepCount_ = 0;
+    std::int16_t isShown_ = 0;
+    std::int16_t cancelRequested_ = 0;
+};

@@ -1,0 +1,22 @@
+// Status codes of loading an election: the "error type" of a line in loadrep.out.
+#pragma once
+
+#include <cstdint>
+
+enum [[nodiscard]] LoadStatus : std::int16_t {
+    kLoadOk = 0,               // success
+    kLoadCancelled = 1,        // the operator cancelled the file dialog or stopped the reading
+    kLoadFailed = 2,           // no valid ballots, bad ballot format, failed verification, other
+    kLoadNoMemory = 3,         // out of memory while storing a ballot
+    kLoadBadWord = 4,          // a word or term was not recognised
+    kLoadIdTooLong = 5,        // a ballot's ID field was too long
+    kLoadVaryingValues = 6,    // varying ballot values while only whole ballots are transferred
+    kLoadOpenFailed = 8,       // a file cannot be opened
+    kLoadInvalidBallot = 10,   // the line is an invalid ballot (stored and counted, not an error)
+    kLoadNestingRefused = 11,  // a file includes itself, directly or through other files
+};
+
+// Report codes of the reporter: 5000 and above are errors, lower codes warnings.
+inline constexpr std::int16_t kReportSilent = 5001;
+inline constexpr std::int16_t kReportErrorFloor = 5000;
+inline constexpr std::int16_t kReportInternalError = 20000;

@@ -1,0 +1,70 @@
+// finpiles.out: final piles of ballots, sorted by candidate.
+#include "reports/FinalPiles.h"
+
+#include "election/Election.h"
+#include "election/KeywordCodes.h"
+#include "foundation/Format.h"
+#include "foundation/Reporter.h"
+
+namespace {
+
+void writePile(ReportFile& out, Election& e, const Candidate& c) {
+    if (!(c.votes > 0)) return;
+    if (!c.isRegular()) out.writeText(format("# %s\n", c.name.text()));
+    out.writeText(format(".FINAL-PILE %s\n", c.code.text()));
+    for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext)
+        out.writeText(b->asText(e.candidates));
+    out.writeText("\n\n");
+}
+
+}  // namespace
+
+bool writePilesFile(Election& e) {
+    ReportFile out("finpiles.out");
+    (void)out.open("wt");
+    const bool cambridge = e.rules.compliance == kCambridge;
+    out.writeText("# \"FINPILES.OUT\" -- Final piles of ballots, sorted by candidate.\n");
+    out.writeText("# Created " + timestamp() + "\n");
+    if (cambridge) {
+        out.writeText("# This file can be used for auditing, or for filling mid-term vacancies\n");
+        out.writeText("# in Cambridge.  To fill a vacancy, edit the line below that says,\n");
+        out.writeText("# \"# CAMBRIDGE-VACANCY-RECOUNT candidate-code\".  Remove the '#', so\n");
+        out.writeText("# that Quorvane will process the line, and replace \"candidate-code\"\n");
+        out.writeText("# with the candidate code for whom the ballots are to be recounted.\n");
+        out.writeText("#\n");
+        out.writeText("# Be sure to rename the file when saving it!  E.g. to \"recount.in\".\n");
+        out.writeText("\n\n\n");
+        out.writeText("# The following lines are the configuration lines necessary for a Cambridge\n");
+        out.writeText("# style recount.\n");
+        out.writeText(".COMPLY-WITH CAMBRIDGE\n");
+        out.writeText(".ELECT 1\n\n");
+    }
+    out.writeText("# The Candidates:\n");
+    for (int i = 4; i < e.candidates.count(); ++i) {
+        const Candidate& c = e.candidates.get(i);
+        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
+    }
+    out.writeText("\n");
+    out.writeText("# The following lines exclude those candidates who\n");
+    out.writeText("# were elected or excluded from participating in a future runoff.\n");
+    for (int i = 4; i < e.candidates.count(); ++i) {
+        const Candidate& c = e.candidates.get(i);
+        if (c.status == ELECTED || c.status == EXCLUDED)
+            out.writeText(".EXCLUDE-CANDIDATE " + std::string(c.code.view()) + "\n");
+    }
+    out.writeText("\n");
+    if (cambridge) {
+        out.writeText("# ******* The following line must be edited for a Cambridge recount! *******\n");
+        out.writeText("#.CAMBRIDGE-VACANCY-RECOUNT candidate-code\n\n");
+        out.writeText("# Suppose that Orlo Fenwick resigned mid-term, and Marla Quist was elected\n");
+        out.writeText("# to fill that seat.  But then Marla Quist also resigned!  You can rerun\n");
+        out.writeText("# the same recount, but specify that Marla Quist is excluded.\n");
+        out.writeText("#.EXCLUDE-CANDIDATE candidate-code\n\n");
+    }
+    out.writeText("\n");
+    for (int i = 4; i < e.candidates.count(); ++i) writePile(out, e, e.candidates.get(i));
+    for (int index : {CAND_EXHAUSTED, CAND_INVALID, CAND_NULL, CAND_NOTA})
+        writePile(out, e, e.candidates.get(index));
+    out.close();
+    return !out.failed();
+}

@@ -1,0 +1,191 @@
+// The round-by-round results report in election.out.
+#include "reports/RoundReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "election/Election.h"
+#include "election/KeywordCodes.h"
+#include "foundation/Format.h"
+#include "tally/RoundRecord.h"
+
+namespace {
+
+int statusRank(CandStatus s) {
+    switch (s) {
+        case ELECTED: return 0;
+        case CONTINUING: return 1;
+        case DEFEATED: return 2;
+        default: return 3;
+    }
+}
+
+// Negative when a is printed before b.
+int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candidate& b) {
+    if (a.status != b.status) return statusRank(a.status) - statusRank(b.status);
+    if (a.status == ELECTED && a.statusRound != b.statusRound) return a.statusRound - b.statusRound;
+    if (a.status == DEFEATED && a.statusRound != b.statusRound) return b.statusRound - a.statusRound;
+    if (a.status == ELECTED && a.electionOrder != b.electionOrder)
+        return a.electionOrder - b.electionOrder;
+    if (a.status != CONTINUING && a.statusRound != round.roundNumber) {
+        int pa = round.rows[a.index].displayPosition;
+        int pb = round.rows[b.index].displayPosition;
+        if (pa != pb) return pa - pb;
+    }
+    if (a.votes != b.votes) return a.votes > b.votes ? -1 : 1;
+    return compareFolded(a.name.view(), b.name.view());
+}
+
+std::string statusText(Election& e, const Candidate& c) {
+    switch (c.status) {
+        case EXCLUDED: return "EXCLUDED";
+        case DEFEATED:
+            return format("DEFEATED -- %s %s", ordinalText(c.statusRound).c_str(), e.termText(1, 1, 0));
+        case CONTINUING: return c.isRegular() ? "CONTINUING" : "";
+        case ELECTED:
+            return format("ELECTED -- %s %s", ordinalText(c.statusRound).c_str(), e.termText(1, 1, 0));
+        default: return "ERROR";
+    }
+}
+
+// A group line is written once per round: memory holds the last round that has it.
+bool firstOfGroup(Election& e, int group, int round) {
+    if (round <= e.groupMemory[group]) return false;
+    e.groupMemory[group] = static_cast<std::int16_t>(round);
+    return true;
+}
+
+std::string reasonText(Election& e, const Candidate& c, int round) {
+    const char* name = c.name.text();
+    const int seats = e.rules.numToElect;
+    switch (c.reason) {
+        case REASON_NONE: return "";
+        case REASON_THRESHOLD:
+            if (seats == 1)
+                return format("\n  -- %s is ELECTED because s/he has received a majority of the vote.", name);
+            return format("\n  -- %s is declared ELECTED because the %s has been met.", name, e.termText(0, 1, 0));
+        case REASON_LOWEST:
+            if (seats <= 1)
+                return format("\n  -- %s is declared DEFEATED because s/he has the lowest number of\n     votes.", name);
+            return format("\n  -- %s is declared DEFEATED because s/he has the lowest number of\n     votes, and there were no surplus votes to transfer.", name);
+        case REASON_TIE_LOST:
+            return format("\n  -- %s is declared DEFEATED because s/he was tied for the fewest number of\n     votes, and s/he lost in the tiebreaker.", name);
+        case REASON_REST_ELECTED:
+            if (seats == 1)
+                return format("\n  -- %s is ELECTED because s/he is the only candidate left; the rest\n     have been eliminated.", name);
+            if (!firstOfGroup(e, 0, round)) return "";
+            return format("\n  -- The rest of the candidates are declared ELECTED this %s,\n     because the number of candidates left is equal to the\n     number of open seats, and no more votes can be transferred.", e.termText(1, 1, 0));
+        case REASON_REST_DEFEATED:
+            if (!firstOfGroup(e, 1, round)) return "";
+            if (seats == 1)
+                return "\n  -- The rest of the candidates are DEFEATED because we have\n     elected someone.";
+            return "\n  -- The rest of the candidates are DEFEATED because we have\n     now filled all the seats.";
+        case REASON_EARLY_DROP:
+        case REASON_EARLY_DROP_TIED: {
+            if (!firstOfGroup(e, 2, round)) return "";
+            const int n = e.rules.initialDrop;
+            if (n == 0)
+                return "\n  -- All candidates with no votes are automatically DEFEATED\n     this round.  ";
+            return format("\n  -- All candidates with less than %d vote%s are automatically DEFEATED\n     this %s.  ", n, n == 1 ? "" : "s", e.termText(1, 1, 0));
+        }
+        case REASON_BATCH:
+            if (!firstOfGroup(e, 3, round)) return "";
+            return format("\n  -- The lowest ranking candidates are DEFEATED this %s because they\n     are mathematically certain to be defeated (no matter how their votes transfer)", e.termText(1, 1, 0));
+        default: return "\n  -- [No reason specified for action!]";
+    }
+}
+
+// One row of the table; a change of exactly zero shows no sign.
+std::string candidateRow(Election& e, const Candidate& c, long double change, long double total) {
+    const bool fractional = e.rules.surplusFractional != 0;
+    const char* rowFormat = fractional ? "  %s  %+13.4Lf  %13.4Lf   %s\n" : "  %s  %+13.0Lf  %13.0Lf   %s\n";
+    long double shownChange = fractional ? zeroIfTiny(change) : change;
+    long double shownTotal = fractional ? zeroIfTiny(total) : total;
+    std::string line = format(rowFormat, fitName(c.name.text(), 23).c_str(), shownChange,
+                              shownTotal, statusText(e, c).c_str());
+    if (change == 0) {
+        std::size_t field = 2 + 23 + 2;
+        std::size_t sign = line.find_first_of("+-", field);
+        if (sign != std::string::npos && sign < field + 13) line[sign] = ' ';
+    }
+    return line;
+}
+
+}  // namespace
+
+long double zeroIfTiny(long double v) {
+    long double m = std::fabs(v);
+    return (m > 0 && m < 0.00005L) ? 0.0L : v;
+}
+
+std::string fitName(const char* text, std::size_t width) {
+    std::size_t n = std::strlen(text);
+    if (n > width) {
+        n = width;
+        // Back up over continuation bytes so the cut falls between characters.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    std::string out(text, n);
+    out.append(width - n, ' ');
+    return out;
+}
+
+std::string ordinalText(int n) {
+    int m100 = n % 100;
+    if (m100 < 0) m100 = -m100;
+    const char* suffix = "th";
+    if (!(m100 >= 11 && m100 <= 19)) {
+        switch (m100 % 10) {
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
+        }
+    }
+    return format("%d%s", n, suffix);
+}
+
+void sortForDisplay(RoundRecord& round, const CandidateCollection& candidates) {
+    std::stable_sort(round.order.begin(), round.order.end(), [&](std::uint8_t a, std::uint8_t b) {
+        return compareForDisplay(round, candidates.get(a), candidates.get(b)) < 0;
+    });
+}
+
+void writeRoundReport(Election& e, RoundRecord& round) {
+    ReportFile& out = e.electionOut;
+    out.writeText("\n\n*****************************************************************************\n");
+    out.writeText(format("\n\n%s %d -- %s\n\n", e.termText(1, 0, 0), round.roundNumber, round.actionText.text()));
+    out.writeText(format("  CANDIDATE                   THIS %s          TOTAL   STATUS\n", e.termText(1, 0, 0)));
+    out.writeText("  -----------------------  -------------  -------------   ---------\n");
+    round.remarks.clear();
+    std::string remarks;
+    long double changes = 0;
+    long double totals = 0;
+    for (std::size_t i = 0; i < round.order.size(); ++i) {
+        const int index = round.order[i];
+        RoundRow& row = round.rows[index];
+        row.displayPosition = static_cast<std::int16_t>(i + 1);
+        const Candidate& c = e.candidates.get(index);
+        const long double change = row.total - row.prevTotal;
+        out.writeText(candidateRow(e, c, change, row.total));
+        changes += change;
+        totals += row.total;
+        if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber)
+            remarks += reasonText(e, c, round.roundNumber);
+    }
+    out.writeText("\n");
+    const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];
+    const long double exhaustedChange = exhausted.total - exhausted.prevTotal;
+    out.writeText(candidateRow(e, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total));
+    changes += exhaustedChange;
+    totals += exhausted.total;
+    const char* rowFormat = e.rules.surplusFractional ? "  %-23.23s  %+13.4Lf  %13.4Lf   %s\n"
+                                                      : "  %-23.23s  %+13.0Lf  %13.0Lf   %s\n";
+    out.writeText(format(rowFormat, "TOTALS:", zeroIfTiny(changes), zeroIfTiny(totals), ""));
+    out.writeText("\n\n");
+    round.remarks.assign(remarks);
+    out.writeText("  ");
+    out.writeText(round.remarks.view());
+    out.writeText("\n\n");
+}

@@ -1,0 +1,163 @@
+// tabrpt.out: the tabular transfer report.
+#include "reports/TabularReport.h"
+
+#include <cmath>
+
+#include "election/Election.h"
+#include "foundation/Format.h"
+#include "reports/RoundReport.h"
+#include "tally/RoundRecord.h"
+
+TabularReport::TabularReport(int rows, int columns, CandidateCollection& candidates, Election& election)
+    : rowCount_(static_cast<std::int16_t>(rows)), election_(election), candidates_(candidates) {
+    actionHeads_.assign(static_cast<std::size_t>(columns > 0 ? columns : 1), nullptr);
+    cells_.assign(static_cast<std::size_t>(rows), std::vector<long double>(actionHeads_.size(), 0.0L));
+}
+
+void TabularReport::ensureColumn(int column) {
+    if (column < static_cast<int>(actionHeads_.size())) return;
+    const std::size_t wanted = static_cast<std::size_t>(column) + 1;
+    actionHeads_.resize(wanted, nullptr);
+    for (auto& row : cells_) row.resize(wanted, 0.0L);
+}
+
+void TabularReport::recordAction(int column, Candidate* head) {
+    if (column < 0) return;
+    ensureColumn(column);
+    actionHeads_[column] = head;
+}
+
+void TabularReport::recordTotal(int row, int column, long double value) {
+    if (row < 0 || row >= rowCount_ || column < 0) return;
+    ensureColumn(column);
+    cells_[row][column] = value;
+    if (column == 0) totalVotesCast_ += value;
+}
+
+long TabularReport::wholeVotes(long double v) {
+    long double i = std::trunc(v);
+    long double f = v - i;
+    long whole = static_cast<long>(i);
+    if (f > 0.5L || (f == 0.5L && (whole % 2 != 0))) ++whole;
+    return static_cast<long>(static_cast<std::int32_t>(whole));
+}
+
+std::string TabularReport::transferLabel(const std::string& name) {
+    std::size_t comma = name.find(',');
+    if (comma != std::string::npos) return name.substr(0, comma);
+    std::size_t blank = name.rfind(' ');
+    if (blank != std::string::npos) return name.substr(blank);
+    return name;
+}
+
+void TabularReport::writeSeparator(int a, int b) {
+    file_.writeText("\n-----------------------+");
+    for (int c = a; c <= b; ++c) file_.writeText("---------------+");
+}
+
+std::string TabularReport::labelCell(const Candidate* head) const {
+    if (head == nullptr) return format("%-15s|", "NULL");
+    if (head->reason == REASON_BATCH) return format("%-15s|", " SIMULTANEOUS");
+    if (head->reason == REASON_EARLY_DROP)
+        return format("%-15s|", format(" LESS THAN %d", election_.rules.initialDrop).c_str());
+    std::string label = transferLabel(std::string(head->name.view()));
+    int pad = 7 - static_cast<int>(label.size() / 2);
+    std::string cell = pad > 0 ? std::string(static_cast<std::size_t>(pad), ' ') + label : label;
+    // A cell stays 15 characters and a bar, however long the label.
+    return fitName(cell.c_str(), 15) + "|";
+}
+
+void TabularReport::writeBlockHead() {
+    election_.titles.write(file_, true);
+    file_.writeText(format("Total Votes Cast: %16.0Lf   %s:  %16.0Lf   Number to be elected: %d\n\n",
+                           totalVotesCast_, election_.termText(0, 2, 0), election_.threshold,
+                           election_.rules.numToElect));
+}
+
+void TabularReport::writeHeadings(int a, int b) {
+    const bool first = a == 0;
+    const char* leadIn = first ? "\n                       |               |" : "\n                       |";
+    file_.writeText("                       |");
+    for (int c = a; c <= b; ++c) {
+        std::string ordinal = ordinalText(c + 1).substr(0, 4);
+        file_.writeText(format("   %4.4s %s  |", ordinal.c_str(), election_.termText(1, 2, 0)));
+    }
+    writeSeparator(a, b);
+    const int from = first ? 1 : a;
+    file_.writeText(leadIn);
+    for (int c = from; c <= b; ++c) file_.writeText(" TRANSFERS OF  |");
+    file_.writeText(leadIn);
+    for (int c = from; c <= b; ++c) file_.writeText(labelCell(actionHeads_[c]));
+    file_.writeText(leadIn);
+    for (int c = from; c <= b; ++c) {
+        const Candidate* head = actionHeads_[c];
+        if (head == nullptr)
+            file_.writeText("NULL           |");
+        else if (head->status == ELECTED)
+            file_.writeText("    SURPLUS    |");
+        else
+            file_.writeText("               |");
+    }
+    writeSeparator(a, b);
+    file_.writeText(first ? "\nCANDIDATE              |               |" : "\nCANDIDATE              |");
+    for (int c = from; c <= b; ++c) file_.writeText("BALLOTS  RESULT|");
+    writeSeparator(a, b);
+}
+
+void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
+    const int totalRow = rowCount_ - 1;
+    const int exhaustedRow = rowCount_ - 2;
+    for (int i = firstRow; i <= lastRow; ++i) {
+        const Candidate* candidate = nullptr;
+        if (i == totalRow) {
+            file_.writeText("\nTOTAL                  |");
+        } else {
+            candidate = &candidates_.get(i == exhaustedRow ? CAND_EXHAUSTED : i + 4);
+            file_.writeText("\n" + fitName(candidate->name.text(), 23) + "|");
+        }
+        for (int c = a; c <= b; ++c) {
+            if (i != totalRow) cells_[totalRow][c] += cells_[i][c];
+            const long double total = cells_[i][c];
+            if (c == 0) {
+                file_.writeText(format("%15ld|", wholeVotes(total)));
+                continue;
+            }
+            const long double change = total - cells_[i][c - 1];
+            if (change < 0) {
+                file_.writeText(format("(%5ld) %7ld|", -wholeVotes(change), wholeVotes(total)));
+            } else if (i == exhaustedRow || i == totalRow || c < candidate->statusRound) {
+                file_.writeText(format(" %5ld  %7ld|", wholeVotes(change), wholeVotes(total)));
+            } else if (candidate->status == ELECTED) {
+                file_.writeText(format("     -  %7ld|", wholeVotes(total)));
+            } else if (candidate->status == DEFEATED) {
+                file_.writeText("     -        -|");
+            } else {
+                file_.writeText("     *        *|");
+            }
+        }
+        writeSeparator(a, b);
+    }
+}
+
+void TabularReport::writeTabularReport() {
+    const int rounds = election_.lastRound ? election_.lastRound->roundNumber : 0;
+    roundCount_ = static_cast<std::int16_t>(rounds);
+    sectionCount_ = static_cast<std::int16_t>((rounds - 1) / roundsPerSection_ + 1);
+    pageCount_ = static_cast<std::int16_t>((rowCount_ - 1) / rowsPerPage_ + 1);
+    ensureColumn(rounds > 0 ? rounds - 1 : 0);
+    file_.setName("tabrpt.out");
+    (void)file_.open("wt");
+    for (int p = 0; p < pageCount_; ++p) {
+        const int firstRow = p * rowsPerPage_;
+        const int lastRow = std::min(firstRow + rowsPerPage_ - 1, rowCount_ - 1);
+        for (int s = 0; s < sectionCount_; ++s) {
+            const int a = s * roundsPerSection_;
+            const int b = std::min(a + roundsPerSection_ - 1, rounds - 1);
+            writeBlockHead();
+            writeHeadings(a, b);
+            writeRows(firstRow, lastRow, a, b);
+            file_.writeText(format("\n\nSection %d of %d\nPage %d of %d\n\f", s + 1, sectionCount_, p + 1, pageCount_));
+        }
+    }
+    file_.close();
+}

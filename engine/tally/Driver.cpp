@@ -1,0 +1,145 @@
+// The count: the first count of first preferences, then one round after another until a
+// decision names nobody or the operator stops it; the transfer report around it.
+#include <string>
+
+#include "election/Election.h"
+#include "foundation/Format.h"
+#include "foundation/Reporter.h"
+#include "reports/FinalPiles.h"
+#include "reports/TabularReport.h"
+#include "tally/RoundRecord.h"
+
+namespace {
+
+void recordTotals(Election& e, TabularReport& report, int column) {
+    const int n = e.candidates.realCount();
+    for (int i = 0; i < n; ++i) report.recordTotal(i, column, e.candidates.get(i + 4).votes);
+    report.recordTotal(n, column, e.candidates.get(CAND_EXHAUSTED).votes);
+}
+
+}  // namespace
+
+std::int16_t Election::tally() {
+    std::int16_t result = 1;
+    const int n = candidates.realCount();
+    choiceBuffer.assign(static_cast<std::size_t>(candidates.count()) + 1, 0);
+    for (auto& m : groupMemory) m = 0;
+    TabularReport report(n + 2, n + 2, candidates, *this);
+    tabular = &report;
+
+    transferOut.setName("transfer.out");
+    (void)transferOut.open("wt");
+    transferOut.writeText("TRANSFER REPORT\n");
+    (void)electionOut.open("at");
+
+    Candidate* action = countFirstPreferences();
+    writeActionText(action);
+    report.recordAction(1, action);
+    recordTotals(*this, report, 0);
+
+    // Every round either changes a candidate's status or passes on a candidate's ballots
+    // (which happens once per candidate), so a count that goes on longer than this has
+    // stopped making progress.
+    const int roundLimit = 2 * n + 4;
+    while (action != nullptr && !stopRequested) {
+        electedThisRound = 0;
+        const std::int16_t r = currentRound();
+        if (r > roundLimit) {
+            countStalled = true;
+            break;
+        }
+        transferOut.writeText(format("\n%s %d\n\n", termText(1, 0, 0), r));
+        tieText.clear();
+        action = transferRound(action);
+        writeActionText(action);
+        report.recordAction(r, action);
+        recordTotals(*this, report, r - 1);
+    }
+    tallyDone = 1;
+
+    if (countStalled) {
+        electionOut.writeText("\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
+        (void)reportError("The count stopped making progress in Election::tally() !!!\n");
+        result = 0;
+    } else if (numElected == rules.numToElect) {
+        electionOut.writeText("\nELECTION COUNT SUCCESSFULLY COMPLETED\n");
+    } else if (stopRequested) {
+        electionOut.writeText("\nELECTION NOT COMPLETED -- STOPPED BY USER\n");
+    } else if (numElected < rules.numToElect) {
+        electionOut.writeText("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
+    } else {
+        (void)reportError("numElected > numToElect in Election::tally() !!!\n");
+        result = 0;
+    }
+    const std::string closing = trailer();
+    electionOut.writeText(closing);
+    electionOut.close();
+    transferOut.writeText(closing);
+    transferOut.close();
+
+    report.writeTabularReport();
+    noteReportFile(electionOut);
+    noteReportFile(transferOut);
+    noteReportFile(report.file());
+    if (writeFinalPiles && !writePilesFile(*this)) reportFailures.push_back("finpiles.out");
+    tabular = nullptr;
+    return result;
+}
+
+Candidate* Election::countFirstPreferences() {
+    std::uint8_t* list = choiceBuffer.data();
+    for (Ballot* b = ballots.first(); b != nullptr; b = b->nextInStore) {
+        // A ballot whose line was invalid counts for nobody, whatever it ranked before the
+        // fault: it goes to the invalid pile.
+        if (b->lineStatus == kLoadInvalidBallot) {
+            addBallot(*b, candidates.get(CAND_INVALID));
+            noteReceipt(*b, candidates.get(CAND_INVALID));
+            continue;
+        }
+        int k = b->findCurrentChoice(candidates, list);
+        if (k > 1 && rules.duplicatesSkipped) k = b->nextGroup(candidates, rules, list);
+        if (rules.duplicatesAllowed && k > 1) {
+            allocateParts(*b, k);
+            for (int i = 0; i < k; ++i) {
+                Candidate& x = candidates.get(list[i]);
+                (void)addPart(*b, k, x);
+                noteReceipt(*b, x);
+            }
+            continue;
+        }
+        int to = k >= 1 ? static_cast<int>(list[0]) : (rules.vacancyCandidate ? static_cast<int>(CAND_EXHAUSTED) : static_cast<int>(CAND_INVALID));
+        Candidate& c = candidates.get(to);
+        addBallot(*b, c);
+        noteReceipt(*b, c);
+    }
+    checkInitialDrop();
+    Candidate* action = decideNextAction();
+    closeRound("Tally of 1st place votes", roundNote.text());
+    return action;
+}
+
+Candidate* Election::transferRound(Candidate* action) {
+    int count = 0;
+    for (Candidate* c = action; c != nullptr; c = c->nextInAction) {
+        if (rules.surplusFractional) {
+            const long double factor = transferFactor(*c);
+            for (Ballot* b = c->pileHead; b != nullptr;) {
+                Ballot* next = b->pileNext;
+                transferFractional(*b, *c, factor);
+                ++count;
+                b = next;
+            }
+        } else {
+            count += transferWhole(*c);
+        }
+        c->setTransferred();
+    }
+    if (count == 1)
+        transferOut.writeText(format("\n1 ballot transferred this %s\n", termText(1, 1, 0)));
+    else
+        transferOut.writeText(format("\n%d ballots transferred this %s\n", count, termText(1, 1, 0)));
+    const std::string carriedOut(actionText.view());
+    Candidate* next = decideNextAction();
+    closeRound(carriedOut.c_str(), roundNote.text());
+    return next;
+}

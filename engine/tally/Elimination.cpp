@@ -1,0 +1,160 @@
+// Defeating candidates — in a batch of those certain to lose, by the early drop, or the
+// single lowest — moving whole ballots with their line in transfer.out, and the action text.
+#include <limits>
+#include <vector>
+
+#include "election/Election.h"
+#include "foundation/Format.h"
+
+namespace {
+void appendToAction(Candidate*& head, Candidate*& tail, Candidate& c) {
+    c.nextInAction = nullptr;
+    if (tail != nullptr)
+        tail->nextInAction = &c;
+    else
+        head = &c;
+    tail = &c;
+}
+}  // namespace
+
+void Election::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
+    std::int16_t reason = earlyDrop ? (tied ? REASON_EARLY_DROP_TIED : REASON_EARLY_DROP)
+                                    : (tied ? REASON_TIE_LOST : REASON_LOWEST);
+    if (!candidate.isRegular()) return;
+    candidate.setStatus(DEFEATED, round, reason, 0);
+    ++numDefeated;
+    --numContinuing;
+}
+
+Candidate* Election::findLowest(bool earlyDrop) {
+    const std::int16_t r = currentRound();
+    Candidate* lowest = nullptr;
+    std::vector<Candidate*> tied;
+    for (int i = 4; i < candidates.count(); ++i) {
+        Candidate& c = candidates.get(i);
+        if (c.status != CONTINUING || !(c.votes < threshold)) continue;
+        if (lowest == nullptr || c.votes < lowest->votes) {
+            lowest = &c;
+            tied.assign(1, &c);
+        } else if (c.votes == lowest->votes) {
+            tied.push_back(&c);
+        }
+    }
+    if (lowest == nullptr) return nullptr;
+    if (earlyDrop && (rules.initialDrop == 0 || !(lowest->votes < rules.initialDrop) ||
+                      numElected + numContinuing <= rules.numToElect))
+        return nullptr;
+    Candidate* chosen = lowest;
+    if (tied.size() > 1 && !earlyDrop) {
+        chosen = breakTie(tied);
+        if (chosen == nullptr) return nullptr;  // the operator stopped the count
+    }
+    defeatCandidate(*chosen, r, tied.size() > 1, earlyDrop);
+    chosen->nextInAction = nullptr;
+    return chosen;
+}
+
+Candidate* Election::findBatchCutoff() {
+    for (int i = 4; i < candidates.count(); ++i) {
+        Candidate& x = candidates.get(i);
+        x.lowerSum = 0;
+        x.lowerCount = 0;
+        for (int j = 4; j < candidates.count(); ++j) {
+            const Candidate& y = candidates.get(j);
+            if (y.status == CONTINUING && y.votes < x.votes) {
+                ++x.lowerCount;
+                x.lowerSum += y.votes;
+            }
+        }
+    }
+    const int seatsOpen = rules.numToElect - numElected;
+    const int spare = numContinuing - seatsOpen;
+    Candidate* cutoff = nullptr;
+    for (int i = 4; i < candidates.count(); ++i) {
+        Candidate& x = candidates.get(i);
+        // Everyone below x together cannot catch x: they are certain to be defeated.
+        if (x.lowerCount >= 2 && x.lowerCount <= spare && x.votes > x.lowerSum &&
+            (cutoff == nullptr || x.votes > cutoff->votes))
+            cutoff = &x;
+    }
+    return cutoff;
+}
+
+Candidate* Election::defeatBatch() {
+    const std::int16_t r = currentRound();
+    Candidate* head = nullptr;
+    Candidate* tail = nullptr;
+    if (rules.batchElimination) {
+        Candidate* cutoff = findBatchCutoff();
+        if (cutoff == nullptr) return nullptr;
+        const long double limit = cutoff->votes;
+        for (int i = 4; i < candidates.count(); ++i) {
+            Candidate& c = candidates.get(i);
+            if (c.status == CONTINUING && c.votes < limit &&
+                numElected + numContinuing > rules.numToElect) {
+                c.setStatus(DEFEATED, r, REASON_BATCH, 0);
+                ++numDefeated;
+                --numContinuing;
+                appendToAction(head, tail, c);
+            }
+        }
+        return head;
+    }
+    if (rules.initialDrop != 0) {
+        while (Candidate* c = findLowest(true)) {
+            // The tied variant of the reason stays only where this defeat brought the
+            // candidates down to the number of seats.
+            if (c->votes < rules.initialDrop && numElected + numContinuing > rules.numToElect)
+                c->setStatus(DEFEATED, r, REASON_EARLY_DROP, 0);
+            appendToAction(head, tail, *c);
+        }
+        return head;
+    }
+    return nullptr;
+}
+
+int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor) {
+    if (to == nullptr || to->index == CAND_NULL) to = &candidates.get(CAND_EXHAUSTED);
+    if (from == nullptr) return 0;
+    removeBallot(ballot, factor, *from);
+    addBallot(ballot, *to);
+    noteReceipt(ballot, *to);
+    transferOut.writeText(ballot.id);
+    transferOut.writeText(": ");
+    transferOut.writeText(from->name.view());
+    transferOut.writeText(" -> ");
+    transferOut.writeText(to->name.view());
+    transferOut.writeText(" \n");
+    return 1;
+}
+
+int Election::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
+    std::uint8_t* list = choiceBuffer.data();
+    int moved = 0;
+    for (Ballot* b = candidate.pileHead; b != nullptr && moved < limit;) {
+        Ballot* next = b->pileNext;
+        int k = b->nextGroup(candidates, rules, list);
+        moved += moveBallot(*b, k == 1 ? &candidates.get(list[0]) : nullptr, &candidate, factor);
+        b = next;
+    }
+    return moved;
+}
+
+void Election::writeActionText(Candidate* action) {
+    if (action == nullptr) {
+        actionText.clear();
+    } else if (action->reason == REASON_BATCH) {
+        actionText.assign("Defeated multiple lower candidates -- transferring all votes.");
+    } else if (action->reason == REASON_EARLY_DROP && rules.initialDrop != 0) {
+        actionText.assign(
+            format("Under %d ballots DEFEATED -- transferring all votes", rules.initialDrop).c_str());
+    } else if (action->reason == REASON_EARLY_DROP) {
+        actionText.assign("Eliminate all with no votes -- find next lowest candidate");
+    } else if (action->votes <= threshold) {
+        actionText.assign(format("%s has been DEFEATED -- transferring all votes", action->name.text()).c_str());
+    } else if (action->nextInAction != nullptr) {
+        actionText.assign("Transferring surplus votes from all ELECTED candidates simultaneously");
+    } else {
+        actionText.assign(format("%s has been ELECTED -- transferring surplus votes", action->name.text()).c_str());
+    }
+}

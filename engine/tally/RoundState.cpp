@@ -1,0 +1,46 @@
+// Round records: numbering the rounds and closing a round into its snapshot.
+#include "election/Election.h"
+#include "reports/RoundReport.h"
+#include "tally/RoundRecord.h"
+
+std::int16_t Election::currentRound() const {
+    return lastRound ? static_cast<std::int16_t>(lastRound->roundNumber + 1) : 1;
+}
+
+const RoundRow* Election::rowOf(const RoundRecord* record, int candidateIndex) const {
+    if (record == nullptr || candidateIndex < 0 || candidateIndex >= record->candidateCount)
+        return nullptr;
+    return &record->rows[candidateIndex];
+}
+
+void Election::closeRound(const char* action, const char* note) {
+    auto* record = new RoundRecord;
+    record->roundNumber = currentRound();
+    record->candidateCount = static_cast<std::int16_t>(candidates.count());
+    record->election = this;
+    if (lastRound == nullptr) {
+        record->rows.resize(record->candidateCount);
+        for (int i = 0; i < record->candidateCount; ++i)
+            record->rows[i].candidateIndex = static_cast<std::uint8_t>(i);
+    } else {
+        record->rows = lastRound->rows;
+    }
+    for (int i = 4; i < record->candidateCount; ++i)
+        record->order.push_back(static_cast<std::uint8_t>(i));
+
+    record->prev = lastRound;
+    if (lastRound != nullptr) lastRound->next = record;
+    if (firstRound == nullptr) firstRound = record;
+    lastRound = record;
+
+    record->actionText.assign(action);
+    record->remarks.assign(note);
+    for (int i = 1; i < record->candidateCount; ++i) {
+        RoundRow& row = record->rows[i];
+        row.prevTotal = record->prev ? row.total : 0.0L;
+        row.total = candidates.get(i).votes;
+        row.status = candidates.get(i).status;
+    }
+    sortForDisplay(*record, candidates);
+    writeRoundReport(*this, *record);
+}

@@ -1,0 +1,191 @@
+// Passing on the ballots of the candidates a round's decision named: fractionally, with
+// ballots split over equally ranked candidates, or as whole ballots chosen by their place in
+// the pile (the last received, or every n-th ballot).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "election/Election.h"
+
+namespace {
+constexpr long double kAllBallots = std::numeric_limits<long double>::infinity();
+}
+
+long double Election::transferFactor(const Candidate& candidate) const {
+    if (candidate.votes < threshold) return 1.0L;  // a defeated candidate passes on everything
+    long double votes = candidate.votes == 0 ? 1.0L : candidate.votes;
+    return (candidate.votes - threshold) / votes;
+}
+
+void Election::noteReceipt(Ballot& ballot, Candidate& candidate) {
+    (void)ballot;
+    if (rules.stopOnThreshold && currentRound() != 1 && candidate.isRegular() &&
+        candidate.status == CONTINUING && candidate.votes >= threshold)
+        declareElected(candidate, currentRound());
+}
+
+void Election::transferFractional(Ballot& ballot, Candidate& from, long double factor) {
+    std::uint8_t* list = choiceBuffer.data();
+    const bool splitTies = rules.duplicatesAllowed != 0;
+    if (ballot.isPart() && splitTies) {
+        Ballot& parent = *ballot.parent;
+        // The continuing candidates of the group the parent was split at, without moving it.
+        int m = 0;
+        for (int j = parent.position;; ++j) {
+            RankingEntry e = parent.entry(j);
+            int c = entryCandidate(e);
+            if (c == 0) break;
+            if (c > 3 && candidates.get(c).status == CONTINUING) list[m++] = static_cast<std::uint8_t>(c);
+            if (!entryTied(e)) break;
+        }
+        if (m > 0) {
+            // The part's value goes to its siblings' candidates, which still hold the ballot.
+            long double share = ballot.value / m * factor;
+            removeBallot(ballot, factor, from);
+            for (int i = 0; i < m; ++i) {
+                Candidate& x = candidates.get(list[i]);
+                x.votes += share;
+                noteReceipt(ballot, x);
+            }
+            addShareToParts(parent, share, candidates);
+            detachPart(parent, &ballot, false);
+            return;
+        }
+        if (parent.partsCount >= 2) {
+            // The other parts stay where they are: this one becomes a ballot of its own.
+            ballot.parent = nullptr;
+            ballot.flags = static_cast<std::uint8_t>((ballot.flags & ~Ballot::kPart) | Ballot::kPromoted);
+            detachPart(parent, &ballot, true);
+            (void)ballots.insertBallot(&ballot);
+        } else {
+            // The last part: the parent itself moves on with the part's value.
+            detachPart(parent, &ballot, true);
+            int k = parent.nextGroup(candidates, rules, list);
+            if (k > 1) {
+                parent.value = ballot.value * factor;
+                removeBallot(ballot, factor, from);
+                allocateParts(parent, k);
+                for (int i = 0; i < k; ++i) {
+                    Candidate& x = candidates.get(list[i]);
+                    (void)addPart(parent, k, x);
+                    noteReceipt(parent, x);
+                }
+            } else {
+                Candidate& to = candidates.get(k == 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED));
+                parent.value = ballot.value;
+                removeBallot(ballot, factor, from);
+                parent.value = parent.value * factor;
+                addBallot(parent, to);
+                noteReceipt(parent, to);
+            }
+            delete &ballot;
+            return;
+        }
+    }
+    int k = ballot.nextGroup(candidates, rules, list);
+    if (splitTies && k > 1) {
+        removeBallot(ballot, factor, from);
+        allocateParts(ballot, k);
+        for (int i = 0; i < k; ++i) {
+            Candidate& x = candidates.get(list[i]);
+            (void)addPart(ballot, k, x);
+            noteReceipt(ballot, x);
+        }
+        return;
+    }
+    (void)moveBallot(ballot, k >= 1 ? &candidates.get(list[0]) : nullptr, &from, factor);
+}
+
+int Election::transferWhole(Candidate& candidate) {
+    if (rules.lastReceivedRandom) return transferLastReceived(candidate);
+    if (rules.everyNthCambridge) return transferEveryNth(candidate);
+    // Whole ballots without a selection rule named: the surplus is taken from the end of the
+    // pile, as the last-received rule does, and a defeated candidate's ballots all move on.
+    return transferLastReceived(candidate);
+}
+
+int Election::transferLastReceived(Candidate& candidate) {
+    const long double surplus = candidate.votes - threshold;
+    if (surplus == 0) return 0;
+    if (surplus < 0) return transferAllBallots(candidate, kAllBallots, 1.0L);
+    std::uint8_t* list = choiceBuffer.data();
+    int moved = 0;
+    for (int pass = 1; moved < surplus && candidate.pileTail != nullptr; ++pass) {
+        const bool avoid = rules.avoidExhausted && pass == 1;
+        int movedThisPass = 0;
+        for (Ballot* b = candidate.pileTail; b != nullptr && moved < surplus;) {
+            Ballot* prev = b->pilePrev;
+            int k = b->nextGroup(candidates, rules, list);
+            Candidate* to = k == 1 ? &candidates.get(list[0]) : nullptr;
+            if (to != nullptr || !avoid) {
+                moved += moveBallot(*b, to, &candidate, 1.0L);
+                ++movedThisPass;
+            }
+            b = prev;
+        }
+        // After the first pass every ballot visited moves; a pass that moves nothing means
+        // the pile cannot supply the surplus (ballot values above 1).
+        if (movedThisPass == 0 && pass > 1) break;
+    }
+    return moved;
+}
+
+int Election::transferEveryNth(Candidate& candidate) {
+    const long double surplus = candidate.votes - threshold;
+    if (surplus <= 0) return transferAllBallots(candidate, kAllBallots, 1.0L);
+    const long double ratio = std::floor(candidate.votes / surplus + 0.5L);
+    const long n = ratio < 1 ? 1 : (ratio > 1e9L ? 1000000000L : static_cast<long>(ratio));
+
+    // Number the pile: the ballots n, 2n, 3n ... go in pass 1, those after them in pass 2,
+    // and so on; the first n - 1 ballots come last, in pass n + 1.
+    std::vector<Ballot*> order;
+    long k = 1;
+    for (Ballot* b = candidate.pileHead; b != nullptr; b = b->pileNext, ++k) {
+        long tag = k < n ? n + 1 : (k % n) + 1;
+        b->passTag = static_cast<std::int16_t>(tag > 32767 ? 32767 : tag);
+        order.push_back(b);
+    }
+    // Each pass visits its ballots in pile order: group the pile by pass once, so a pass
+    // costs only the ballots it visits.
+    std::vector<long> tags(order.size());
+    k = 1;
+    for (std::size_t i = 0; i < order.size(); ++i, ++k) tags[i] = k < n ? n + 1 : (k % n) + 1;
+    std::vector<std::size_t> byPass(order.size());
+    for (std::size_t i = 0; i < byPass.size(); ++i) byPass[i] = i;
+    std::stable_sort(byPass.begin(), byPass.end(),
+                     [&](std::size_t a, std::size_t b) { return tags[a] < tags[b]; });
+    std::vector<bool> gone(order.size(), false);
+
+    std::uint8_t* list = choiceBuffer.data();
+    int moved = 0;
+    bool avoid = rules.avoidExhausted != 0;
+    long pass = 0;
+    int movedThisCycle = 0;
+    std::size_t cursor = 0;  // first entry of byPass for the current pass
+    while (moved < surplus) {
+        ++pass;
+        if (pass == n + 2) {
+            // A cycle without the avoid rule that moved nothing: the pile cannot supply more.
+            if (!avoid && movedThisCycle == 0) break;
+            pass = 1;
+            avoid = false;
+            movedThisCycle = 0;
+            cursor = 0;
+        }
+        while (cursor < byPass.size() && tags[byPass[cursor]] < pass) ++cursor;
+        for (std::size_t j = cursor; j < byPass.size() && tags[byPass[j]] == pass && moved < surplus; ++j) {
+            std::size_t i = byPass[j];
+            if (gone[i]) continue;
+            Ballot* b = order[i];
+            int kk = b->nextGroup(candidates, rules, list);
+            Candidate* to = kk == 1 ? &candidates.get(list[0]) : nullptr;
+            if (avoid && to == nullptr) continue;
+            moved += moveBallot(*b, to, &candidate, 1.0L);
+            ++movedThisCycle;
+            gone[i] = true;
+        }
+        if (candidate.pileHead == nullptr) break;
+    }
+    return moved;
+}

@@ -1,0 +1,111 @@
+// Breaking a tie for the lowest candidate: by the previous rounds, by lot, or by the
+// operator in the candidate-selection dialog, tried in the order the election's .TIES gives.
+#include "election/Election.h"
+#include "election/KeywordCodes.h"
+#include "foundation/Clock.h"
+#include "foundation/Format.h"
+#include "foundation/Operations.h"
+#include "tally/RoundRecord.h"
+
+namespace {
+constexpr const char* kTiePrompt =
+    "We have a found a tie for which candidate will be the next to be declared defeated.  Please choose the candidate to defeat.  You must select one candidate.  If necessary, flip a coin or draw lots.";
+}
+
+Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
+    int decided = -1;
+    // Slots after the tenth count as empty; an empty slot always ends in a lot or the
+    // operator's choice, so the walk never runs past the eleventh.
+    for (int slot = 0; slot <= 10; ++slot) {
+        std::int16_t method = slot < 10 ? rules.tieMethods[slot] : 0;
+        if (method == kByLotComputer) {
+            decided = tieByLot(tied);
+        } else if (method == kPreviousRound) {
+            decided = tieByPreviousRound(tied);
+        } else {
+            (void)tieByPreviousRound(tied);  // for its explanation only
+            decided = rules.operatorAbsent ? tieByLot(tied) : tieByHuman(tied);
+        }
+        if (decided != -1 || stopRequested) break;
+    }
+    if (stopRequested || decided == -1) return nullptr;
+    return &candidates.get(decided);
+}
+
+int Election::tieByLot(const std::vector<Candidate*>& tied) {
+    seedRandom(static_cast<std::uint32_t>(currentTime()) & 0xffffu);
+    int r = nextRandom();
+    return tied[static_cast<std::size_t>(r) % tied.size()]->index;
+}
+
+int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
+    std::string text = "PREVIOUS ";
+    text += termText(1, 0, 0);
+    text += " TIEBREAKING METHOD\r\n";
+    text += "------------------------------------------------------------------\r\n\r\n";
+    text += "It is now ";
+    text += termText(1, 2, 0);
+    text += format(" #%d.\r\n", currentRound());
+
+    long double least = tied.front()->votes;
+    Candidate* chosen = nullptr;
+    int count = 0;
+    std::vector<Candidate*> list = tied;
+    const char* numberFormat = rules.surplusFractional ? "%.4Lf" : "%Lf";
+    for (RoundRecord* rec = lastRound; rec != nullptr; rec = rec->prev) {
+        text += "In ";
+        text += termText(1, 2, 0);
+        text += format(" #%d, ", rec->roundNumber);
+        for (Candidate* c : list) {
+            long double v = rec->rows[c->index].total;
+            text += c->name.view();
+            text += " had ";
+            text += format(numberFormat, v);
+            text += " votes.\r\n";
+            if (v < least) {
+                least = v;
+                chosen = c;
+                count = 1;
+            } else if (v != 0 && v == least) {
+                ++count;
+            }
+        }
+        if (count == 1) break;
+        if (count > 1) {
+            // Keep only those at the running minimum; the last candidate takes a dropped
+            // one's place and is examined in its turn.
+            for (std::size_t i = 0; i < list.size();) {
+                if (rec->rows[list[i]->index].total != least) {
+                    list[i] = list.back();
+                    list.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+        }
+    }
+    if (chosen == nullptr) {
+        text += "\r\nThis method failed to arrive at a candidate to eliminate.";
+        tieText.assign(text);
+        return -1;
+    }
+    text += "\r\nThus, by this method, ";
+    text += chosen->name.view();
+    text += "\r\nwould be eliminated, because of all the tied\r\ncandidates s/he had the fewest votes in the\r\nmost recent ";
+    text += termText(1, 1, 0);
+    text += "s.";
+    tieText.assign(text);
+    return chosen->index;
+}
+
+int Election::tieByHuman(const std::vector<Candidate*>& tied) {
+    CandidateSelection selection;
+    selection.prompt = kTiePrompt;
+    for (Candidate* c : tied) selection.candidates.push_back({c->index, std::string(c->name.view())});
+    selection.infoText = tieText.text();
+    int chosen = -1;
+    int result = operations().selectCandidate(selection, chosen);
+    if (result == kDialogOk) return chosen == -1 ? tieByLot(tied) : chosen;
+    stopRequested = 1;
+    return -1;
+}
