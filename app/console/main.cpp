@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     CQvaneApp app(ops);
     LoadStatus status = app.loadElection();
     std::error_code ec;
-    const std::string folder = std::filesystem::current_path(ec).string();
+    // The reports are in the folder of the election file, shown as it was given.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
     if (status != kLoadOk) {
         std::printf("The load report is in %s/loadrep.out\n", folder.c_str());
         return 1;
