@@ -191,10 +191,13 @@ LoadStatus testElection(const char* path, Election& e) {
     progress->show();
     second->progress = progress.get();
     second->loadReport.setName(e.loadReport.name());
+    e.loadReport.syncToEnd();  // the second election appends its lines to the same report
     LoadStatus status = second->readFile(path);
     if (status == kLoadOk) status = second->loadChecks();
     if (status == kLoadOk && second->verify() == 0) status = kLoadFailed;
     (void)second->tally();
+    second->loadReport.close();
+    e.loadReport.syncToEnd();
     progress->close();
     second->progress = nullptr;
     return status;

@@ -105,3 +105,9 @@ std::FILE* ReportFile::stream() {
     if (stream_ == nullptr) (void)reopen(mode_.c_str());
     return stream_;
 }
+
+void ReportFile::syncToEnd() {
+    if (stream_ == nullptr) return;
+    if (std::fflush(stream_) != 0) failed_ = true;
+    std::fseek(stream_, 0, SEEK_END);
+}

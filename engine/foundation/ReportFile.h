@@ -40,6 +40,10 @@ public:
     // The open stream, reopened with the stored mode when closed; nullptr when it cannot be.
     std::FILE* stream();
 
+    // Writes out what is buffered and moves to the end of the file, so that another writer may
+    // append to the same file in between (a .TEST election writes into the same load report).
+    void syncToEnd();
+
     // True once an open for writing or a write of this file failed.
     bool failed() const { return failed_; }
 

@@ -1,0 +1,104 @@
+// Election construction: the defaults, the pseudo-candidates, the election's words, and the
+// candidate collection's lookups.
+#include "election/Election.h"
+
+#include <gtest/gtest.h>
+
+#include "election/KeywordCodes.h"
+#include "foundation/Reporter.h"
+#include "support/ScriptedOperations.h"
+
+TEST(Election, ConstructionGivesTheDefaultRules) {
+    Election e;
+    EXPECT_EQ(e.candidates.count(), 4);
+    EXPECT_STREQ(e.candidates.get(0).code.text(), "CAND_NULL");
+    EXPECT_STREQ(e.candidates.get(1).name.text(), "EXHAUSTED BALLOTS");
+    EXPECT_STREQ(e.candidates.get(2).name.text(), "INVALID BALLOTS");
+    EXPECT_STREQ(e.candidates.get(3).name.text(), "\"NONE OF THE ABOVE\"");
+    EXPECT_EQ(e.candidates.get(3).type, CAND_NOTA);
+    EXPECT_EQ(e.rules.numToElect, 1);
+    EXPECT_EQ(e.rules.hareThreshold, 0);
+    EXPECT_EQ(e.rules.fractionalThreshold, 0);
+    EXPECT_EQ(e.rules.surplusFractional, 1);
+    EXPECT_EQ(e.rules.fromAllBallots, 1);
+    EXPECT_EQ(e.rules.tieMethods[0], kPreviousRound);
+    EXPECT_EQ(e.rules.tieMethods[1], kByHuman);
+    EXPECT_EQ(e.rules.tieMethods[2], 0);
+    EXPECT_STREQ(e.ballotSeparators.text(), ",);");
+    EXPECT_EQ(e.ballotFormat[0], kBallotIdNumeric);
+    EXPECT_EQ(e.ballotFormat[1], kRankingsNumeric);
+    EXPECT_EQ(e.ballotFormat[2], -1);
+    EXPECT_EQ(e.ballots.sorted, 0);
+    EXPECT_EQ(e.ballots.doubleEntry, 1);
+    EXPECT_STREQ(e.electionOut.name().c_str(), "election.out");
+    EXPECT_STREQ(e.loadReport.name().c_str(), "loadrep.out");
+}
+
+TEST(Election, TermTextGivesTheElectionsWords) {
+    Election e;
+    struct Case {
+        int which, style, plural;
+        const char* want;
+    } cases[] = {
+        {0, 2, 0, "Threshold"}, {1, 0, 0, "ROUND"}, {1, 1, 1, "rounds"},
+        {1, 2, 1, "Rounds"},    {0, 0, 0, "THRESHOLD"}, {0, 3, 0, "threshold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_STREQ(e.termText(c.which, c.style, c.plural), c.want);
+    }
+    std::snprintf(e.rules.quotaWord, sizeof e.rules.quotaWord, "quota");
+    EXPECT_STREQ(e.termText(0, 2, 0), "Quota");
+    EXPECT_STREQ(e.termText(7, 0, 0), "QUOTA");  // any other word keeps the previous text
+}
+
+TEST(CandidateCollection, LookupsIgnoreCaseAndReadNumbers) {
+    Election e;
+    ReportFile none;
+    ASSERT_EQ(e.candidates.appendLine("AB, \"Ann Bee\"", e.loadReport), kLoadOk);
+    ASSERT_EQ(e.candidates.appendLine("cd , \"Cy Dee\"", e.loadReport), kLoadOk);
+    EXPECT_EQ(e.candidates.findByCode("ab"), &e.candidates.get(4));
+    EXPECT_EQ(e.candidates.findByCode("cd"), nullptr);  // defined with a blank before its comma
+    EXPECT_EQ(e.candidates.findByCode("cd "), &e.candidates.get(5));
+    EXPECT_EQ(&e.candidates.get(-1), &e.candidates.get(CAND_EXHAUSTED));
+    EXPECT_EQ(&e.candidates.get(e.candidates.count()), &e.candidates.get(CAND_EXHAUSTED));
+    EXPECT_EQ(e.candidates.candidateIndexFor("AB"), 4);
+    EXPECT_EQ(e.candidates.candidateIndexFor("zz"), 0);
+
+    Election numeric;
+    for (const char* line : {"1, \"One\"", "2, \"Two\"", "3, \"Three\""})
+        ASSERT_EQ(numeric.candidates.appendLine(line, numeric.loadReport), kLoadOk);
+    numeric.candidates.setAlphaCodes(false);
+    EXPECT_EQ(numeric.candidates.candidateIndexFor("2"), 5);
+    EXPECT_EQ(numeric.candidates.candidateIndexFor("4"), 511);
+    EXPECT_EQ(numeric.candidates.get(6).codeNumber, 3);
+}
+
+TEST(CandidateCollection, TheTwoHundredFiftyThirdRealCandidateIsRefused) {
+    ScriptedOperations ops;
+    setOperations(&ops);
+    Election e;
+    for (int i = 1; i <= 252; ++i) {
+        std::string line = "C" + std::to_string(i) + ", \"Candidate " + std::to_string(i) + "\"";
+        ASSERT_EQ(e.candidates.appendLine(line.c_str(), e.loadReport), kLoadOk) << i;
+    }
+    EXPECT_EQ(e.candidates.appendLine("C253, \"One Too Many\"", e.loadReport), kLoadBadWord);
+    EXPECT_EQ(e.candidates.count(), 256);
+    ASSERT_EQ(ops.messages().size(), 1u);
+    EXPECT_EQ(ops.messages()[0],
+              "ERROR!  Stopping program.   (Code #20000).\nCandidateCollection::append(char *)  can't add candidate!\n");
+    setOperations(nullptr);
+}
+
+TEST(StringList, TheTwentyFirstTitleIsRefused) {
+    ScriptedOperations ops;
+    setOperations(&ops);
+    StringList titles(20);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(titles.add(("Title " + std::to_string(i)).c_str()));
+    EXPECT_FALSE(titles.add("Title 20"));
+    EXPECT_EQ(titles.count(), 20);
+    EXPECT_STREQ(titles.at(19).text(), "Title 19");
+    ASSERT_EQ(ops.messages().size(), 1u);
+    EXPECT_EQ(ops.messages()[0], "ERROR!  Stopping program.   (Code #20000).\nCan't add string\n");
+    setOperations(nullptr);
+}

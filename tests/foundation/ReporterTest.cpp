@@ -1,0 +1,70 @@
+// The reporter: warning and error messages, the silent code, the copy in election.out, the
+// trailer and the timestamp.
+#include "foundation/Reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "foundation/ReportFile.h"
+#include "support/Golden.h"
+#include "support/ScriptedOperations.h"
+
+namespace {
+
+class ReporterTest : public ::testing::Test {
+protected:
+    void SetUp() override { setOperations(&ops); }
+    void TearDown() override {
+        setReportCopy(nullptr);
+        setOperations(nullptr);
+    }
+    ScriptedOperations ops;
+};
+
+TEST_F(ReporterTest, CodesChooseWarningErrorOrSilence) {
+    struct Case {
+        const char* name;
+        std::int16_t code;
+        const char* want;  // nullptr: nothing shown
+    } cases[] = {
+        {"warning", 4999, "WARNING!:  (Code #4999).\nTitle list full\n"},
+        {"error", 5000, "ERROR!  Stopping program.   (Code #5000).\nTitle list full\n"},
+        {"silent", 5001, nullptr},
+        {"internal", 20000, "ERROR!  Stopping program.   (Code #20000).\nTitle list full\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t before = ops.messages().size();
+        (void)report(c.code, "Title list full\n");
+        if (c.want == nullptr) {
+            EXPECT_EQ(ops.messages().size(), before);
+        } else {
+            ASSERT_EQ(ops.messages().size(), before + 1);
+            EXPECT_EQ(ops.messages().back(), c.want);
+        }
+    }
+}
+
+TEST_F(ReporterTest, TheCopyInTheResultsReportHoldsTheDetailTwice) {
+    golden::TempDir dir;
+    const std::string path = (dir.path() / "election.out").string();
+    ReportFile out(path.c_str(), "wt");
+    out.writeText("before\n");
+    out.close();
+    setReportCopy(&out);
+    (void)reportError("Can't add string\n");
+    out.close();
+    EXPECT_EQ(golden::readFile(path),
+              "before\nERROR!  Stopping program.   (Code #20000).\nCan't add string\nCan't add string\n");
+}
+
+TEST_F(ReporterTest, TrailerIsFiveLineFeedsTimestampProductAndRights) {
+    ASSERT_STREQ(std::getenv("SOURCE_DATE_EPOCH"), "914239440");
+    EXPECT_EQ(timestamp(), "Monday, December 21 1998, 11:24 AM\n");
+    EXPECT_EQ(trailer(),
+              "\n\n\n\n\nMonday, December 21 1998, 11:24 AM\nQuorvane Lite Version 1.32\n"
+              "Copyright (c) Quorvane developers. All rights reserved.\n");
+}
+
+}  // namespace
