@@ -1,0 +1,222 @@
+// engine_bench: times the engine in-process on generated elections — load (with and without
+// double entry), instant runoff and Cambridge counts, randomization and the final piles —
+// and measures the heap held per stored ballot.
+//
+// Election files are made once by the generator and kept in QUORVANE_BENCH_DIR (default
+// /tmp/quorvane-bench-data); QUORVANE_BENCH_BALLOTS (default 1000000) sets their size.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "election/Election.h"
+#include "foundation/Operations.h"
+#include "reports/FinalPiles.h"
+#include "reports/Randomize.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window that is never shown.
+class SilentProgress : public ProgressDialog {
+public:
+    using ProgressDialog::ProgressDialog;
+
+protected:
+    bool createWindow() override { return false; }
+    void destroyWindow() override {}
+    void setLabelText(const std::string&) override {}
+    void setCountText(const std::string&) override {}
+};
+
+// No operator: the file dialog answers with the chosen file, ties are left to the rules.
+class BenchOperations : public Operations {
+public:
+    std::string path;
+    void showMessage(const std::string&) override {}
+    void setWaitCursor() override {}
+    void setArrowCursor() override {}
+    bool chooseFileToOpen(const std::string&, const std::string&, std::string& chosen) override {
+        chosen = path;
+        return true;
+    }
+    std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
+                                                         int interval) override {
+        return std::make_unique<SilentProgress>(text, interval);
+    }
+    int selectCandidate(const CandidateSelection&, int&) override { return kDialogFailed; }
+};
+
+BenchOperations& ops() {
+    static BenchOperations o;
+    return o;
+}
+
+long ballotCount() {
+    const char* n = std::getenv("QUORVANE_BENCH_BALLOTS");
+    return n ? std::atol(n) : 1000000L;
+}
+
+fs::path dataDir() {
+    const char* d = std::getenv("QUORVANE_BENCH_DIR");
+    return d ? fs::path(d) : fs::path("/tmp/quorvane-bench-data");
+}
+
+struct Spec {
+    const char* name;
+    int candidates;
+    int seats;
+    const char* preset;
+    const char* keying;
+};
+
+constexpr Spec kDefaultSpec{"default", 13, 1, "default", "once"};
+constexpr Spec kNewYorkSpec{"nyc", 13, 1, "nyc", "other"};
+constexpr Spec kCambridgeSpec{"cambridge", 25, 9, "cambridge", "once"};
+
+// The election file of a spec, generated on first use; each lives in its own folder, where
+// its reports are written.
+std::string electionFile(const Spec& s) {
+    long n = ballotCount();
+    fs::path folder = dataDir() / (std::string(s.name) + "-" + std::to_string(n));
+    fs::path file = folder / "election.in";
+    if (!fs::exists(file)) {
+        fs::create_directories(folder);
+        std::string cmd = std::string(QUORVANE_GENERATOR) + " --ballots " + std::to_string(n) +
+                          " --candidates " + std::to_string(s.candidates) + " --seats " +
+                          std::to_string(s.seats) + " --rankings 5 --preset " + s.preset +
+                          " --keying " + s.keying + " --seed 1998 --out " + file.string() +
+                          ".tmp";
+        if (std::system(cmd.c_str()) != 0) return {};
+        fs::rename(file.string() + ".tmp", file);
+    }
+    return fs::absolute(file).string();
+}
+
+std::size_t heapInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Loads (and verifies) the election of a spec into a fresh Election.
+std::unique_ptr<Election> load(const Spec& s, benchmark::State& state) {
+    ops().path = electionFile(s);
+    auto e = std::make_unique<Election>();
+    LoadStatus status = e->load();
+    if (status != kLoadOk || e->verify() == 0) {
+        state.SkipWithError(("load failed: " + ops().path).c_str());
+        return nullptr;
+    }
+    return e;
+}
+
+void BM_Load(benchmark::State& state, const Spec* s) {
+    electionFile(*s);
+    double perBallot = 0;
+    double stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        std::size_t before = heapInUse();
+        state.ResumeTiming();
+        std::unique_ptr<Election> e = load(*s, state);
+        state.PauseTiming();
+        if (e) {
+            stored = e->ballots.validCount + e->ballots.invalidCount;
+            perBallot = static_cast<double>(heapInUse() - before) / stored;
+        }
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ballots"] = stored;
+    state.counters["heap_B_per_ballot"] = perBallot;
+    state.counters["peak_rss_MB"] = peakRssKb() / 1024.0;
+}
+
+void BM_Tally(benchmark::State& state, const Spec* s) {
+    electionFile(*s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Election> e = load(*s, state);
+        if (!e) break;
+        state.ResumeTiming();
+        e->tally();
+        state.PauseTiming();
+        state.counters["rounds"] = e->currentRound();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Randomize(benchmark::State& state, const Spec* s) {
+    electionFile(*s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Election> e = load(*s, state);
+        if (!e) break;
+        state.ResumeTiming();
+        randomizeStore(e->ballots, e->ballots.first(), e->candidates);
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The final piles alone, written again after a count (the count writes them once itself).
+void BM_FinalPiles(benchmark::State& state, const Spec* s) {
+    electionFile(*s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Election> e = load(*s, state);
+        if (!e) break;
+        e->tally();
+        state.ResumeTiming();
+        if (!writePilesFile(*e)) state.SkipWithError("finpiles.out could not be written");
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setOperations(&ops());
+    struct Entry {
+        const char* name;
+        void (*fn)(benchmark::State&, const Spec*);
+        const Spec* spec;
+    };
+    const Entry entries[] = {
+        {"load/default", BM_Load, &kDefaultSpec},
+        {"load/nyc_double_entry", BM_Load, &kNewYorkSpec},
+        {"load/cambridge", BM_Load, &kCambridgeSpec},
+        {"tally/instant_runoff", BM_Tally, &kDefaultSpec},
+        {"tally/cambridge_9_seats", BM_Tally, &kCambridgeSpec},
+        {"tally/nyc", BM_Tally, &kNewYorkSpec},
+        {"randomize/cambridge", BM_Randomize, &kCambridgeSpec},
+        {"finpiles/cambridge", BM_FinalPiles, &kCambridgeSpec},
+    };
+    for (const Entry& en : entries)
+        benchmark::RegisterBenchmark(en.name, en.fn, en.spec)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    setOperations(nullptr);
+    return 0;
+}
