@@ -22,7 +22,11 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
         RankingEntry e = entry(j);
         int c = entryCandidate(e);
         if (c == 0) break;  // the end counts as the exhausted pile and ends the group
-        if (c > 3 && candidates.get(c).status == CONTINUING) out[n++] = static_cast<std::uint8_t>(c);
+        // A candidate named twice in one group is listed once, so the list never holds more
+        // than the candidates.
+        bool listed = false;
+        for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
+        if (c > 3 && !listed && candidates.get(c).status == CONTINUING) out[n++] = static_cast<std::uint8_t>(c);
         if (!entryTied(e)) break;
     }
     out[n] = 0;

@@ -36,7 +36,9 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
             RankingEntry e = parent.entry(j);
             int c = entryCandidate(e);
             if (c == 0) break;
-            if (c > 3 && candidates.get(c).status == CONTINUING) list[m++] = static_cast<std::uint8_t>(c);
+            bool listed = false;  // a candidate named twice in the group is listed once
+            for (int i = 0; i < m && !listed; ++i) listed = list[i] == c;
+            if (c > 3 && !listed && candidates.get(c).status == CONTINUING) list[m++] = static_cast<std::uint8_t>(c);
             if (!entryTied(e)) break;
         }
         if (m > 0) {
@@ -174,6 +176,12 @@ int Election::transferEveryNth(Candidate& candidate) {
             cursor = 0;
         }
         while (cursor < byPass.size() && tags[byPass[cursor]] < pass) ++cursor;
+        // Passes that hold no ballot move nothing: go straight to the next pass that holds
+        // one, or to the last pass of the cycle (n can be near a billion).
+        if (cursor == byPass.size())
+            pass = n + 1;
+        else if (tags[byPass[cursor]] > pass)
+            pass = tags[byPass[cursor]];
         for (std::size_t j = cursor; j < byPass.size() && tags[byPass[j]] == pass && moved < surplus; ++j) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
