@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr std::size_t kMaxRankings = 32766;
+
 // One ranking token: candidate texts joined by "=" share a rank; text after a blank or "["
 // is ignored unless it holds a further "=".
 void parseRankingToken(std::string_view token, Election& election, Ballot& ballot,
@@ -42,9 +44,29 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
     }
 }
 
+// A BALLOT-VALUE field: leading blanks, an optional sign, digits (anything after them is
+// ignored); a number too long for any field is read as 99999, so it is never taken for a
+// small one.
+long readValue(const char* text) {
+    const char* p = text;
+    while (*p != '\0' && isBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value > 9999 ? 99999 : value * 10 + (*p - '0');
+    return negative ? -value : value;
+}
+
 void takeValue(std::string_view token, Election& election, Ballot& ballot) {
     std::string copy(token);
-    ballot.value = static_cast<long double>(readNumber16(copy.c_str()));
+    // A value that a 16-bit field cannot hold, or a negative one, would count the ballot with
+    // a value its voter never gave it: the line is refused.
+    long read = readValue(copy.c_str());
+    if (read < 0 || read > 32767) {
+        ballot.lineStatus = kLoadValueOutOfRange;
+        return;
+    }
+    ballot.value = static_cast<long double>(read);
     VaryingValuesCheck& check = election.varyingValues;
     if (check.armed && check.remembered && ballot.value != check.value) {
         ballot.lineStatus = kLoadVaryingValues;
@@ -104,6 +126,10 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
             }
         }
         parseRankingToken(token, election, ballot, rankings, badWord);
+        // A ballot's place in its rankings is 16 bits wide: a longer ranking could not be
+        // walked to its end (none is needed with at most 252 candidates).
+        if (ballot.lineStatus == kLoadOk && rankings.size() > kMaxRankings)
+            ballot.lineStatus = kLoadTooManyRankings;
     }
 
     if (ballot.lineStatus == kLoadOk) {

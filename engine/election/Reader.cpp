@@ -23,8 +23,20 @@ const char* errorTypeText(LoadStatus status) {
             return "You are using varying ballot-values, which can\n               not be used when only whole ballots are to be\n               transferred.\n\n";
         case kLoadOpenFailed: return "could not open a file\n";
         case kLoadNestingRefused: return "a file includes itself, directly or through other files\n";
+        case kLoadBadCharacter:
+            return "the line holds a NUL byte or a lone carriage return (is this a text file?)\n";
+        case kLoadValueOutOfRange: return "a ballot value was out of range (0 to 32767)\n";
+        case kLoadTooManyRankings: return "the ballot holds more than 32766 rankings\n";
         default: return "Unknown! -- program error, perhaps\n";
     }
+}
+
+// True when a physical line holds a NUL byte, or a carriage return with more than carriage
+// returns after it.
+bool isDamaged(const std::string& line) {
+    if (line.find('\0') != std::string::npos) return true;
+    std::size_t cr = line.find('\r');
+    return cr != std::string::npos && line.find_first_not_of('\r', cr) != std::string::npos;
 }
 
 // The path as the nesting check compares it: absolute and without "." or ".." parts.
@@ -80,7 +92,9 @@ LoadStatus Election::readFile(const std::string& path) {
     }
     std::error_code ec;
     ReportFile input(path.c_str());
-    if (std::filesystem::is_directory(path, ec) || !input.open("rt")) {
+    // Only a regular file is read: a folder holds no lines, and a pipe or a device could keep
+    // the reader waiting, or reading, for ever.
+    if (!std::filesystem::is_regular_file(path, ec) || !input.open("rt")) {
         loadReport.writeText(
             format("Failed to open file \"%s\".  File is probably missing.\n", path.c_str()));
         return kLoadOpenFailed;
@@ -104,17 +118,26 @@ LoadStatus Election::readFile(const std::string& path) {
     bool goOn = true;
     bool operatorStop = false;
     int lineNumber = 1;
-    while (goOn && input.readLine(line)) {
+    std::string physical;
+    while (goOn && input.readLine(physical)) {
+        // A NUL byte would silently cut the line short, and a carriage return inside it hides
+        // the lines of a file with old Macintosh line ends: such a line is refused.
+        bool damaged = isDamaged(physical);
+        line.assign(std::string_view(physical));
         // A physical line ending in a backslash continues on the next one.
         while (line.last() == '\\') {
             line.replaceLast(' ');
-            if (!input.readLine(continuation)) break;
+            if (!input.readLine(physical)) break;
+            damaged = damaged || isDamaged(physical);
+            continuation.assign(std::string_view(physical));
             continuation.skipBlanks();
             line.append(continuation.view());
         }
         line.skipBlanks();
         char first = line.at(0);
-        if (first == '\0' || first == '#') {
+        if (damaged) {
+            status = kLoadBadCharacter;
+        } else if (first == '\0' || first == '#') {
             // a comment
         } else if (first == '.') {
             status = handleDirective(line, word, *this);

@@ -14,6 +14,9 @@ enum [[nodiscard]] LoadStatus : std::int16_t {
     kLoadOpenFailed = 8,       // a file cannot be opened
     kLoadInvalidBallot = 10,   // the line is an invalid ballot (stored and counted, not an error)
     kLoadNestingRefused = 11,  // a file includes itself, directly or through other files
+    kLoadBadCharacter = 12,    // a line holds a NUL byte or a lone carriage return
+    kLoadValueOutOfRange = 13, // a BALLOT-VALUE field is negative or above 32767
+    kLoadTooManyRankings = 14, // a ballot line holds more rankings than a ballot can walk
 };
 
 // Report codes of the reporter: 5000 and above are errors, lower codes warnings.
