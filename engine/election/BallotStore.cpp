@@ -111,13 +111,13 @@ BallotStore::Search BallotStore::lookUp(const char* id) const {
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
     int c = compareIds(id, p->id);
     if (c == 0) return {p, true, p};
-    auto hit = index_.find(id);
-    if (hit != index_.end()) {
-        if (c > 0) return {hit->second.first, true, hit->second.first->prevInStore};
-        return {hit->second.last, true, hit->second.last->nextInStore};
+    const IdIndex::Run* before = nullptr;
+    const IdIndex::Run* hit = index_.find(id, &before);
+    if (hit != nullptr) {
+        if (c > 0) return {hit->first, true, hit->first->prevInStore};
+        return {hit->last, true, hit->last->nextInStore};
     }
-    auto above = index_.upper_bound(id);
-    Ballot* position = above == index_.begin() ? nullptr : std::prev(above)->second.last;
+    Ballot* position = before == nullptr ? nullptr : before->last;
     Ballot* standing = c > 0 ? position : (position ? position->nextInStore : first_);
     return {position, false, standing};
 }
@@ -170,11 +170,8 @@ void BallotStore::linkAfter(Ballot* ballot, Ballot* position) {
     if (wasEmpty || searchStart == nullptr) searchStart = ballot;
     if (indexActive_ && !sorted) indexActive_ = false;  // the list may leave ID order
     if (indexActive_) {
-        auto it = index_.find(ballot->id);
-        if (it == index_.end())
-            index_.emplace(ballot->id, Run{ballot, ballot});
-        else if (it->second.last == position)
-            it->second.last = ballot;
+        IdIndex::Run* run = index_.findOrInsert(ballot->id, {ballot, ballot});
+        if (run->first != ballot && run->last == position) run->last = ballot;
     }
 }
 

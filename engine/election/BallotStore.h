@@ -10,12 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "election/Ballot.h"
+#include "election/IdIndex.h"
 #include "election/KeywordCodes.h"
 #include "foundation/ReportFile.h"
 #include "foundation/Status.h"
@@ -69,16 +69,6 @@ private:
         bool found = false;
         Ballot* standing = nullptr;  // the ballot the walk last stood on
     };
-    struct Run {
-        Ballot* first;
-        Ballot* last;
-    };
-    struct FoldedLess {
-        using is_transparent = void;
-        bool operator()(const std::string& a, const std::string& b) const {
-            return compareFolded(a, b) < 0;
-        }
-    };
 
     Search walk(const char* id) const;
     Search lookUp(const char* id) const;
@@ -93,7 +83,7 @@ private:
     Ballot* first_ = nullptr;
     Ballot* last_ = nullptr;
     bool indexActive_ = true;
-    std::map<std::string, Run, FoldedLess> index_;
+    IdIndex index_;
 
     static constexpr std::size_t kBallotBlock = 4096;
     static constexpr std::size_t kRankingBlock = 65536;
