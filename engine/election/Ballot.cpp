@@ -35,9 +35,11 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
 
 bool Ballot::skipGroup(const ElectionRules& rules) {
     if (entryCandidate(entry(position)) == 0) return false;
+    // A group ends at its first entry without the tie mark; a line that ends in "=" leaves
+    // the mark on its last choice, and then the group ends at the end entry, never past it.
     auto pastGroup = [this] {
         while (entryTied(entry(position))) ++position;
-        ++position;
+        if (entryCandidate(entry(position)) != 0) ++position;
     };
     pastGroup();
     if (rules.duplicatesSkipped)

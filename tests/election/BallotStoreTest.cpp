@@ -1,0 +1,95 @@
+// The ballot store: counting valid and invalid ballots and their values, file order against
+// ID order, the ballot-line form of a ballot, random keys, and skipping a tied group at the
+// end of a ballot's rankings.
+#include "election/BallotStore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "election/LoadHarness.h"
+
+namespace {
+
+TEST(BallotStore, CountsValidAndInvalidBallotsAndTheirValues) {
+    LoadHarness h;
+    h.write("election.in", std::string(kThreeCandidates) +
+                               ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
+                               "1, 1, A\n2, 2, B\n3, 3, C\n4, 0, A\n5, 7\n6, 5, A, , B\n");
+    ASSERT_EQ(h.load(), kLoadOk);
+    const BallotStore& s = h.election().ballots;
+    EXPECT_EQ(s.validCount, 4);  // a ballot of value 0 is valid and adds nothing
+    EXPECT_EQ(s.totalValue, 6.0L);
+    EXPECT_EQ(s.invalidCount, 2);  // no rankings; a blank choice
+    EXPECT_EQ(h.listOrder(), "1\n2\n3\n4\n5\n6\n");
+}
+
+TEST(BallotStore, FileOrderUnlessSorted) {
+    struct Case {
+        const char* name;
+        const char* directives;
+        const char* order;
+    } cases[] = {
+        {"Unsorted", "", "b2\nA1\na3\n"},
+        {"SortedById", ".SORT-BALLOTS ASCENDING BALLOT-ID-ALPHA\n", "A1\na3\nb2\n"},
+        {"SortedByDoubleEntry", ".DOUBLE-ENTRY-VERIFICATION\n", "A1\na3\nb2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.write("election.in", std::string(kThreeCandidates) + c.directives + "b2) A\nA1) B\na3) C\n");
+        ASSERT_EQ(h.load(), kLoadOk);
+        EXPECT_EQ(h.listOrder(), c.order);
+    }
+}
+
+TEST(BallotStore, BallotLineForm) {
+    LoadHarness h;
+    h.write("election.in", std::string(kThreeCandidates) + ".CANDIDATE D, \"Dee\"\n12) a, B=c, D\n13)\n");
+    ASSERT_EQ(h.load(), kLoadOk);
+    Election& e = h.election();
+    EXPECT_EQ(e.ballots.first()->asText(e.candidates), "12) A, B = C, D\n");
+    EXPECT_EQ(e.ballots.last()->asText(e.candidates), "13) \n");
+}
+
+TEST(BallotStore, RandomKeysStayInRangeAndInvalidBallotsDrawNone) {
+    LoadHarness h;
+    std::string lines = std::string(kThreeCandidates) + "0)\n";
+    for (int i = 1; i <= 300; ++i) lines += std::to_string(i) + ") " + "ABC"[i % 3] + "\n";
+    h.write("election.in", lines);
+    ASSERT_EQ(h.load(), kLoadOk);
+    const Ballot* b = h.election().ballots.first();
+    EXPECT_EQ(b->randomKey, 0u);
+    std::uint32_t highest = 0;
+    int distinct = 0;
+    std::uint32_t previous = 0;
+    for (b = b->nextInStore; b != nullptr; b = b->nextInStore) {
+        EXPECT_LE(b->randomKey, 32767u * 32767u + 32767u);
+        if (b->randomKey > highest) highest = b->randomKey;
+        if (b->randomKey != previous) ++distinct;
+        previous = b->randomKey;
+    }
+    EXPECT_GT(distinct, 250);  // drawn for every ballot, not once
+    EXPECT_GT(highest, 32767u * 32767u / 2);  // the first draw is scaled, not added
+}
+
+// A line that ends in "=" leaves the tie mark on its last choice. Moving past that group must
+// stop at the end of the rankings: the next ballot's rankings lie right behind them in the
+// store, and reading on would count this ballot for the next voter's choice.
+TEST(BallotStore, ATrailingTieEndsAtTheEndOfTheRankings) {
+    LoadHarness h;
+    h.write("election.in", std::string(kThreeCandidates) + "1) A =\n2) B\n3) C = A =\n4) C\n");
+    ASSERT_EQ(h.load(), kLoadOk);
+    Election& e = h.election();
+    Ballot& first = *e.ballots.first();
+    EXPECT_FALSE(first.skipGroup(e.rules));
+    EXPECT_EQ(first.position, 1);
+    EXPECT_EQ(entryCandidate(first.entry(first.position)), 0);
+    Ballot& third = *first.nextInStore->nextInStore;
+    EXPECT_FALSE(third.skipGroup(e.rules));
+    EXPECT_EQ(third.position, 2);
+    EXPECT_FALSE(third.skipGroup(e.rules));  // at the end it stays there
+    EXPECT_EQ(third.position, 2);
+}
+
+}  // namespace
