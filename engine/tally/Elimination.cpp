@@ -1,6 +1,7 @@
 // Defeating candidates — in a batch of those certain to lose, by the early drop, or the
 // single lowest — moving whole ballots with their line in transfer.out, and the action text.
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "election/Election.h"
@@ -119,12 +120,15 @@ int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long do
     removeBallot(ballot, factor, *from);
     addBallot(ballot, *to);
     noteReceipt(ballot, *to);
-    transferOut.writeText(ballot.id);
-    transferOut.writeText(": ");
-    transferOut.writeText(from->name.view());
-    transferOut.writeText(" -> ");
-    transferOut.writeText(to->name.view());
-    transferOut.writeText(" \n");
+    // One write per line: a count of a million ballots writes about as many lines.
+    static std::string line;
+    line.assign(ballot.id);
+    line += ": ";
+    line += from->name.view();
+    line += " -> ";
+    line += to->name.view();
+    line += " \n";
+    transferOut.writeText(line);
     return 1;
 }
 
