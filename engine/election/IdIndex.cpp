@@ -16,7 +16,7 @@ std::uint64_t prefixOf(const char* id) {
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
         p = (p << 8) | c;
     }
-    return p << (8 * (8 - i));
+    return i == 0 ? 0 : p << (8 * (8 - i));  // an empty ID: no shift by the whole width
 }
 
 // Whole comparison of the ID with an entry's, when their prefixes are equal.

@@ -88,6 +88,12 @@ std::vector<CountCase> countCases() {
                      kSuccess,
                      {"  Carla                          +1.0000         3.0000   ELECTED -- 2nd round",
                       "  EXHAUSTED BALLOTS               0.0000         0.0000"}});
+    // A line without any token is an invalid ballot with an empty ID; sorted by ID it goes
+    // first.
+    cases.push_back({"SortedWithEmptyId",
+                     {{"election.in", kHead + ".SORT-BALLOTS BALLOT-ID-ALPHA ASCENDING\n)\n2) A\n1) B\n3) A\n"}},
+                     kSuccess,
+                     {"3 valid ballots.", "1 invalid ballot processed.\n(4 total ballots processed.)"}});
     return cases;
 }
 
