@@ -1,0 +1,49 @@
+// Fuzz target: a load followed by a count, under each preset of rules, with nobody at the
+// keyboard (ties fall to the lot). The first input byte picks the preset; the rest is the
+// election file after the preset's directives.
+#include <cmath>
+
+#include "FuzzSupport.h"
+
+namespace {
+
+const char* const kPresets[] = {
+    "",
+    ".COMPLY-WITH NEW-YORK-CITY\n.DOUBLE-ENTRY-VERIFICATION OFF\n",
+    ".COMPLY-WITH CAMBRIDGE\n",
+    ".SURPLUS RANDOM\n",
+    ".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS\n.THRESHOLD HARE FRACTIONAL\n",
+    ".SURPLUS RANDOM EVERY-NTH-CAMBRIDGE\n.THRESHOLD HARE\n",
+    ".VALID-BALLOTS NO-DUPLICATES\n.INITIAL-DROP LESS-THAN 2\n",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    fuzz::enterWorkFolder();
+    const std::size_t preset = data[0] % (sizeof kPresets / sizeof kPresets[0]);
+    std::string text = kPresets[preset];
+    text += ".TIES BY-LOT-COMPUTER\n";
+    text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    fuzz::writeElectionFile(text);
+
+    Election election;
+    if (election.load() != kLoadOk) return 0;
+    election.rules.operatorAbsent = 1;
+    if (election.verify() == 0) return 0;
+    const std::int16_t result = election.tally();
+    fuzz::require(!election.countStalled, "the count made progress every round");
+    fuzz::require(result == 1, "the count ended without an internal error");
+    fuzz::require(election.numElected <= election.rules.numToElect ||
+                      election.rules.compliance != 0,
+                  "no more candidates elected than seats");
+
+    // Every vote is somewhere: with the candidates or with the exhausted ballots.
+    long double held = election.candidates.get(CAND_EXHAUSTED).votes;
+    for (int i = 4; i < election.candidates.count(); ++i) held += election.candidates.get(i).votes;
+    const long double total = election.ballots.totalValue;
+    fuzz::require(std::fabs(held - total) <= 1e-6L * (total > 1 ? total : 1),
+                  "the votes held add up to the votes cast");
+    return 0;
+}
