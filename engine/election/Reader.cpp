@@ -79,7 +79,12 @@ LoadStatus Election::load() {
         progress = nullptr;
     }
     if (failed && status == kLoadOk) status = kLoadFailed;
-    if (status != kLoadOk) return status;
+    if (status != kLoadOk) {
+        // Nothing more is written: the report is closed so that the official can read all
+        // of it while the program is still running.
+        loadReport.close();
+        return status;
+    }
     return loadChecks();
 }
 

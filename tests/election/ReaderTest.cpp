@@ -148,6 +148,17 @@ TEST(Reader, AFailingLineInAnIncludedFileIsReportedTwice) {
     EXPECT_EQ(h.election().ballots.validCount, 1);
 }
 
+// After a failed load the report is complete on disk at once, not only when the election goes.
+TEST(Reader, AFailedLoadLeavesItsReportReadable) {
+    LoadHarness h;
+    h.write("election.in", kAb + "1) Q\n");
+    EXPECT_EQ(h.load(), kLoadBadWord);
+    std::string onDisk = golden::readFile(std::filesystem::current_path() / "loadrep.out");
+    EXPECT_NE(onDisk.find("   error type: did not recognize a word or term:  \"Q\"\n(Finished reading file"),
+              std::string::npos)
+        << onDisk;
+}
+
 TEST(Reader, AMissingIncludedFile) {
     LoadHarness h;
     h.write("election.in", kAb + ".USE gone.in\n1) A\n");
