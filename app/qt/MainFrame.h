@@ -1,0 +1,64 @@
+// CMainFrame: the main window of TALMOREX — a multiple-document frame titled "Quorvane Lite"
+// with the File, Election, Ballots and Help menus, the accelerators of the document type and a
+// status bar with the message pane and the CAP, NUM and SCRL indicators. It maps each menu
+// command onto the application object and holds no election state.
+#pragma once
+
+#include <QMainWindow>
+
+#include "ToolkitSettings.h"
+
+class CQvaneApp;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QtOperations;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // The frame becomes the owner of the operations' dialogs.
+    CMainFrame(CQvaneApp& app, QtOperations& ops, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    // True while an election command (or a command of the document type) runs.
+    bool commandRunning() const { return running_; }
+
+public slots:
+    void loadElection();
+    void tallyElection();
+    void randomizeBallots();
+    void showAbout();
+    void newDocument();
+    void openDocument();
+    void saveDocument();
+    void printDocument();
+    // Asks the application which election commands are enabled; run before a menu is shown.
+    void updateMenus();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& text, const char* name, int command);
+    QAction* addAccelerator(const char* name, const QKeySequence& keys);
+    // Runs one command to its end with every other command of the frame shut off meanwhile.
+    template <typename F>
+    void runCommand(F&& command);
+    void openDocumentWindow(const QString& title);
+    void updateTitle();
+    void updateIndicators();
+
+    CQvaneApp& app_;
+    QtOperations& ops_;
+    QMdiArea* mdi_;
+    QLabel* messagePane_;
+    QLabel* indicators_[3];
+    QList<QAction*> commands_;  // the frame's own commands, menu items and accelerators
+    ToolkitSettings settings_;
+    int untitledCount_ = 0;
+    bool running_ = false;
+};

@@ -1,0 +1,53 @@
+// CProgressDialog: the progress window of a long read on Qt. The engine's ProgressDialog does
+// the counting; this class supplies the window: modeless, captioned "Progress", showing the
+// text and the count, and blocking the rest of the program while it is open. Esc or its close
+// box is the operator's cancel.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+#include "foundation/ProgressDialog.h"
+
+class QLabel;
+
+// The window itself; it only shows texts and reports the cancel command.
+class ProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    ProgressWindow(QWidget* owner, std::function<void()> onCancel);
+    void setText(const QString& text);
+    void setCount(const QString& count);
+
+public slots:
+    void reject() override;  // Esc and the close box
+
+private:
+    std::function<void()> onCancel_;
+    QLabel* text_;
+    QLabel* count_;
+};
+
+class CProgressDialog : public ProgressDialog {
+public:
+    // owner: the window the progress window belongs to (the main frame), may be null.
+    CProgressDialog(std::string text, int interval, QWidget* owner);
+    ~CProgressDialog() override;
+
+    // The open window, or null when it is not shown (for tests and screenshots).
+    ProgressWindow* window() const { return window_; }
+
+protected:
+    bool createWindow() override;
+    void destroyWindow() override;
+    void setLabelText(const std::string& text) override;
+    void setCountText(const std::string& text) override;
+    // Each time the count is redrawn, Qt handles pending events: the window repaints and an
+    // Esc or a click on the close box reaches cancel() while the read goes on.
+    void afterStep(bool refreshed) override;
+
+private:
+    QPointer<QWidget> owner_;
+    QPointer<ProgressWindow> window_;
+};

@@ -1,0 +1,114 @@
+// Rendering the program's windows to PNG files.
+#include "Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <filesystem>
+
+#include "AboutDialog.h"
+#include "MainFrame.h"
+#include "QtOperations.h"
+#include "QtProgressDialog.h"
+#include "QvaneApp.h"
+#include "SelectCandidatesDialog.h"
+
+namespace {
+
+// Four ballots for one seat: Ben and Cy tie for last in the first round, which the
+// previous-round method cannot break, so the operator is asked.
+constexpr const char* kTieElection =
+    ".TITLE Screenshot election\n"
+    ".ELECT 1\n"
+    ".CANDIDATE A, \"Ann Alder\"\n"
+    ".CANDIDATE B, \"Ben Birch\"\n"
+    ".CANDIDATE C, \"Cy Cedar\"\n"
+    "1) A\n"
+    "2) A\n"
+    "3) B\n"
+    "4) C\n";
+
+// Answers the file dialog with the tie election, keeps its messages quiet, and photographs
+// the real candidate-selection dialog before stopping the count.
+class ScreenshotOperations : public QtOperations {
+public:
+    ScreenshotOperations(std::string path, QString picture)
+        : path_(std::move(path)), picture_(std::move(picture)) {}
+
+    bool ok = true;
+
+    void showMessage(const std::string&) override {}
+    bool chooseFileToOpen(const std::string&, const std::string&, std::string& path) override {
+        path = path_;
+        return true;
+    }
+    int selectCandidate(const CandidateSelection& selection, int& chosenIndex) override {
+        CSelectCandidatesDialog dialog(selection, owner());
+        dialog.show();
+        QApplication::processEvents();
+        ok = dialog.grab().save(picture_) && ok;
+        chosenIndex = -1;
+        return kDialogCancel;
+    }
+
+private:
+    std::string path_;
+    QString picture_;
+};
+
+bool save(QWidget* widget, const QString& path) {
+    widget->show();
+    QApplication::processEvents();
+    bool ok = widget->grab().save(path);
+    if (!ok) std::fprintf(stderr, "talmorex: cannot write %s\n", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int writeScreenshots(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.mkpath(".")) {
+        std::fprintf(stderr, "talmorex: cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    QTemporaryDir work;
+    QString electionPath = QDir(work.path()).filePath("election.in");
+    QFile file(electionPath);
+    if (!work.isValid() || !file.open(QIODevice::WriteOnly)) return 1;
+    QTextStream(&file) << kTieElection;
+    file.close();
+
+    std::error_code ec;
+    std::filesystem::path start = std::filesystem::current_path(ec);
+    ScreenshotOperations ops(QFile::encodeName(electionPath).toStdString(),
+                             dir.absoluteFilePath("select-candidates.png"));
+    bool ok = true;
+    {
+        CQvaneApp app(ops);
+        CMainFrame frame(app, ops);
+        frame.resize(640, 400);
+        ok = save(&frame, dir.absoluteFilePath("main-window.png")) && ok;
+
+        CProgressDialog progress("Reading in ballots...", 50, &frame);
+        progress.show();
+        for (int i = 0; i < 150; ++i) progress.step();
+        if (progress.window() != nullptr)
+            ok = save(progress.window(), dir.absoluteFilePath("progress-dialog.png")) && ok;
+        progress.close();
+
+        // Load and count the tie election; the candidate-selection dialog is photographed when
+        // the count asks for it.
+        if (app.loadElection() == kLoadOk) app.tallyElection();
+        ok = ok && ops.ok && QFile::exists(dir.absoluteFilePath("select-candidates.png"));
+
+        CAboutDialog about(&frame);
+        ok = save(&about, dir.absoluteFilePath("about.png")) && ok;
+    }
+    std::filesystem::current_path(start, ec);
+    return ok ? 0 : 1;
+}
