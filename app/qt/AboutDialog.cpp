@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "DialogStyle.h"
+#include "foundation/Reporter.h"
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("aboutDialog");
@@ -19,7 +20,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    auto* version = new QLabel("Quorvane Lite Version 1.32", this);
+    auto* version = new QLabel(kProductLine, this);
     version->setObjectName("aboutVersion");
     auto* contact = new QLabel(
         "Quorvane developers\n"
@@ -28,7 +29,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
         "Questions: the project's discussion board",
         this);
     contact->setObjectName("aboutContact");
-    auto* rights = new QLabel("Copyright (c) Quorvane developers. All rights reserved.", this);
+    auto* rights = new QLabel(kRightsNotice, this);
     rights->setObjectName("aboutRights");
     for (QLabel* label : {version, contact, rights}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -62,8 +62,6 @@ bool CProgressDialog::createWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    // Paint it now, before the read starts.
-    QCoreApplication::processEvents();
     return window_ != nullptr;
 }
 

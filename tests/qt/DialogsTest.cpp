@@ -1,0 +1,296 @@
+// The dialogs and boxes of the desktop program on their own: the progress window's count and
+// cancel, the candidate-selection dialog's rows, answers and text, the message box, the
+// file-open dialog with its filters, and the About box.
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "AboutDialog.h"
+#include "QtOperations.h"
+#include "QtProgressDialog.h"
+#include "SelectCandidatesDialog.h"
+#include "QtTestSupport.h"
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void progressShowsTheCountEveryFiftySteps();
+    void progressCancel_data();
+    void progressCancel();
+    void selection_data();
+    void selection();
+    void selectionShowsPromptAndTextWithItsLineBreaks();
+    void selectionWithoutCandidatesFails();
+    void messageBoxIsModalOkOnlyWithExclamation();
+    void fileFilterInQtNotation();
+    void fileDialogOffersDefaultNameAndFilters_data();
+    void fileDialogOffersDefaultNameAndFilters();
+    void aboutBox();
+};
+
+namespace {
+
+QString countOf(const CProgressDialog& progress) {
+    return progress.window()->findChild<QLabel*>("progressCount")->text();
+}
+
+}  // namespace
+
+void DialogsTest::progressShowsTheCountEveryFiftySteps() {
+    QtOperations ops;
+    std::unique_ptr<ProgressDialog> created = ops.createProgressDialog("Reading in ballots...", 50);
+    auto* progress = dynamic_cast<CProgressDialog*>(created.get());
+    QVERIFY(progress != nullptr);
+    QVERIFY(progress->window() == nullptr);  // no window before show
+    progress->show();
+    QVERIFY(progress->isShown());
+    QVERIFY(progress->window()->isVisible());
+    QVERIFY(progress->window()->isModal() || progress->window()->windowModality() != Qt::NonModal);
+    QCOMPARE(progress->window()->windowTitle(), QString("Progress"));
+    QCOMPARE(progress->window()->findChild<QLabel*>("progressText")->text(),
+             QString("Reading in ballots..."));
+    QCOMPARE(countOf(*progress), QString("     0"));
+    for (int i = 0; i < 49; ++i) progress->step();
+    QCOMPARE(countOf(*progress), QString("     0"));
+    progress->step();
+    QCOMPARE(countOf(*progress), QString("    50"));
+    for (int i = 0; i < 99; ++i) progress->step();
+    QCOMPARE(countOf(*progress), QString("   100"));
+    progress->step();
+    QCOMPARE(countOf(*progress), QString("   150"));
+
+    QPointer<QWidget> window = progress->window();
+    progress->close();
+    QVERIFY(!progress->isShown());
+    QVERIFY(window == nullptr || !window->isVisible());
+    QVERIFY(!progress->wasCancelled());
+    progress->close();  // harmless
+    QVERIFY(!progress->wasCancelled());
+}
+
+void DialogsTest::progressCancel_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("close box") << true;
+}
+
+void DialogsTest::progressCancel() {
+    QFETCH(bool, closeBox);
+    CProgressDialog progress("Reading in ballots...", 50, nullptr);
+    progress.show();
+    QPointer<QWidget> window = progress.window();
+    if (closeBox)
+        window->close();
+    else
+        QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(progress.wasCancelled());
+    QVERIFY(!progress.isShown());
+    QVERIFY(progress.window() == nullptr);
+    QVERIFY(window == nullptr || !window->isVisible());  // gone at once
+    progress.close();
+    progress.step();  // counting goes on without a window
+    QVERIFY(progress.wasCancelled());
+    QCOMPARE(progress.stepCount(), 1);
+}
+
+void DialogsTest::selection_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("chosen");
+    // Rows: Zed (index 9), Amy (index 5), Amy (index 7) — the caller's order, not alphabetical.
+    QTest::newRow("Enter at once picks row 0") << "enter" << kDialogOk << 9;
+    QTest::newRow("Down, Enter picks row 1") << "down enter" << kDialogOk << 5;
+    QTest::newRow("same name, row decides") << "down down enter" << kDialogOk << 7;
+    QTest::newRow("Esc is Stop Tally") << "escape" << kDialogCancel << -1;
+    QTest::newRow("Stop Tally button") << "stop" << kDialogCancel << -1;
+    QTest::newRow("OK button") << "ok" << kDialogOk << 9;
+    QTest::newRow("close box") << "close" << kDialogCancel << -1;
+}
+
+void DialogsTest::selection() {
+    QFETCH(QString, keys);
+    QFETCH(int, result);
+    QFETCH(int, chosen);
+    CandidateSelection selection;
+    selection.prompt = "Choose the candidate to defeat.";
+    selection.candidates = {{9, "Zed"}, {5, "Amy"}, {7, "Amy"}};
+    selection.infoText = "one\r\ntwo";
+    QStringList rows;
+    QString title, okText, stopText;
+    bool okDefault = false;
+    whenModalOpens([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        auto* list = dialog->findChild<QListWidget*>("candidateList");
+        for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+        auto* ok = dialog->findChild<QPushButton*>("okButton");
+        auto* stop = dialog->findChild<QPushButton*>("stopTallyButton");
+        okText = ok->text();
+        okDefault = ok->isDefault();
+        stopText = stop->text();
+        if (keys == "stop")
+            QTest::mouseClick(stop, Qt::LeftButton);
+        else if (keys == "ok")
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else if (keys == "close")
+            dialog->close();
+        else
+            for (const QString& key : keys.split(' ')) {
+                // Arrow keys go to the list, as after a click into it; Enter goes to whatever
+                // has the focus and ends at the default button.
+                if (key == "down")
+                    QTest::keyClick(list, Qt::Key_Down);
+                else
+                    pressKey(dialog, key == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+            }
+    });
+    QtOperations ops;
+    int index = -2;
+    QCOMPARE(ops.selectCandidate(selection, index), result);
+    QCOMPARE(index, chosen);
+    QCOMPARE(title, QString("Select Candidates"));
+    QCOMPARE(rows, QStringList({"Zed", "Amy", "Amy"}));
+    QCOMPARE(okText, QString("OK"));
+    QVERIFY(okDefault);
+    QCOMPARE(stopText, QString("Stop Tally"));
+}
+
+void DialogsTest::selectionShowsPromptAndTextWithItsLineBreaks() {
+    CandidateSelection selection;
+    selection.prompt = "We have a found a tie.";
+    selection.candidates = {{4, "Ann"}, {6, "Ben"}};
+    selection.infoText = "PREVIOUS ROUND TIEBREAKING METHOD\r\n-----\r\n\r\nIt is now Round #1.\r\n";
+    CSelectCandidatesDialog dialog(selection);
+    dialog.show();
+    QCOMPARE(dialog.findChild<QLabel*>("prompt")->text(), QString("We have a found a tie."));
+    auto* info = dialog.findChild<QPlainTextEdit*>("infoText");
+    QCOMPARE(info->toPlainText(),
+             QString("PREVIOUS ROUND TIEBREAKING METHOD\n-----\n\nIt is now Round #1.\n"));
+    QVERIFY(info->isReadOnly());
+    QTest::keyClicks(info, "x");
+    QVERIFY(!info->toPlainText().contains('x'));
+    QStringList labels;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+    QVERIFY(labels.contains("Candidates To Choose From:"));
+    QVERIFY(labels.contains("Informational Text:"));
+    auto* list = dialog.findChild<QListWidget*>("candidateList");
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->currentRow(), 0);
+    // Ctrl+click on the selected row cannot leave the list without a selection.
+    QRect row0 = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, row0.center());
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(dialog.chosenIndex(), -1);
+}
+
+void DialogsTest::selectionWithoutCandidatesFails() {
+    CandidateSelection selection;
+    selection.prompt = "nobody";
+    QtOperations ops;
+    int index = 0;
+    QCOMPARE(ops.selectCandidate(selection, index), kDialogFailed);
+    QCOMPARE(index, -1);
+}
+
+void DialogsTest::messageBoxIsModalOkOnlyWithExclamation() {
+    const std::string text = "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.";
+    QString caption, shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
+    bool modal = false;
+    whenModalOpens([&](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box == nullptr) return;
+        caption = box->windowTitle();
+        shown = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        format = box->textFormat();
+        modal = box->isModal();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QtOperations ops;
+    ops.showMessage(text);
+    QCOMPARE(caption, QString("Quorvane"));
+    QCOMPARE(shown, QString::fromStdString(text));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(format, Qt::PlainText);  // names from an election file are never markup
+    QVERIFY(modal);
+}
+
+void DialogsTest::fileFilterInQtNotation() {
+    QCOMPARE(qtFileFilter("Quorvane (*.in, *.ele) | *.in; *.ele |Other File (*.*) | *.* ||"),
+             QString("Quorvane (*.in *.ele);;Other File (*)"));
+    QCOMPARE(qtFileFilter("Text|*.txt||"), QString("Text (*.txt)"));
+}
+
+void DialogsTest::fileDialogOffersDefaultNameAndFilters_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void DialogsTest::fileDialogOffersDefaultNameAndFilters() {
+    QFETCH(bool, accept);
+    QTemporaryDir dir;
+    QString chosen = writeText(dir, "council.ele", "1) A\n");
+    QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QStringList filters;
+    QString nameField;
+    QString folder;
+    whenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog == nullptr) return;
+        filters = dialog->nameFilters();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        nameField = name ? name->text() : QString();
+        folder = dialog->directory().absolutePath();
+        if (accept) {
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    QtOperations ops;
+    std::string path = "unchanged";
+    bool ok = ops.chooseFileToOpen(
+        "election.in", "Quorvane (*.in, *.ele) | *.in; *.ele |Other File (*.*) | *.* ||", path);
+    QDir::setCurrent(saved);
+    QCOMPARE(filters, QStringList({"Quorvane (*.in *.ele)", "Other File (*)"}));
+    QCOMPARE(nameField, QString("election.in"));
+    QCOMPARE(QFileInfo(folder).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    QCOMPARE(ok, accept);
+    if (accept)
+        QCOMPARE(QFileInfo(QString::fromStdString(path)).canonicalFilePath(),
+                 QFileInfo(chosen).canonicalFilePath());
+    else
+        QCOMPARE(path, std::string("unchanged"));
+}
+
+void DialogsTest::aboutBox() {
+    CAboutDialog about;
+    QCOMPARE(about.windowTitle(), QString("About Quorvane"));
+    QCOMPARE(about.findChild<QLabel*>("aboutVersion")->text(), QString("Quorvane Lite Version 1.32"));
+    QVERIFY(!about.findChild<QLabel*>("aboutRights")->text().contains('\n'));
+    QCOMPARE(about.findChild<QLabel*>("aboutContact")->text().count('\n'), 3);  // four lines
+    QCOMPARE(about.palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(about.palette().color(QPalette::WindowText), QColor(Qt::black));
+    auto* ok = about.findChild<QPushButton*>("okButton");
+    QCOMPARE(ok->text(), QString("OK"));
+    QVERIFY(ok->isDefault());
+    whenModalOpens([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    QCOMPARE(about.exec(), int(QDialog::Accepted));
+}
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"
