@@ -1,0 +1,237 @@
+// The end-of-round decision on an election built in memory: which surplus goes first, the
+// early-drop note, batch cutoffs and the early drop, and the previous-round tie-break.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "election/Election.h"
+#include "reports/ReportsHarness.h"
+#include "support/ScriptedOperations.h"
+#include "tally/RoundRecord.h"
+
+namespace {
+
+// An election of candidates A, B, C, D (indices 4-7) counting round `round`, with the given
+// totals; every candidate continuing.
+class Decision : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setOperations(&ops_);
+        h_.addCandidates();
+        e().candidates.get(CAND_EXHAUSTED).name.assign("EXHAUSTED BALLOTS");
+        e().numContinuing = 4;
+        e().choiceBuffer.assign(16, 0);
+    }
+    void TearDown() override {
+        ops_.expectAllUsed();
+        setOperations(nullptr);
+    }
+    Election& e() { return h_.election(); }
+    Candidate& c(int i) { return e().candidates.get(4 + i); }
+    void setVotes(std::vector<long double> v) {
+        for (std::size_t i = 0; i < v.size(); ++i) c(static_cast<int>(i)).votes = v[i];
+    }
+    // Closed rounds 1 .. totals.size(), each row's total as given (A, B, C, D).
+    void addRounds(const std::vector<std::vector<long double>>& totals) {
+        for (std::size_t r = 0; r < totals.size(); ++r) {
+            auto* rec = new RoundRecord;
+            rec->roundNumber = static_cast<std::int16_t>(r + 1);
+            rec->candidateCount = static_cast<std::int16_t>(e().candidates.count());
+            rec->rows.resize(static_cast<std::size_t>(rec->candidateCount));
+            for (std::size_t i = 0; i < totals[r].size(); ++i) rec->rows[4 + i].total = totals[r][i];
+            rec->prev = e().lastRound;
+            if (e().lastRound != nullptr) e().lastRound->next = rec;
+            if (e().firstRound == nullptr) e().firstRound = rec;
+            e().lastRound = rec;
+        }
+    }
+    void elect(int i, std::int16_t round) {
+        c(i).setStatus(ELECTED, round, REASON_THRESHOLD, 0);
+        ++e().numElected;
+        --e().numContinuing;
+    }
+    std::vector<std::string> actionCodes(Candidate* action) {
+        std::vector<std::string> out;
+        for (Candidate* x = action; x != nullptr; x = x->nextInAction) out.emplace_back(x->code.view());
+        return out;
+    }
+
+    ScriptedOperations ops_;
+    ReportsHarness h_;
+};
+
+TEST_F(Decision, EarlierWinnerGoesFirstWhateverItsVotes) {
+    e().rules.numToElect = 3;
+    e().threshold = 10;
+    addRounds({{11, 5, 3, 2}});
+    elect(0, 1);
+    setVotes({11, 20, 3, 2});
+    Candidate* action = e().decideNextAction();
+    EXPECT_EQ(actionCodes(action), std::vector<std::string>{"A"});
+    EXPECT_EQ(c(1).status, ELECTED);
+    EXPECT_EQ(c(1).statusRound, 2);
+}
+
+TEST_F(Decision, SameRoundWinnersByVotesThenIndex) {
+    struct Case {
+        const char* name;
+        std::vector<long double> votes;
+        bool simultaneous;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"more votes first", {15, 17, 3, 2}, false, {"B"}},
+        {"equal votes, lower index", {15, 15, 3, 2}, false, {"A"}},
+        {"simultaneous, index order", {15, 17, 3, 2}, true, {"A", "B"}},
+        {"exactly the threshold has no surplus", {10, 12, 3, 2}, false, {"B"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int i = 0; i < 4; ++i) {
+            c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
+            c(i).flags = 0;
+        }
+        e().numElected = 0;
+        e().numContinuing = 4;
+        e().rules.numToElect = 3;
+        e().rules.simultaneousWinners = k.simultaneous;
+        e().threshold = 10;
+        setVotes(k.votes);
+        EXPECT_EQ(actionCodes(e().decideNextAction()), k.want);
+        EXPECT_EQ(e().numElected, 2);
+    }
+    EXPECT_TRUE(c(0).transferred());  // elected with exactly the threshold
+}
+
+TEST_F(Decision, EarlyDropNoteWhenTooFewReachTheLimit) {
+    e().electionOut.setName("election.out");
+    ASSERT_TRUE(e().electionOut.open("wt"));
+    e().rules.initialDrop = 50;
+    e().rules.numToElect = 2;
+    setVotes({60, 50, 30, 0});
+    e().checkInitialDrop();  // two at 50 or more: enough for two seats
+    EXPECT_EQ(e().rules.initialDrop, 50);
+    e().rules.numToElect = 3;
+    e().checkInitialDrop();
+    EXPECT_EQ(e().rules.initialDrop, 0);
+    e().electionOut.close();
+    EXPECT_EQ(h_.report("election.out"),
+              "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than 50 votes\n"
+              "is therefore not in force for this contest.\n\n");
+}
+
+TEST_F(Decision, BatchCutoffNeedsAStrictExcess) {
+    e().threshold = 100;
+    e().rules.numToElect = 1;
+    setVotes({5, 6, 7, 40});
+    ASSERT_EQ(e().findBatchCutoff(), &c(3));
+    EXPECT_EQ(c(3).lowerCount, 3);
+    EXPECT_EQ(c(3).lowerSum, 18);
+    Candidate* action = e().defeatBatch();
+    EXPECT_EQ(actionCodes(action), (std::vector<std::string>{"A", "B", "C"}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c(i).reason, REASON_BATCH);
+    EXPECT_EQ(c(3).status, CONTINUING);
+    e().writeActionText(action);
+    EXPECT_STREQ(e().actionText.text(), "Defeated multiple lower candidates -- transferring all votes.");
+
+    // 11 is no more than the 5 + 6 below it: no cutoff, nobody defeated.
+    for (int i = 0; i < 4; ++i) c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
+    e().numDefeated = 0;
+    e().numContinuing = 4;
+    setVotes({5, 6, 11, 11});
+    EXPECT_EQ(e().findBatchCutoff(), nullptr);
+    EXPECT_EQ(e().defeatBatch(), nullptr);
+}
+
+TEST_F(Decision, EarlyDropDefeatsEveryoneUnderTheLimit) {
+    e().threshold = 100;
+    e().rules.batchElimination = 0;
+    e().rules.initialDrop = 50;
+    e().rules.numToElect = 1;
+    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().numContinuing = 3;
+    setVotes({10, 10, 60, 0});
+    EXPECT_EQ(actionCodes(e().defeatBatch()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(c(0).reason, REASON_EARLY_DROP);
+    EXPECT_EQ(c(1).reason, REASON_EARLY_DROP);
+    EXPECT_EQ(c(2).status, CONTINUING);
+}
+
+TEST_F(Decision, EarlyDropKeepsTheTiedReasonWhereItReachedTheSeats) {
+    e().threshold = 100;
+    e().rules.batchElimination = 0;
+    e().rules.initialDrop = 50;
+    e().rules.numToElect = 2;
+    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().numContinuing = 3;
+    setVotes({10, 10, 60, 0});
+    EXPECT_EQ(actionCodes(e().defeatBatch()), std::vector<std::string>{"A"});
+    EXPECT_EQ(c(0).reason, REASON_EARLY_DROP_TIED);
+    EXPECT_EQ(c(1).status, CONTINUING);
+}
+
+TEST_F(Decision, PreviousRoundGoesBackThroughSeveralRounds) {
+    // Tied at 10 now, equal in rounds 3 and 2, apart only in round 1.
+    addRounds({{1, 3, 0, 0}, {4, 4, 0, 0}, {5, 5, 0, 0}});
+    setVotes({10, 10, 20, 20});
+    EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
+    EXPECT_EQ(std::string(e().tieText.text()),
+              "PREVIOUS ROUND TIEBREAKING METHOD\r\n"
+              "------------------------------------------------------------------\r\n\r\n"
+              "It is now Round #4.\r\n"
+              "In Round #3, Ann Archer had 5.0000 votes.\r\nBen Baker had 5.0000 votes.\r\n"
+              "In Round #2, Ann Archer had 4.0000 votes.\r\nBen Baker had 4.0000 votes.\r\n"
+              "In Round #1, Ann Archer had 1.0000 votes.\r\nBen Baker had 3.0000 votes.\r\n"
+              "\r\nThus, by this method, Ann Archer\r\nwould be eliminated, because of all the tied\r\n"
+              "candidates s/he had the fewest votes in the\r\nmost recent rounds.");
+}
+
+TEST_F(Decision, PreviousRoundDropsThoseAboveTheMinimum) {
+    // Round 2 keeps A and C (B is above them, and C takes B's place); round 1 picks C.
+    addRounds({{3, 1, 2, 0}, {4, 5, 4, 0}});
+    setVotes({10, 10, 10, 20});
+    EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1), &c(2)}), c(2).index);
+    const std::string text = e().tieText.text();
+    EXPECT_NE(text.find("In Round #1, Ann Archer had 3.0000 votes.\r\nCleo Cruz had 2.0000 votes.\r\n\r\n"),
+              std::string::npos)
+        << text;
+}
+
+// The method fails when no earlier total is below the tied total.
+class PreviousRoundFails : public Decision {
+protected:
+    void expectFailure(const std::vector<std::vector<long double>>& rounds, long double now) {
+        addRounds(rounds);
+        setVotes({now, now, 20, 20});
+        EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1)}), -1);
+        const std::string text = e().tieText.text();
+        const std::string tail = "\r\n\r\nThis method failed to arrive at a candidate to eliminate.";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+};
+
+TEST_F(PreviousRoundFails, InTheFirstRound) { expectFailure({}, 3); }
+TEST_F(PreviousRoundFails, WhenEqualAllAlong) { expectFailure({{3, 3, 0, 0}}, 3); }
+TEST_F(PreviousRoundFails, AtZeroVotes) { expectFailure({{0, 0, 0, 0}}, 0); }
+
+TEST_F(Decision, OperatorBreaksTheTieOrStopsTheCount) {
+    e().threshold = 100;
+    e().rules.numToElect = 1;
+    setVotes({2, 2, 7, 9});
+    ops_.answerTie(1);
+    Candidate* loser = e().findLowest(false);
+    ASSERT_EQ(loser, &c(1));
+    EXPECT_EQ(loser->reason, REASON_TIE_LOST);
+    ASSERT_EQ(ops_.selections().size(), 1u);
+    EXPECT_NE(ops_.selections()[0].infoText.find("This method failed"), std::string::npos);
+
+    setVotes({2, 0, 2, 9});
+    ops_.stopAtTie();
+    EXPECT_EQ(e().findLowest(false), nullptr);
+    EXPECT_TRUE(e().stopRequested);
+    EXPECT_EQ(c(0).status, CONTINUING);
+    EXPECT_EQ(c(2).status, CONTINUING);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The threshold for every combination of threshold kind and surplus method, and the ordinal
+// texts of the round report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "election/Election.h"
+#include "reports/RoundReport.h"
+
+namespace {
+
+struct ThresholdCase {
+    const char* name;
+    long double votes;
+    int seats;
+    bool fractionalSurplus;
+    bool hare;
+    bool fractionalThreshold;
+    long double want;
+};
+
+class Threshold : public ::testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(Threshold, FollowsTheRules) {
+    const ThresholdCase& c = GetParam();
+    Election e;
+    e.ballots.totalValue = c.votes;
+    e.rules.numToElect = static_cast<std::int16_t>(c.seats);
+    e.rules.surplusFractional = c.fractionalSurplus;
+    e.rules.hareThreshold = c.hare;
+    e.rules.fractionalThreshold = c.fractionalThreshold;
+    EXPECT_EQ(e.computeThreshold(), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Threshold,
+    ::testing::Values(
+        ThresholdCase{"DroopWhole", 100, 2, true, false, false, 34},
+        ThresholdCase{"DroopFractionalMarkStaysWhole", 100, 2, true, false, true, 34},
+        ThresholdCase{"HareFractional", 100, 3, true, true, true, 100.0L / 3},
+        ThresholdCase{"HareWhole", 100, 3, true, true, false, 33},
+        ThresholdCase{"RandomHareRaisedToOne", 2, 3, false, true, false, 1},
+        ThresholdCase{"FractionalDroopUnusableFallsToHare", 2, 3, true, false, false, 2.0L / 3},
+        ThresholdCase{"RandomDroop", 100, 2, false, false, false, 34},
+        ThresholdCase{"RandomDroopKeptWhenUnusable", 2, 3, false, false, false, 1},
+        ThresholdCase{"RandomHare", 100, 3, false, true, false, 33},
+        ThresholdCase{"HareWholeUnusableAsDroop", 2, 3, true, true, false, 2.0L / 3},
+        ThresholdCase{"FractionalValues", 10.5L, 2, true, false, false, 4}),
+    [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+
+TEST(Ordinal, Suffixes) {
+    struct Case {
+        int n;
+        const char* want;
+    } cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},    {11, "11th"},
+                 {12, "12th"}, {13, "13th"}, {21, "21st"}, {22, "22nd"},  {23, "23rd"},
+                 {101, "101st"}, {111, "111th"}, {112, "112th"}, {113, "113th"}, {0, "0th"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(ordinalText(c.n), c.want);
+    }
+}
+
+}  // namespace
