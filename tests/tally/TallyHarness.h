@@ -65,6 +65,8 @@ public:
         for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) sum += b->value;
         return sum;
     }
+    // The votes in the exhausted pile, as a whole number.
+    int candidatesExhausted() { return static_cast<int>(election().candidates.get(CAND_EXHAUSTED).votes); }
     static int pileSize(const Candidate& c) {
         int n = 0;
         for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) ++n;

@@ -1,0 +1,157 @@
+// Whole-ballot surplus transfers: every n-th ballot (numbering, passes, avoiding exhausted
+// ballots), the last ballots received, and passes that cannot reach a surplus larger than the
+// pile (ballot values above 1).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tally/TallyHarness.h"
+
+namespace {
+
+const char* kTwo = ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n";
+
+std::vector<std::string> ids(int from, int to, int step) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; i += step) out.push_back(std::to_string(i));
+    return out;
+}
+
+// Ann holds ballots 1..100 and is elected at a threshold of 80.
+class EveryNth : public ::testing::Test {
+protected:
+    void start(const std::string& ballots, bool avoid) {
+        h.loadText(std::string(".SURPLUS RANDOM EVERY-NTH-CAMBRIDGE") + (avoid ? " AVOID-EXHAUSTED-BALLOTS" : "") +
+                   "\n" + kTwo + ballots);
+        h.placeFirstChoices();
+        h.election().threshold = 80;
+        h.election().declareElected(h.cand("A"), 1);
+        h.openTransferReport();
+    }
+    TallyHarness h;
+};
+
+TEST_F(EveryNth, FirstPassTakesEveryFifthBallot) {
+    start(ballotLines(1, 100, "A, B"), true);
+    Ballot* b = h.cand("A").pileHead;
+    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    // Tags: the first n - 1 ballots last, then every n-th in pass 1, the one after in pass 2.
+    EXPECT_EQ(b->passTag, 6);  // ballot 1
+    EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
+    EXPECT_EQ(h.cand("A").votes, 80);
+    EXPECT_EQ(h.cand("B").votes, 20);
+    EXPECT_EQ(h.pileSize(h.cand("A")), 80);
+}
+
+TEST_F(EveryNth, ExhaustedBallotIsLeftAndPassTwoGoesOn) {
+    start(ballotLines(1, 4, "A, B") + "5) A\n" + ballotLines(6, 100, "A, B"), true);
+    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    std::vector<std::string> want = ids(10, 100, 5);
+    want.push_back("6");
+    EXPECT_EQ(h.movedIds(), want);
+    EXPECT_EQ(h.cand("B").votes, 20);
+    EXPECT_EQ(h.candidatesExhausted(), 0);
+}
+
+TEST_F(EveryNth, WithoutAvoidingTheExhaustedBallotMoves) {
+    start(ballotLines(1, 4, "A, B") + "5) A\n" + ballotLines(6, 100, "A, B"), false);
+    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
+    EXPECT_EQ(h.candidatesExhausted(), 1);
+}
+
+// Every ballot of the pile would be exhausted: the first cycle moves none, the next cycle
+// takes them without the avoid rule.
+TEST_F(EveryNth, SecondCycleDropsTheAvoidRule) {
+    start(ballotLines(1, 100, "A"), true);
+    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
+    EXPECT_EQ(h.candidatesExhausted(), 20);
+}
+
+// Ballots worth 3 votes each: Ann's surplus of 10 is more than her four ballots, so the
+// passes end when a whole cycle moves nothing more, and the number moved is reported.
+struct HeavyCase {
+    const char* name;
+    const char* surplus;
+    const char* ballots;
+    int exhausted;  // votes, 3 a ballot
+};
+
+class HeavyBallots : public ::testing::TestWithParam<HeavyCase> {};
+
+TEST_P(HeavyBallots, PassesEndWhenThePileRunsOut) {
+    TallyHarness h;
+    h.loadText(std::string(".SURPLUS ") + GetParam().surplus + "\n" + kTwo + GetParam().ballots);
+    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) b->value = 3;
+    h.placeFirstChoices();
+    h.election().threshold = 2;
+    h.election().declareElected(h.cand("A"), 1);
+    h.openTransferReport();
+    const long double before = h.allVotes();
+    EXPECT_EQ(h.election().transferWhole(h.cand("A")), 4);
+    EXPECT_EQ(h.movedIds().size(), 4u);
+    EXPECT_EQ(h.cand("A").pileHead, nullptr);
+    EXPECT_EQ(h.cand("A").votes, 0);
+    EXPECT_EQ(h.candidatesExhausted(), GetParam().exhausted);
+    EXPECT_EQ(h.allVotes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, HeavyBallots,
+    ::testing::Values(HeavyCase{"EveryNth", "RANDOM EVERY-NTH-CAMBRIDGE AVOID-EXHAUSTED-BALLOTS", "1) A, B\n2) A\n3) A, B\n4) A\n", 6},
+                      HeavyCase{"EveryNthAllOnward", "RANDOM EVERY-NTH-CAMBRIDGE", "1) A, B\n2) A, B\n3) A, B\n4) A, B\n", 0},
+                      HeavyCase{"LastReceived", "RANDOM AVOID-EXHAUSTED-BALLOTS", "1) A, B\n2) A\n3) A, B\n4) A\n", 6},
+                      HeavyCase{"LastReceivedAllOnward", "RANDOM", "1) A, B\n2) A, B\n3) A, B\n4) A, B\n", 0}),
+    [](const ::testing::TestParamInfo<HeavyCase>& info) { return std::string(info.param.name); });
+
+// Last received, avoiding exhausted ballots: the newest ballots go first, the exhausted ones
+// are passed over, and the walk goes on to older ballots until the surplus is reached.
+TEST(LastReceived, NewestFirstSkippingExhausted) {
+    TallyHarness h;
+    h.loadText(std::string(".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS\n") + kTwo + ballotLines(1, 6, "A, B") +
+               ballotLines(7, 10, "A"));
+    h.placeFirstChoices();
+    h.election().threshold = 5;
+    h.election().declareElected(h.cand("A"), 1);
+    h.openTransferReport();
+    EXPECT_EQ(h.election().transferLastReceived(h.cand("A")), 5);
+    EXPECT_EQ(h.movedIds(), (std::vector<std::string>{"6", "5", "4", "3", "2"}));
+    EXPECT_EQ(h.candidatesExhausted(), 0);
+}
+
+// Not enough ballots with a next choice: the second pass takes the newest ballots left,
+// exhausted or not.
+TEST(LastReceived, SecondPassTakesEveryBallot) {
+    TallyHarness h;
+    h.loadText(std::string(".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS\n") + kTwo + ballotLines(1, 2, "A, B") +
+               ballotLines(3, 10, "A"));
+    h.placeFirstChoices();
+    h.election().threshold = 6;
+    h.election().declareElected(h.cand("A"), 1);
+    h.openTransferReport();
+    EXPECT_EQ(h.election().transferLastReceived(h.cand("A")), 4);
+    EXPECT_EQ(h.movedIds(), (std::vector<std::string>{"2", "1", "10", "9"}));
+    EXPECT_EQ(h.candidatesExhausted(), 2);
+}
+
+// A defeated candidate's ballots all move on, from the first received, with neither
+// selection named as with either.
+TEST(WholeBallots, DefeatedCandidatesBallotsAllMove) {
+    for (const char* rule : {"RANDOM", "RANDOM EVERY-NTH-CAMBRIDGE", "RANDOM AVOID-EXHAUSTED-BALLOTS"}) {
+        SCOPED_TRACE(rule);
+        TallyHarness h;
+        h.loadText(std::string(".SURPLUS ") + rule + "\n" + kTwo + ".CANDIDATE C, \"Cal\"\n" + ballotLines(1, 3, "C, B") + "4) C\n");
+        h.placeFirstChoices();
+        h.election().threshold = 5;
+        h.election().defeatCandidate(h.cand("C"), 1, false, false);
+        h.openTransferReport();
+        EXPECT_EQ(h.election().transferWhole(h.cand("C")), 4);
+        EXPECT_EQ(h.movedIds(), (std::vector<std::string>{"1", "2", "3", "4"}));
+        EXPECT_EQ(h.cand("B").votes, 3);
+        EXPECT_EQ(h.candidatesExhausted(), 1);
+    }
+}
+
+}  // namespace
