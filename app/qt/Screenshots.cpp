@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -60,6 +63,26 @@ private:
     QString picture_;
 };
 
+// The frame with its Election menu pulled down: the menu is a window of its own, so its
+// picture is laid over the frame's at the place where it opens.
+bool saveFrameWithMenu(CMainFrame& frame, const QString& path) {
+    frame.show();
+    QApplication::processEvents();
+    QPixmap picture = frame.grab();
+    auto* menu = frame.findChild<QMenu*>("electionMenu");
+    if (menu != nullptr) {
+        QPoint at = frame.menuBar()->mapTo(&frame, frame.menuBar()->actionGeometry(menu->menuAction()).bottomLeft());
+        menu->popup(frame.mapToGlobal(at));
+        QApplication::processEvents();
+        QPainter painter(&picture);
+        painter.drawPixmap(at, menu->grab());
+        menu->hide();
+    }
+    bool ok = picture.save(path);
+    if (!ok) std::fprintf(stderr, "talmorex: cannot write %s\n", qPrintable(path));
+    return ok;
+}
+
 bool save(QWidget* widget, const QString& path) {
     widget->show();
     QApplication::processEvents();
@@ -92,7 +115,7 @@ int writeScreenshots(const QString& folder) {
         CQvaneApp app(ops);
         CMainFrame frame(app, ops);
         frame.resize(640, 400);
-        ok = save(&frame, dir.absoluteFilePath("main-window.png")) && ok;
+        ok = saveFrameWithMenu(frame, dir.absoluteFilePath("main-window.png")) && ok;
 
         CProgressDialog progress("Reading in ballots...", 50, &frame);
         progress.show();
