@@ -67,8 +67,8 @@ CMainFrame::CMainFrame(CQvaneApp& app, QtOperations& ops, QWidget* parent)
 
     QMenu* election = menuBar()->addMenu("&Election");
     election->setObjectName("electionMenu");
-    connect(addCommand(election, "&Load", "actionLoad", ID_ELECTION_LOAD), &QAction::triggered, this,
-            &CMainFrame::loadElection);
+    connect(addCommand(election, "&Load", "actionLoad", ID_ELECTION_LOAD), &QAction::triggered,
+            this, &CMainFrame::loadElection);
     connect(addCommand(election, "&Tally", "actionTally", ID_ELECTION_TALLY), &QAction::triggered,
             this, &CMainFrame::tallyElection);
 
@@ -107,7 +107,8 @@ CMainFrame::CMainFrame(CQvaneApp& app, QtOperations& ops, QWidget* parent)
         indicators_[i] = new QLabel(texts[i], this);
         indicators_[i]->setObjectName(names[i]);
         indicators_[i]->setAlignment(Qt::AlignCenter);
-        indicators_[i]->setMinimumWidth(indicators_[i]->fontMetrics().horizontalAdvance("SCRL") + 12);
+        indicators_[i]->setMinimumWidth(indicators_[i]->fontMetrics().horizontalAdvance("SCRL") +
+                                        12);
         indicators_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addPermanentWidget(indicators_[i]);
     }
@@ -235,7 +236,8 @@ void CMainFrame::updateMenus() {
 
 void CMainFrame::updateTitle() {
     QMdiSubWindow* window = mdi_->activeSubWindow();
-    setWindowTitle(window ? QString("%1 - %2").arg(kTitle, window->windowTitle()) : QString(kTitle));
+    setWindowTitle(window ? QString("%1 - %2").arg(kTitle, window->windowTitle())
+                          : QString(kTitle));
 }
 
 void CMainFrame::updateIndicators() {

@@ -5,7 +5,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-CQvaneView::CQvaneView(CQvaneDoc* document, QWidget* parent) : QWidget(parent), document_(document) {
+CQvaneView::CQvaneView(CQvaneDoc* document, QWidget* parent)
+    : QWidget(parent), document_(document) {
     setObjectName("qvaneView");
     document_->setParent(this);
     setAutoFillBackground(true);

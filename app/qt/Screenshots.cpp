@@ -71,7 +71,8 @@ bool saveFrameWithMenu(CMainFrame& frame, const QString& path) {
     QPixmap picture = frame.grab();
     auto* menu = frame.findChild<QMenu*>("electionMenu");
     if (menu != nullptr) {
-        QPoint at = frame.menuBar()->mapTo(&frame, frame.menuBar()->actionGeometry(menu->menuAction()).bottomLeft());
+        QPoint at = frame.menuBar()->mapTo(
+            &frame, frame.menuBar()->actionGeometry(menu->menuAction()).bottomLeft());
         menu->popup(frame.mapToGlobal(at));
         QApplication::processEvents();
         QPainter painter(&picture);

@@ -21,7 +21,8 @@ QString withLineFeeds(const std::string& text) {
 
 }  // namespace
 
-CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selection, QWidget* parent)
+CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selection,
+                                                 QWidget* parent)
     : QDialog(parent), selection_(selection) {
     setObjectName("selectCandidatesDialog");
     setWindowTitle("Select Candidates");
@@ -55,7 +56,8 @@ CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selec
     list_->setSortingEnabled(false);
     list_->clear();
     for (std::size_t i = 0; i < selection_.candidates.size(); ++i)
-        list_->insertItem(static_cast<int>(i), QString::fromStdString(selection_.candidates[i].name));
+        list_->insertItem(static_cast<int>(i),
+                          QString::fromStdString(selection_.candidates[i].name));
     if (list_->count() > 0) list_->setCurrentRow(0);
     // A single-selection list must always keep a row selected, as OK reads it.
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {

@@ -14,8 +14,8 @@
 #include "AboutDialog.h"
 #include "QtOperations.h"
 #include "QtProgressDialog.h"
-#include "SelectCandidatesDialog.h"
 #include "QtTestSupport.h"
+#include "SelectCandidatesDialog.h"
 
 class DialogsTest : public QObject {
     Q_OBJECT
@@ -165,7 +165,8 @@ void DialogsTest::selectionShowsPromptAndTextWithItsLineBreaks() {
     CandidateSelection selection;
     selection.prompt = "We have a found a tie.";
     selection.candidates = {{4, "Ann"}, {6, "Ben"}};
-    selection.infoText = "PREVIOUS ROUND TIEBREAKING METHOD\r\n-----\r\n\r\nIt is now Round #1.\r\n";
+    selection.infoText =
+        "PREVIOUS ROUND TIEBREAKING METHOD\r\n-----\r\n\r\nIt is now Round #1.\r\n";
     CSelectCandidatesDialog dialog(selection);
     dialog.show();
     QCOMPARE(dialog.findChild<QLabel*>("prompt")->text(), QString("We have a found a tie."));
@@ -199,7 +200,8 @@ void DialogsTest::selectionWithoutCandidatesFails() {
 }
 
 void DialogsTest::messageBoxIsModalOkOnlyWithExclamation() {
-    const std::string text = "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.";
+    const std::string text =
+        "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.";
     QString caption, shown;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
@@ -280,7 +282,8 @@ void DialogsTest::fileDialogOffersDefaultNameAndFilters() {
 void DialogsTest::aboutBox() {
     CAboutDialog about;
     QCOMPARE(about.windowTitle(), QString("About Quorvane"));
-    QCOMPARE(about.findChild<QLabel*>("aboutVersion")->text(), QString("Quorvane Lite Version 1.32"));
+    QCOMPARE(about.findChild<QLabel*>("aboutVersion")->text(),
+             QString("Quorvane Lite Version 1.32"));
     QVERIFY(!about.findChild<QLabel*>("aboutRights")->text().contains('\n'));
     QCOMPARE(about.findChild<QLabel*>("aboutContact")->text().count('\n'), 3);  // four lines
     QCOMPARE(about.palette().color(QPalette::Window), QColor(192, 192, 192));

@@ -21,15 +21,18 @@
 
 namespace {
 
-const QByteArray kHeader = ".ELECT 1\n.CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n.CANDIDATE C, \"Cy\"\n";
+const QByteArray kHeader =
+    ".ELECT 1\n.CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n.CANDIDATE C, \"Cy\"\n";
 // Ann 2, Ben 1, Cy 1: no one reaches the threshold of 3 and Ben and Cy tie for last in the
 // first round, where the previous-round method has nothing to look at, so the operator decides.
 const QByteArray kTie = kHeader + "1) A\n2) A\n3) B\n4) C\n";
 const QByteArray kPlain = kHeader + "1) A\n2) A\n3) A\n4) B, C\n5) C\n";
 
 const char* kLoadOkText = "Election load successful.";
-const char* kLoadFailedText = "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.";
-const char* kTallyDone = "Election tally successful.\n See the file \"election.out\"\n for the results.";
+const char* kLoadFailedText =
+    "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.";
+const char* kTallyDone =
+    "Election tally successful.\n See the file \"election.out\"\n for the results.";
 const char* kStopped = "ELECTION NOT COMPLETED -- STOPPED BY USER\n";
 
 }  // namespace
@@ -152,7 +155,8 @@ void FrameTest::enablingFollowsTheElection_data() {
     QTest::addColumn<bool>("tally");
     QTest::addColumn<bool>("randomize");
     QTest::newRow("cancelled load") << QByteArray() << false << false << false;
-    QTest::newRow("failed load") << QByteArray(kHeader + ".NO-SUCH-DIRECTIVE\n1) A\n") << false << false << false;
+    QTest::newRow("failed load") << QByteArray(kHeader + ".NO-SUCH-DIRECTIVE\n1) A\n") << false
+                                 << false << false;
     QTest::newRow("no valid ballots") << QByteArray(kHeader + "1) Z\n") << false << false << false;
     QTest::newRow("loaded, fractional surplus") << kPlain << false << true << false;
     QTest::newRow("loaded, whole-ballot surplus")
@@ -230,7 +234,8 @@ void FrameTest::loadShowsItsMessage() {
     // The file dialog offered the default name and both filters.
     QCOMPARE(ops_->askedName, std::string("election.in"));
     QCOMPARE(qtFileFilter(ops_->askedFilter), QString("Quorvane (*.in *.ele);;Other File (*)"));
-    QVERIFY2(readText(*dir_, "loadrep.out").contains(inLoadReport), readText(*dir_, "loadrep.out").constData());
+    QVERIFY2(readText(*dir_, "loadrep.out").contains(inLoadReport),
+             readText(*dir_, "loadrep.out").constData());
 }
 
 void FrameTest::tieIsAnsweredInTheDialog_data() {
@@ -292,13 +297,15 @@ void FrameTest::tieIsAnsweredInTheDialog() {
         // The stopped line is the last line before the trailer.
         qsizetype at = out.lastIndexOf(kStopped);
         QVERIFY2(at >= 0, out.constData());
-        QCOMPARE(out.mid(at + qsizetype(strlen(kStopped))),
-                 QByteArray("\n\n\n\n\nMonday, December 21 1998, 11:24 AM\nQuorvane Lite Version 1.32\n"
-                            "Copyright (c) Quorvane developers. All rights reserved.\n"));
+        QCOMPARE(
+            out.mid(at + qsizetype(strlen(kStopped))),
+            QByteArray("\n\n\n\n\nMonday, December 21 1998, 11:24 AM\nQuorvane Lite Version 1.32\n"
+                       "Copyright (c) Quorvane developers. All rights reserved.\n"));
         QVERIFY(!out.contains("ROUND 2"));
     } else {
         QVERIFY(!out.contains(kStopped));
-        QVERIFY2(out.contains("ROUND 2 -- " + defeatedFirst + " has been DEFEATED"), out.constData());
+        QVERIFY2(out.contains("ROUND 2 -- " + defeatedFirst + " has been DEFEATED"),
+                 out.constData());
     }
 }
 
@@ -320,7 +327,8 @@ void FrameTest::escapeInProgressWindowCancelsTheRead() {
     QCOMPARE(countWhenCancelled, QString("    50"));
     QVERIFY(windowGone);
     QVERIFY(ops_->messages.empty());
-    QVERIFY(readText(*dir_, "loadrep.out").contains("Program aborted by user while reading ballots."));
+    QVERIFY(
+        readText(*dir_, "loadrep.out").contains("Program aborted by user while reading ballots."));
     QVERIFY(!enabledInMenu("electionMenu", "actionTally"));
 }
 

@@ -20,7 +20,9 @@
 // boxes are written down; the progress window and the candidate-selection dialog stay real.
 class TestOperations : public QtOperations {
 public:
-    void answerFile(const QString& path) { files_.push_back(QFile::encodeName(path).toStdString()); }
+    void answerFile(const QString& path) {
+        files_.push_back(QFile::encodeName(path).toStdString());
+    }
     void cancelFile() { files_.push_back(std::string()); }
     bool filesLeft() const { return !files_.empty(); }
 
