@@ -54,8 +54,10 @@ void BallotStore::addLine(const char* text) {
     parsed.rankings = parsedRankings_.data();
     Ballot* position = nullptr;
     Ballot* found = nullptr;
+    // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
+    // twice is one ballot and is counted once.
+    if (!place(parsed, position, found)) return;
     if (status == kLoadInvalidBallot) ++invalidCount;
-    if (!place(parsed, position, found)) return;  // a second entry: compared, not kept
 
     Ballot* ballot = allocateBallot();
     *ballot = parsed;

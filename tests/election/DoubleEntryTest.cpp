@@ -67,11 +67,12 @@ TEST(DoubleEntry, ValueConflictIsReportedBeforeRankings) {
     EXPECT_EQ(h.election().ballots.totalValue, 1.0L);  // the first keying is the one kept
 }
 
-TEST(DoubleEntry, AnInvalidSecondEntryIsNotStoredButCounted) {
+TEST(DoubleEntry, AnInvalidBallotKeyedTwiceIsOneInvalidBallot) {
     LoadHarness h;
     h.write("election.in", kHead + "7)\n7)\n8) A\n");
     EXPECT_EQ(h.load(), kLoadOk);
-    EXPECT_EQ(h.election().ballots.invalidCount, 2);
+    EXPECT_EQ(h.election().ballots.invalidCount, 1);
+    EXPECT_EQ(h.election().ballots.validCount, 1);
     EXPECT_EQ(h.listOrder(), "7\n8\n");
 }
 
