@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing (run as root).
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev xvfb xauth
+packages=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-dejavu-core xvfb xauth
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
