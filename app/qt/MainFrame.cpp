@@ -122,7 +122,12 @@ CMainFrame::CMainFrame(CQvaneApp& app, QtOperations& ops, QWidget* parent)
     resize(800, 560);
 }
 
-CMainFrame::~CMainFrame() { ops_.setOwner(nullptr); }
+CMainFrame::~CMainFrame() {
+    // The document windows close after this destructor has run; their activation signals
+    // must no longer reach the frame.
+    disconnect(mdi_, nullptr, this, nullptr);
+    ops_.setOwner(nullptr);
+}
 
 QAction* CMainFrame::addCommand(QMenu* menu, const QString& text, const char* name, int command) {
     QAction* action = menu->addAction(text);

@@ -44,24 +44,11 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
     }
 }
 
-// A BALLOT-VALUE field: leading blanks, an optional sign, digits (anything after them is
-// ignored); a number too long for any field is read as 99999, so it is never taken for a
-// small one.
-long readValue(const char* text) {
-    const char* p = text;
-    while (*p != '\0' && isBlank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value > 9999 ? 99999 : value * 10 + (*p - '0');
-    return negative ? -value : value;
-}
-
 void takeValue(std::string_view token, Election& election, Ballot& ballot) {
     std::string copy(token);
     // A value that a 16-bit field cannot hold, or a negative one, would count the ballot with
     // a value its voter never gave it: the line is refused.
-    long read = readValue(copy.c_str());
+    long read = readCappedNumber(copy.c_str());
     if (read < 0 || read > 32767) {
         ballot.lineStatus = kLoadValueOutOfRange;
         return;

@@ -75,3 +75,6 @@ struct Candidate {
 // 16 bits.
 std::int16_t readNumber16(const char* text);
 long readNumber(const char* text);
+// The same reading for numbers that must not wrap (ballot values, seats): a number of more
+// than five digits reads as 99999, so it is never taken for a small one.
+long readCappedNumber(const char* text);

@@ -24,6 +24,16 @@ long readNumber(const char* text) {
     return negative ? -v : v;
 }
 
+long readCappedNumber(const char* text) {
+    const char* p = text;
+    while (*p != '\0' && isBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value > 9999 ? 99999 : value * 10 + (*p - '0');
+    return negative ? -value : value;
+}
+
 std::int16_t readNumber16(const char* text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(readNumber(text) & 0xffff));
 }

@@ -43,18 +43,6 @@ private:
     bool read_ = false;
 };
 
-// The number of a .ELECT word, read like a candidate's code number but never wrapped: a
-// number of more than five digits reads as 99999.
-long seatCount(const char* text) {
-    const char* p = text;
-    while (*p != '\0' && isBlank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value > 9999 ? 99999 : value * 10 + (*p - '0');
-    return negative ? -value : value;
-}
-
 void applyNewYorkCity(Election& e) {
     ElectionRules& r = e.rules;
     r.compliance = kNewYorkCity;
@@ -257,7 +245,7 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             if (n == nullptr) return kLoadBadWord;
             // No count can fill fewer than one seat, nor more than a 16-bit number: such a
             // number is refused rather than read as a different one.
-            if (seatCount(n) < 1 || seatCount(n) > 32767) return kLoadBadWord;
+            if (readCappedNumber(n) < 1 || readCappedNumber(n) > 32767) return kLoadBadWord;
             e.rules.numToElect = readNumber16(n);
             return kLoadOk;
         }

@@ -4,6 +4,7 @@
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
+#include "tally/ActionList.h"
 
 void Election::declareElected(Candidate& candidate, std::int16_t round) {
     if (!candidate.isRegular()) return;
@@ -65,8 +66,7 @@ Candidate* Election::decideNextAction() {
         return nullptr;
     }
 
-    Candidate* head = nullptr;
-    Candidate* tail = nullptr;
+    ActionList simultaneous;
     Candidate* single = nullptr;
     if (threshold != 0) {
         for (int i = 4; i < candidates.count(); ++i) {
@@ -75,12 +75,7 @@ Candidate* Election::decideNextAction() {
             if (c.status == CONTINUING) declareElected(c, r);
             if (c.votes <= threshold) continue;
             if (rules.simultaneousWinners) {
-                c.nextInAction = nullptr;
-                if (tail != nullptr)
-                    tail->nextInAction = &c;
-                else
-                    head = &c;
-                tail = &c;
+                simultaneous.append(c);
             } else if (single == nullptr || c.statusRound < single->statusRound ||
                        (c.statusRound == single->statusRound && c.votes > single->votes)) {
                 // An earlier winner's surplus goes first; within a round the larger one.
@@ -96,7 +91,7 @@ Candidate* Election::decideNextAction() {
         single->nextInAction = nullptr;
         return single;
     }
-    if (head != nullptr) return head;
+    if (simultaneous.head != nullptr) return simultaneous.head;
 
     Candidate* action = defeatBatch();
     if (action == nullptr && rules.eliminationRule == kHare) action = findLowest(false);

@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "election/Election.h"
+#include "tally/ActionList.h"
 #include "foundation/Format.h"
 
-namespace {
-void appendToAction(Candidate*& head, Candidate*& tail, Candidate& c) {
-    c.nextInAction = nullptr;
-    if (tail != nullptr)
-        tail->nextInAction = &c;
-    else
-        head = &c;
-    tail = &c;
-}
-}  // namespace
 
 void Election::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
     std::int16_t reason = earlyDrop ? (tied ? REASON_EARLY_DROP_TIED : REASON_EARLY_DROP)
@@ -83,8 +74,7 @@ Candidate* Election::findBatchCutoff() {
 
 Candidate* Election::defeatBatch() {
     const std::int16_t r = currentRound();
-    Candidate* head = nullptr;
-    Candidate* tail = nullptr;
+    ActionList action;
     if (rules.batchElimination) {
         Candidate* cutoff = findBatchCutoff();
         if (cutoff == nullptr) return nullptr;
@@ -96,10 +86,10 @@ Candidate* Election::defeatBatch() {
                 c.setStatus(DEFEATED, r, REASON_BATCH, 0);
                 ++numDefeated;
                 --numContinuing;
-                appendToAction(head, tail, c);
+                action.append(c);
             }
         }
-        return head;
+        return action.head;
     }
     if (rules.initialDrop != 0) {
         while (Candidate* c = findLowest(true)) {
@@ -107,9 +97,9 @@ Candidate* Election::defeatBatch() {
             // candidates down to the number of seats.
             if (c->votes < rules.initialDrop && numElected + numContinuing > rules.numToElect)
                 c->setStatus(DEFEATED, r, REASON_EARLY_DROP, 0);
-            appendToAction(head, tail, *c);
+            action.append(*c);
         }
-        return head;
+        return action.head;
     }
     return nullptr;
 }
