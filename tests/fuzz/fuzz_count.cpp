@@ -39,10 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       election.rules.compliance != 0,
                   "no more candidates elected than seats");
 
-    // Every vote is somewhere: with the candidates or with the exhausted ballots.
-    long double held = election.candidates.get(CAND_EXHAUSTED).votes;
+    // Every vote is somewhere: with the candidates, the exhausted ballots or the invalid pile.
+    // The invalid pile also takes valid ballots that name no continuing candidate at the first
+    // count (only excluded candidates, or choices skipped under the Cambridge rule).
+    long double held = election.candidates.get(CAND_EXHAUSTED).votes +
+                       election.candidates.get(CAND_INVALID).votes;
     for (int i = 4; i < election.candidates.count(); ++i) held += election.candidates.get(i).votes;
-    const long double total = election.ballots.totalValue;
+    long double total = election.ballots.totalValue;
+    for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore)
+        if (b->lineStatus == kLoadInvalidBallot) total += b->value;
     fuzz::require(std::fabs(held - total) <= 1e-6L * (total > 1 ? total : 1),
                   "the votes held add up to the votes cast");
     return 0;

@@ -4,6 +4,7 @@
 # a hang or a broken invariant; the input that did it is kept in the artifacts folder.
 #   FUZZ_SECONDS  seconds per target (default 30)
 #   FUZZ_BUILD    build folder (default <repo>/build-fuzz)
+#   FUZZ_SEED     the fuzzers' random seed (default 1, so a CI run can be repeated)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -25,7 +26,7 @@ for t in "${targets[@]}"; do
     # The committed corpus is the seed; what the run adds stays in the build folder.
     cp -r "$here/corpus/$t" "$work/$t"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "$build/tests/fuzz/fuzz_$t" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work/$t" \
         >"$work/$t.log" 2>&1; then
         failed+=("$t")
