@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target talmorex-console
+cmake --build "$root/build" -j"$(nproc)" --target talmorex-console $(cmake --build "$root/build" --target help | grep -q " talmorex$" && echo talmorex)
 election="${1:-$root/examples/sample.in}"
 work="$root/out/$(basename "${election%.*}")"
 mkdir -p "$work"
