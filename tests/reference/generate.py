@@ -1,0 +1,139 @@
+"""Random small election files under every counting preset, for the differential check.
+
+Each file has 3-12 candidates, 1-4 seats, 5-300 ballots of 1-6 rankings, some equal rankings,
+some blank or broken ballots, some excluded candidates, and a tie rule that never asks a person
+(or, rarely, one that does, so that the stop at end of input is checked too).
+"""
+
+import random
+
+PRESETS = [
+    "fractional",
+    "fractional-simul",
+    "hare",
+    "cambridge",
+    "new-york-city",
+    "random",
+    "random-avoid",
+    "random-nth",
+    "random-stop",
+    "random-all",
+]
+
+NAMES = ["Ann", "Bea", "Cal", "Dee", "Eve", "Fay", "Gus", "Hal", "Ida", "Jon", "Kim", "Lou"]
+
+
+def preset_lines(rng, preset):
+    lines = []
+    if preset == "fractional":
+        if rng.random() < 0.3:
+            lines.append(".SURPLUS FRACTIONAL DON'T-SIMUL-XFER-WINNERS")
+    elif preset == "fractional-simul":
+        lines.append(".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS")
+    elif preset == "hare":
+        lines.append(rng.choice([".THRESHOLD HARE", ".THRESHOLD HARE FRACTIONAL"]))
+        if rng.random() < 0.5:
+            lines.append(".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS")
+        elif rng.random() < 0.3:
+            lines.append(".SURPLUS RANDOM EVERY-NTH-CAMBRIDGE AVOID-EXHAUSTED-BALLOTS")
+    elif preset == "cambridge":
+        lines.append(".COMPLY-WITH CAMBRIDGE")
+        drop = rng.choice([None, 0, 1, 2, 3, 5, 8, 12])
+        if drop is not None:
+            lines.append(".INITIAL-DROP LESS-THAN %d" % drop)
+    elif preset == "new-york-city":
+        lines.append(".COMPLY-WITH NEW-YORK-CITY")
+    else:
+        words = {
+            "random": [],
+            "random-avoid": ["AVOID-EXHAUSTED-BALLOTS"],
+            "random-nth": ["EVERY-NTH-CAMBRIDGE"] + (
+                ["AVOID-EXHAUSTED-BALLOTS"] if rng.random() < 0.5 else []),
+            "random-stop": ["STOP-ON-THRESHOLD"] + (
+                ["AVOID-EXHAUSTED-BALLOTS"] if rng.random() < 0.5 else []),
+            "random-all": ["AVOID-EXHAUSTED-BALLOTS", "EVERY-NTH-CAMBRIDGE",
+                           "STOP-ON-THRESHOLD"],
+        }[preset]
+        rng.shuffle(words)
+        lines.append(" ".join([".SURPLUS RANDOM"] + words))
+        if rng.random() < 0.2:
+            lines.append(".THRESHOLD HARE")
+    return lines
+
+
+def ranking_text(rng, codes, weights, excluded_codes):
+    n = rng.choice([1, 1, 2, 2, 3, 3, 4, 5, 6])
+    pool = list(codes)
+    chosen = []
+    for _ in range(n):
+        if not pool:
+            break
+        c = rng.choices(pool, weights=[weights[p] for p in pool])[0]
+        pool.remove(c)
+        chosen.append(c)
+    if rng.random() < 0.03 and chosen:
+        chosen.append(rng.choice(chosen))  # a candidate named twice
+    parts = []
+    i = 0
+    while i < len(chosen):
+        if i + 1 < len(chosen) and rng.random() < 0.12:
+            group = [chosen[i], chosen[i + 1]]
+            i += 2
+            if i < len(chosen) and rng.random() < 0.3:
+                group.append(chosen[i])
+                i += 1
+            if rng.random() < 0.02:
+                group.append(group[0])  # named twice within one tied group
+            parts.append(rng.choice([" = ", "=", " =", "= "]).join(group))
+        else:
+            parts.append(chosen[i])
+            i += 1
+    return parts
+
+
+def generate(rng, preset):
+    ncand = rng.randint(3, 12)
+    seats = rng.randint(1, 4)
+    nballots = rng.choice([rng.randint(5, 30), rng.randint(5, 80), rng.randint(5, 300)])
+    codes = [chr(ord("A") + i) for i in range(ncand)]
+    names = dict(zip(codes, NAMES))
+    lines = [".TITLE Random election (%s)" % preset]
+    lines += preset_lines(rng, preset)
+    r = rng.random()
+    if r < 0.05:
+        lines.append(".TIES PREVIOUS-ROUND")
+    elif r < 0.5:
+        lines.append(".TIES BY-LOT-COMPUTER")
+    else:
+        lines.append(".TIES PREVIOUS-ROUND BY-LOT-COMPUTER")
+    if rng.random() < 0.08:
+        lines.append(".VALID-BALLOTS NO-DUPLICATES")
+    lines.append(".ELECT %d" % seats)
+    for c in codes:
+        lines.append('.CANDIDATE %s, "%s"' % (c, names[c]))
+    excluded = []
+    if rng.random() < 0.25:
+        excluded = rng.sample(codes, rng.randint(1, min(2, ncand - 1)))
+        for c in excluded:
+            lines.append(".EXCLUDE-CANDIDATE %s" % c)
+    weights = {c: rng.choice([1, 1, 2, 3, 5, 8]) * rng.random() + 0.05 for c in codes}
+    ballots = []
+    ids = list(range(1, nballots + 1))
+    rng.shuffle(ids)
+    for bid in ids:
+        u = rng.random()
+        if u < 0.02:
+            ballots.append("%d)" % bid)
+        elif u < 0.03:
+            parts = ranking_text(rng, codes, weights, excluded)
+            ballots.append("%d) %s, , %s" % (bid, parts[0], rng.choice(codes)))
+        else:
+            parts = ranking_text(rng, codes, weights, excluded)
+            sep = rng.choice([", ", ", ", ",", " ,"])
+            ballots.append("%d) %s" % (bid, sep.join(parts)))
+    if preset == "new-york-city":
+        second = list(ballots)
+        rng.shuffle(second)
+        ballots = ballots + [".START-VERIFICATION"] + second
+    lines += ballots
+    return "\n".join(lines) + "\n"

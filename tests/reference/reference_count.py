@@ -1,0 +1,1076 @@
+#!/usr/bin/env python3
+"""Independent model of loading and counting an election file, in exact rational arithmetic.
+
+It reads the subset of the election language that the differential check writes (titles,
+candidates, exclusions, seats, surplus, threshold, ties, presets, early drop, duplicate rules,
+default ballot lines) and counts it round by round, producing what election.out and
+transfer.out must show: each round's heading, rows in display order, remarks and moved ballots.
+"""
+
+import functools
+import sys
+from fractions import Fraction
+
+EXCLUDED, DEFEATED, CONTINUING, ELECTED = 0, 1, 2, 3
+CAND_NULL, CAND_EXHAUSTED, CAND_INVALID, CAND_NOTA = 0, 1, 2, 3
+
+R_NONE, R_THRESHOLD, R_LOWEST, R_TIE_LOST, R_REST_ELECTED, R_REST_DEFEATED = 0, 1, 2, 3, 4, 5
+R_EARLY_DROP, R_EXCLUDED, R_BATCH, R_EARLY_DROP_TIED = 6, 7, 8, 9
+
+KW_NYC, KW_CAMBRIDGE = 56, 57
+TIE_LOT, TIE_HUMAN, TIE_PREVIOUS = 52, 53, 55
+KEYWORDS = {
+    "ASCENDING": 47, "AVOID-EXHAUSTED-BALLOTS": 33, "BALLOT-ID-ALPHA": 38,
+    "BALLOT-ID-NUMERIC": 39, "BALLOT-TOP-ALPHA": 40, "BALLOT-VALUE": 41, "CAMBRIDGE": 57,
+    "CAND-IDS-NUM-RANKED": 42, "RANKINGS-NUMERIC": 42, "RANKINGS-ALPHA": 43, "CANDIDATE#": 50,
+    "DROOP": 27, "DUPLICATES": 49, "EVERY-NTH-CAMBRIDGE": 34, "FRACTIONAL": 29, "HARE": 28,
+    "BY-HUMAN": 53, "IGNORE-FIELD": 45, "LESS-THAN": 51, "NEW-YORK-CITY": 56,
+    "NO-DUPLICATES": 48, "OFF": 59, "ON": 58, "PRECINCT-NUM-ALPHA": 44, "PREVIOUS-ROUND": 55,
+    "RANDOM": 30, "BY-LOT-COMPUTER": 52, "SIMUL-XFER-WINNERS": 36,
+    "DON'T-SIMUL-XFER-WINNERS": 37, "SORT-ORDER": 46, "STOP-ON-THRESHOLD": 35,
+}
+BLANKS = " \t\n\v\f\r"
+
+
+class LoadError(Exception):
+    pass
+
+
+def keyword(word):
+    if word is None or word.strip(BLANKS) == "":
+        return 0
+    return KEYWORDS.get(word.upper(), 1)
+
+
+def tokens(text, seps):
+    """Tokens of a line: separators before a token are skipped, a token ends at a separator."""
+    out, cur, inside = [], [], False
+    for ch in text:
+        if ch in seps:
+            if inside:
+                out.append("".join(cur))
+                cur, inside = [], False
+        else:
+            cur.append(ch)
+            inside = True
+    if inside:
+        out.append("".join(cur))
+    return out
+
+
+def decimal_prefix(text):
+    t = text.lstrip(BLANKS)
+    sign, i = 1, 0
+    if t[:1] in "+-" and t:
+        sign = -1 if t[0] == "-" else 1
+        i = 1
+    j = i
+    while j < len(t) and t[j].isdigit():
+        j += 1
+    return sign * int(t[i:j]) if j > i else 0
+
+
+class Candidate:
+    def __init__(self, index, code, name, ctype):
+        self.index = index
+        self.code = code
+        self.name = name
+        self.type = ctype
+        self.votes = Fraction(0)
+        self.pile = []
+        self.status = CONTINUING
+        self.statusRound = 0
+        self.electionOrder = 0
+        self.reason = R_NONE
+        self.transferred = False
+        self.lowerSum = Fraction(0)
+        self.lowerCount = 0
+
+    @property
+    def real(self):
+        return self.type == 4
+
+
+class Ballot:
+    def __init__(self, bid, rankings):
+        self.id = bid
+        self.rankings = rankings  # list of (index, tied), ended by (0, False)
+        self.value = Fraction(1)
+        self.position = 0
+        self.holder = rankings[0][0]
+        self.parts = []
+        self.parent = None
+        self.is_part = False
+        self.promoted = False
+        self.invalid = False
+        self.passTag = 0
+
+
+class Rules:
+    def __init__(self):
+        self.numToElect = 1
+        self.surplusFractional = 1
+        self.simultaneousWinners = 0
+        self.everyNthCambridge = 0
+        self.lastReceivedRandom = 0
+        self.avoidExhausted = 0
+        self.stopOnThreshold = 0
+        self.hareThreshold = 0
+        self.fractionalThreshold = 0
+        self.duplicatesAllowed = 1
+        self.duplicatesMustResolve = 0
+        self.duplicatesSkipped = 0
+        self.compliance = 0
+        self.initialDrop = 0
+        self.batchElimination = 1
+        self.tieMethodsDefault = 1
+        self.tieMethods = [TIE_PREVIOUS, TIE_HUMAN] + [0] * 8
+        self.quotaWord = "threshold"
+        self.roundWord = "round"
+        self.sorted = 0
+        self.doubleEntry = 1
+
+
+def compare_ids(a, b):
+    a, b = a.lower().encode("latin-1"), b.lower().encode("latin-1")
+    return (a > b) - (a < b)
+
+
+class Election:
+    """One loaded election and its count."""
+
+    def __init__(self):
+        self.rules = Rules()
+        self.cands = [Candidate(0, "NULL_CANDIDATE", "NULL_CANDIDATE", 0),
+                      Candidate(1, "EXHAUSTED BALLOTS", "EXHAUSTED BALLOTS", 1),
+                      Candidate(2, "INVALID BALLOTS", "INVALID BALLOTS", 2),
+                      Candidate(3, '"NONE OF THE ABOVE"', '"NONE OF THE ABOVE"', 3)]
+        self.ballots = []
+        self.validCount = 0
+        self.invalidCount = 0
+        self.totalValue = Fraction(0)
+        self.numExcluded = 0
+        self.numElected = 0
+        self.numDefeated = 0
+        self.numContinuing = 0
+        self.threshold = Fraction(0)
+        self.electedThisRound = 0
+        self.stopRequested = False
+        self.rounds = []  # closed round records
+        self.actionText = ""
+        self.transfer_rounds = []  # (round, [lines], count)
+        self.cur_lines = None
+        self.early_drop_note = False
+        self.group_memory = {}
+        self.end_state = None
+        self.delicate_rounds = set()
+
+    # ----- loading -----------------------------------------------------------------------
+    def find_code(self, code):
+        for c in self.cands[4:]:
+            if c.code.lower() == code.lower():
+                return c
+        return None
+
+    def load_text(self, text):
+        for line in text.split("\n"):
+            line = line.lstrip(BLANKS)
+            if line == "" or line.startswith("#"):
+                continue
+            if line.startswith("."):
+                self.directive(line)
+            else:
+                self.add_ballot_line(line)
+        if self.totalValue == 0:
+            raise LoadError("no valid ballots")
+        self.numContinuing = len(self.cands) - 4 - self.numExcluded
+        self.threshold = self.compute_threshold()
+
+    def directive(self, line):
+        words = line.split()
+        word = words[0].upper()
+        args = words[1:]
+        rest = line[len(words[0]) + 1:] if len(line) > len(words[0]) else ""
+        r = self.rules
+        if word == ".TITLE":
+            return
+        if word in (".CANDIDATE", ".WRITE-IN"):
+            pieces = [p for p in rest.split(",") if p != ""]
+            quoted = [p for p in rest.split('"') if p != ""]
+            if not pieces or len(quoted) < 2:
+                raise LoadError("bad candidate " + rest)
+            code, name = pieces[0], quoted[1]
+            if self.find_code(code) is None:
+                self.cands.append(Candidate(len(self.cands), code, name, 4))
+            return
+        if word == ".ELECT":
+            r.numToElect = decimal_prefix(args[0])
+            return
+        if word == ".EXCLUDE-CANDIDATE":
+            c = self.find_code(args[0])
+            if c is None:
+                raise LoadError("unknown " + args[0])
+            if c.status != EXCLUDED:
+                self.numExcluded += 1
+            c.status, c.statusRound, c.electionOrder, c.reason = EXCLUDED, 0, 0, R_EXCLUDED
+            c.transferred = True
+            return
+        if word == ".SURPLUS":
+            k = [keyword(a) for a in args]
+            if not k or k[0] == 29:
+                r.surplusFractional = 1
+                for code in k[1:]:
+                    if code == 36:
+                        r.simultaneousWinners = 1
+                    elif code == 37:
+                        r.simultaneousWinners = 0
+                    else:
+                        raise LoadError("surplus word")
+            elif k[0] == 30:
+                r.surplusFractional = 0
+                for code in k[1:]:
+                    if code == 33:
+                        r.avoidExhausted = 1
+                    elif code == 34:
+                        r.everyNthCambridge = 1
+                    elif code == 35:
+                        r.stopOnThreshold = 1
+                    else:
+                        raise LoadError("surplus word")
+            else:
+                raise LoadError("surplus word")
+            return
+        if word == ".THRESHOLD":
+            k = [keyword(a) for a in args]
+            if not k or k[0] == 27:
+                r.hareThreshold = 0
+            elif k[0] == 28:
+                r.hareThreshold = 1
+                if len(k) > 1 and k[1] == 29:
+                    r.fractionalThreshold = 1
+            else:
+                raise LoadError("threshold word")
+            return
+        if word == ".TIES":
+            if r.tieMethodsDefault:
+                r.tieMethodsDefault = 0
+                r.tieMethods = [0] * 10
+            for i, a in enumerate(args[:10]):
+                r.tieMethods[i] = keyword(a)
+            return
+        if word == ".INITIAL-DROP":
+            if args and keyword(args[0]) == 51:
+                r.initialDrop = decimal_prefix(args[1]) if len(args) > 1 else 0
+            return
+        if word == ".VALID-BALLOTS":
+            k = keyword(args[0]) if args else 0
+            if k == 48:
+                r.duplicatesAllowed = 0
+            elif k == 49:
+                r.duplicatesAllowed = 1
+            else:
+                raise LoadError("valid-ballots word")
+            return
+        if word == ".COMPLY-WITH":
+            k = keyword(args[0]) if args else 0
+            if k == KW_NYC:
+                r.compliance = KW_NYC
+                r.avoidExhausted = r.stopOnThreshold = 1
+                r.hareThreshold = r.fractionalThreshold = r.surplusFractional = 0
+                r.lastReceivedRandom = 1
+                r.batchElimination = 1
+                r.duplicatesMustResolve = 1
+                r.sorted = 1
+                r.doubleEntry = 1
+            elif k == KW_CAMBRIDGE:
+                r.compliance = KW_CAMBRIDGE
+                r.avoidExhausted = r.stopOnThreshold = 1
+                r.hareThreshold = r.fractionalThreshold = r.surplusFractional = 0
+                r.lastReceivedRandom = 0
+                r.batchElimination = 0
+                r.initialDrop = 50
+                r.everyNthCambridge = 1
+                r.duplicatesMustResolve = 0
+                r.duplicatesSkipped = 1
+                r.quotaWord, r.roundWord = "quota", "count"
+                r.doubleEntry = 0
+            else:
+                raise LoadError("comply word")
+            return
+        if word in (".START-VERIFICATION", ".OFFICE", ".SPECIAL", ".NON-CANDIDATE",
+                    ".TEST-RESULTS"):
+            return
+        raise LoadError("directive not modelled: " + word)
+
+    def skip_group(self, b):
+        """Moves past the tied group at the ballot's position; 0 when at the end."""
+        rk = b.rankings
+        if rk[b.position][0] == 0 and not rk[b.position][1]:
+            return 0
+        while True:
+            while rk[b.position][1]:
+                b.position += 1
+            if not (rk[b.position][0] == 0):
+                b.position += 1
+            if not (self.rules.duplicatesSkipped and rk[b.position][0] != 0
+                    and rk[b.position][1]):
+                break
+        return 0 if rk[b.position][0] == 0 else 1
+
+    def add_ballot_line(self, line):
+        toks = tokens(line, ",);")
+        status = 0
+        entries = []
+        bid = ""
+        if toks:
+            if len(toks[0]) < 31:
+                bid = toks[0]
+            else:
+                raise LoadError("ID too long")
+        for tok in toks[1:]:
+            t = tok.lstrip(BLANKS)
+            if t == "":
+                status = 10
+                break
+            while t != "":
+                t = t.lstrip(" ")
+                end = len(t)
+                for ch in " [=":
+                    p = t.find(ch)
+                    if p >= 0:
+                        end = min(end, p)
+                word = t[:end]
+                c = self.find_code(word)
+                if c is None:
+                    raise LoadError("unknown candidate " + word)
+                entries.append([c.index, False])
+                eq = t.find("=", end)
+                if eq >= 0:
+                    entries[-1][1] = True
+                    t = t[eq + 1:]
+                else:
+                    t = ""
+        if status == 0:
+            if not entries:
+                status = 10
+            elif entries[0][1] and self.rules.duplicatesMustResolve:
+                status = 10
+        b = Ballot(bid, [tuple(e) for e in entries] + [(0, False)])
+        if status == 0 and entries and entries[0][1] and self.rules.duplicatesSkipped:
+            if self.skip_group(b) == 0:
+                status = 10
+        b.invalid = status == 10
+        if self.insert(b):
+            if b.invalid:
+                self.invalidCount += 1
+            else:
+                self.validCount += 1
+                self.totalValue += b.value
+
+    def insert(self, b):
+        if not self.rules.sorted:
+            self.ballots.append(b)
+            return True
+        # ID order; an ID already stored is a second keying and is not kept
+        lo = 0
+        for i, other in enumerate(self.ballots):
+            c = compare_ids(b.id, other.id)
+            if c == 0 and self.rules.doubleEntry:
+                return False
+            if c >= 0:
+                lo = i + 1
+        self.ballots.insert(lo, b)
+        return True
+
+    def compute_threshold(self):
+        r = self.rules
+        V, S = self.totalValue, r.numToElect
+        D = V / (S + 1) + 1 if S >= 0 else Fraction(0)
+        Dw = Fraction(int(D))
+        H = V / S if S != 0 else Fraction(1)
+        Hw = Fraction(int(H))
+        hw_ok = Hw != 0
+        dw_ok = not (V < S * Dw)
+        if not r.surplusFractional:
+            if r.hareThreshold:
+                t = Hw if (hw_ok or not dw_ok) else Dw
+            else:
+                t = Dw
+            return max(t, Fraction(1))
+        if r.hareThreshold and r.fractionalThreshold:
+            return H
+        if r.hareThreshold and hw_ok:
+            return Hw
+        return Dw if dw_ok else H
+
+    # ----- comparisons that may hinge on rounding --------------------------------------
+    def eq(self, a, b):
+        """Exact equality; an equality of figures that a binary real cannot hold exactly is
+        noted with its round, as the engine's 80-bit arithmetic may see the two apart."""
+        if a == b and not dyadic(Fraction(a)):
+            self.delicate_rounds.add(self.current_round())
+        return a == b
+
+    def lt(self, a, b):
+        self.eq(a, b)
+        return a < b
+
+    def le(self, a, b):
+        self.eq(a, b)
+        return a <= b
+
+    def gt(self, a, b):
+        self.eq(a, b)
+        return a > b
+
+    def ge(self, a, b):
+        self.eq(a, b)
+        return a >= b
+
+    # ----- words -------------------------------------------------------------------------
+    def round_word(self, style):
+        w = self.rules.roundWord
+        return {0: w.upper(), 1: w.lower(), 2: w[:1].upper() + w[1:].lower()}[style]
+
+    def quota_word_lower(self):
+        return self.rules.quotaWord.lower()
+
+    def current_round(self):
+        return len(self.rounds) + 1
+
+    # ----- ballots and piles -------------------------------------------------------------
+    def continuing_real(self, idx):
+        return idx > 3 and self.cands[idx].status == CONTINUING
+
+    def collect_group(self, b, pos):
+        out = []
+        rk = b.rankings
+        while True:
+            idx, tied = rk[pos]
+            if idx == 0:
+                break
+            if self.continuing_real(idx) and self.cands[idx] not in out:
+                out.append(self.cands[idx])
+            if not tied:
+                break
+            pos += 1
+        return out
+
+    def find_current_choice(self, b):
+        rk = b.rankings
+        while rk[b.position][0] != 0 and not self.continuing_real(rk[b.position][0]):
+            b.position += 1
+        b.holder = rk[b.position][0]
+        return self.collect_group(b, b.position)
+
+    def next_group(self, b):
+        self.skip_group(b)
+        return self.find_current_choice(b)
+
+    def add_ballot(self, b, c):
+        c.votes += b.value
+        c.pile.append(b)
+
+    def remove_ballot(self, b, f, c):
+        c.votes -= f * b.value
+        b.value = f * b.value
+        c.pile.remove(b)
+
+    def add_part(self, parent, d, c):
+        p = Ballot(parent.id, parent.rankings)
+        p.position = parent.position
+        p.invalid = parent.invalid
+        p.is_part = True
+        p.parent = parent
+        p.value = parent.value / d
+        parent.parts.append(p)
+        c.votes += p.value
+        c.pile.append(p)
+        p.holder = c.index
+        return p
+
+    def detach_part(self, parent, part):
+        if part in parent.parts:
+            i = parent.parts.index(part)
+            parent.parts[i] = parent.parts[-1]
+            parent.parts.pop()
+
+    def note_receipt(self, c):
+        r = self.rules
+        if r.stopOnThreshold and self.current_round() != 1 and c.real \
+                and c.status == CONTINUING and self.ge(c.votes, self.threshold):
+            self.declare_elected(c, self.current_round())
+
+    def move_ballot(self, b, dest, src, f):
+        if dest is None or dest.index == CAND_NULL:
+            dest = self.cands[CAND_EXHAUSTED]
+        self.remove_ballot(b, f, src)
+        self.add_ballot(b, dest)
+        self.note_receipt(dest)
+        self.cur_lines.append("%s: %s -> %s " % (b.id, src.name, dest.name))
+        return 1
+
+    # ----- elections and defeats ---------------------------------------------------------
+    def set_status(self, c, status, rnd, reason, order):
+        c.status, c.statusRound, c.reason, c.electionOrder = status, rnd, reason, order
+
+    def declare_elected(self, c, rnd):
+        if not c.real:
+            return
+        self.set_status(c, ELECTED, rnd, R_THRESHOLD, self.electedThisRound)
+        if not self.rules.surplusFractional and rnd != 1:
+            self.electedThisRound += 1
+        if self.eq(c.votes, self.threshold):
+            c.transferred = True
+        self.numElected += 1
+        self.numContinuing -= 1
+
+    def declare_remaining(self, elect, rnd):
+        for c in self.cands[4:]:
+            if c.status == CONTINUING:
+                if elect:
+                    self.numElected += 1
+                    self.set_status(c, ELECTED, rnd, R_REST_ELECTED, 0)
+                else:
+                    self.numDefeated += 1
+                    self.set_status(c, DEFEATED, rnd, R_REST_DEFEATED, 0)
+                self.numContinuing -= 1
+
+    def surplus_pending(self):
+        return any(c.status != CONTINUING and not c.transferred for c in self.cands[4:])
+
+    def defeat_candidate(self, c, rnd, tied, early):
+        if early and tied:
+            reason = R_EARLY_DROP_TIED
+        elif early:
+            reason = R_EARLY_DROP
+        elif tied:
+            reason = R_TIE_LOST
+        else:
+            reason = R_LOWEST
+        if c.real:
+            self.set_status(c, DEFEATED, rnd, reason, 0)
+            self.numDefeated += 1
+            self.numContinuing -= 1
+
+    def decide_next_action(self):
+        r = self.rules
+        rnd = self.current_round()
+        S = r.numToElect
+        if self.numElected + self.numContinuing <= S and not self.surplus_pending():
+            self.declare_remaining(True, rnd)
+            return None
+        if self.numElected >= S and r.compliance != KW_CAMBRIDGE:
+            self.declare_remaining(False, rnd)
+            return None
+        action, choice = [], None
+        if self.threshold != 0:
+            for c in self.cands[4:]:
+                if self.ge(c.votes, self.threshold) and not c.transferred:
+                    if c.status == CONTINUING:
+                        self.declare_elected(c, rnd)
+                    if self.gt(c.votes, self.threshold):
+                        if r.simultaneousWinners:
+                            action.append(c)
+                        elif choice is None or c.statusRound < choice.statusRound or (
+                                c.statusRound == choice.statusRound and self.gt(c.votes, choice.votes)):
+                            choice = c
+        if choice is not None:
+            action = [choice]
+        if S == 1 and self.numElected == 1:
+            self.declare_remaining(False, rnd)
+            return None
+        if action:
+            return action
+        action = self.defeat_batch()
+        if not action:
+            c = self.find_lowest(False)
+            action = [c] if c is not None else None
+        return action or None
+
+    def find_lowest(self, early):
+        rnd = self.current_round()
+        low, ties = None, []
+        for c in self.cands[4:]:
+            if c.status != CONTINUING or not self.lt(c.votes, self.threshold):
+                continue
+            if low is None or self.lt(c.votes, low.votes):
+                low, ties = c, [c]
+            elif self.eq(c.votes, low.votes):
+                ties.append(c)
+        if low is None:
+            return None
+        if early:
+            N = self.rules.initialDrop
+            if not (N != 0 and self.lt(low.votes, N)
+                    and self.numElected + self.numContinuing > self.rules.numToElect):
+                return None
+        chosen = low
+        if len(ties) > 1 and not early:
+            chosen = self.break_tie(ties)
+            if chosen is None:
+                return None
+        self.defeat_candidate(chosen, rnd, len(ties) > 1, early)
+        return chosen
+
+    def find_batch_cutoff(self):
+        real = self.cands[4:]
+        for x in real:
+            x.lowerSum, x.lowerCount = Fraction(0), 0
+            for y in real:
+                if y.status == CONTINUING and self.lt(y.votes, x.votes):
+                    x.lowerCount += 1
+                    x.lowerSum += y.votes
+        seats_open = self.rules.numToElect - self.numElected
+        spare = self.numContinuing - seats_open
+        cutoff = None
+        for x in real:
+            if 2 <= x.lowerCount <= spare and self.gt(x.votes, x.lowerSum):
+                if cutoff is None or self.gt(x.votes, cutoff.votes):
+                    cutoff = x
+        return cutoff
+
+    def defeat_batch(self):
+        r = self.rules
+        rnd = self.current_round()
+        action = []
+        if r.batchElimination:
+            cutoff = self.find_batch_cutoff()
+            if cutoff is None:
+                return None
+            for c in self.cands[4:]:
+                if c.status == CONTINUING and self.lt(c.votes, cutoff.votes) and \
+                        self.numElected + self.numContinuing > r.numToElect:
+                    self.set_status(c, DEFEATED, rnd, R_BATCH, 0)
+                    self.numDefeated += 1
+                    self.numContinuing -= 1
+                    action.append(c)
+            return action or None
+        if r.initialDrop != 0:
+            while True:
+                c = self.find_lowest(True)
+                if c is None:
+                    break
+                if self.lt(c.votes, r.initialDrop) and \
+                        self.numElected + self.numContinuing > r.numToElect:
+                    self.set_status(c, DEFEATED, rnd, R_EARLY_DROP, 0)
+                action.append(c)
+            return action or None
+        return None
+
+    # ----- ties --------------------------------------------------------------------------
+    def tie_by_lot(self, ties):
+        state = (self.epoch & 0xFFFF)
+        state = (state * 214013 + 2531011) % (1 << 32)
+        r = (state >> 16) & 0x7FFF
+        return ties[r % len(ties)].index
+
+    def tie_by_previous_round(self, ties):
+        lst = list(ties)
+        mn = lst[0].votes
+        chosen, count = None, 0
+        for rec in reversed(self.rounds):
+            for c in lst:
+                v = rec["totals"][c.index]
+                if self.lt(v, mn):
+                    mn, chosen, count = v, c, 1
+                elif v != 0 and self.eq(v, mn):
+                    count += 1
+            if count == 1:
+                break
+            if count > 1:
+                i = 0
+                while i < len(lst):
+                    if rec["totals"][lst[i].index] != mn:
+                        lst[i] = lst[-1]
+                        lst.pop()
+                    else:
+                        i += 1
+        return -1 if chosen is None else chosen.index
+
+    def break_tie(self, ties):
+        d = -1
+        for code in self.rules.tieMethods[:10]:
+            if code == TIE_LOT:
+                d = self.tie_by_lot(ties)
+            elif code == TIE_PREVIOUS:
+                d = self.tie_by_previous_round(ties)
+            else:
+                self.tie_by_previous_round(ties)
+                # no operator answers: the console reads end of input as Stop Tally
+                self.stopRequested = True
+                d = -1
+            if d != -1 or self.stopRequested:
+                break
+        else:
+            # slots after the tenth count as empty: the operator is asked and stops
+            self.stopRequested = True
+        if self.stopRequested:
+            return None
+        return self.cands[d]
+
+    # ----- transfers ---------------------------------------------------------------------
+    def transfer_factor(self, c):
+        if self.lt(c.votes, self.threshold):
+            return Fraction(1)
+        v = c.votes if c.votes != 0 else Fraction(1)
+        return (c.votes - self.threshold) / v
+
+    def transfer_fractional(self, b, c, f):
+        E = self.rules.duplicatesAllowed
+        if b.is_part and E:
+            P = b.parent
+            group = self.collect_group(P, P.position)
+            m = len(group)
+            if m > 0:
+                share = b.value / m * f
+                self.remove_ballot(b, f, c)
+                for x in group:
+                    x.votes += share
+                    self.note_receipt(x)
+                for part in P.parts:
+                    if self.cands[part.holder].status == CONTINUING:
+                        part.value += share
+                self.detach_part(P, b)
+                return
+            if len(P.parts) >= 2:
+                b.parent = None
+                b.is_part = False
+                b.promoted = True
+                self.detach_part(P, b)
+            else:
+                lst = self.next_group(P)
+                k = len(lst)
+                if E and k > 1:
+                    P.value = b.value * f
+                    self.remove_ballot(b, f, c)
+                    P.parts = []
+                    for x in lst:
+                        self.add_part(P, k, x)
+                        self.note_receipt(x)
+                else:
+                    dest = lst[0] if lst else self.cands[CAND_EXHAUSTED]
+                    P.value = b.value
+                    self.remove_ballot(b, f, c)
+                    P.value = P.value * f
+                    self.add_ballot(P, dest)
+                    self.note_receipt(dest)
+                self.detach_part(P, b)
+                return
+        lst = self.next_group(b)
+        k = len(lst)
+        if E and k > 1:
+            self.remove_ballot(b, f, c)
+            b.parts = []
+            for x in lst:
+                self.add_part(b, k, x)
+                self.note_receipt(x)
+        else:
+            self.move_ballot(b, lst[0] if lst else None, c, f)
+
+    def advance_destination(self, b):
+        lst = self.next_group(b)
+        return lst[0] if len(lst) == 1 else None
+
+    def transfer_all(self, c):
+        moved = 0
+        for b in list(c.pile):
+            dest = self.advance_destination(b)
+            self.move_ballot(b, dest, c, Fraction(1))
+            moved += 1
+        return moved
+
+    def transfer_last_received(self, c):
+        s = c.votes - self.threshold
+        if self.eq(s, 0):
+            return 0
+        if self.lt(s, 0):
+            return self.transfer_all(c)
+        moved, first = 0, True
+        while moved < s:
+            before = moved
+            for b in reversed(list(c.pile)):
+                if not moved < s:
+                    break
+                dest = self.advance_destination(b)
+                if dest is not None or not self.rules.avoidExhausted or not first:
+                    self.move_ballot(b, dest, c, Fraction(1))
+                    moved += 1
+            if moved == before and not first:
+                break
+            first = False
+        return moved
+
+    def transfer_every_nth(self, c):
+        s = c.votes - self.threshold
+        if self.le(s, 0):
+            return self.transfer_all(c)
+        n = int(c.votes / s + Fraction(1, 2))
+        self.eq(c.votes / s + Fraction(1, 2), n)
+        for k, b in enumerate(c.pile, start=1):
+            b.passTag = n + 1 if k < n else (k % n) + 1
+        moved, pas, avoid = 0, 0, bool(self.rules.avoidExhausted)
+        cycle_start, cycle_avoid = 0, avoid
+        while moved < s:
+            pas += 1
+            if pas == n + 2:
+                if moved == cycle_start and not cycle_avoid:
+                    break
+                pas, avoid = 1, False
+                cycle_start, cycle_avoid = moved, avoid
+            for b in list(c.pile):
+                if not moved < s:
+                    break
+                if b.passTag == pas:
+                    dest = self.advance_destination(b)
+                    if avoid and dest is None:
+                        continue
+                    self.move_ballot(b, dest, c, Fraction(1))
+                    moved += 1
+        return moved
+
+    def transfer_whole(self, c):
+        r = self.rules
+        if r.lastReceivedRandom or not r.everyNthCambridge:
+            return self.transfer_last_received(c)
+        return self.transfer_every_nth(c)
+
+    # ----- the count ---------------------------------------------------------------------
+    def count_first_preferences(self):
+        self.cur_lines = []
+        r = self.rules
+        for b in list(self.ballots):
+            if b.invalid:
+                self.add_ballot(b, self.cands[CAND_INVALID])
+                continue
+            lst = self.find_current_choice(b)
+            if len(lst) > 1 and r.duplicatesSkipped:
+                self.skip_group(b)
+                lst = self.find_current_choice(b)
+            if r.duplicatesAllowed and len(lst) > 1:
+                b.parts = []
+                for x in lst:
+                    self.add_part(b, len(lst), x)
+                    self.note_receipt(x)
+            else:
+                dest = lst[0] if lst else self.cands[CAND_INVALID]
+                self.add_ballot(b, dest)
+                self.note_receipt(dest)
+        self.check_initial_drop()
+        action = self.decide_next_action()
+        self.close_round("Tally of 1st place votes")
+        return action
+
+    def check_initial_drop(self):
+        N = self.rules.initialDrop
+        if N > 0:
+            n = sum(1 for c in self.cands[4:] if self.ge(c.votes, N))
+            if self.rules.numToElect > n:
+                self.early_drop_note = True
+                self.rules.initialDrop = 0
+
+    def transfer_round(self, action):
+        self.cur_lines = []
+        count = 0
+        for c in action:
+            if self.rules.surplusFractional:
+                f = self.transfer_factor(c)
+                for b in list(c.pile):
+                    self.transfer_fractional(b, c, f)
+                    count += 1
+            else:
+                count += self.transfer_whole(c)
+            c.transferred = True
+        self.transfer_rounds.append((self.current_round(), self.cur_lines, count))
+        text = self.actionText
+        action = self.decide_next_action()
+        self.close_round(text)
+        return action
+
+    def write_action_text(self, action):
+        if not action:
+            self.actionText = ""
+            return
+        h = action[0]
+        N = self.rules.initialDrop
+        if h.reason == R_BATCH:
+            t = "Defeated multiple lower candidates -- transferring all votes."
+        elif h.reason == R_EARLY_DROP and N != 0:
+            t = "Under %d ballots DEFEATED -- transferring all votes" % N
+        elif h.reason == R_EARLY_DROP:
+            t = "Eliminate all with no votes -- find next lowest candidate"
+        elif self.le(h.votes, self.threshold):
+            t = "%s has been DEFEATED -- transferring all votes" % h.name
+        elif len(action) > 1:
+            t = "Transferring surplus votes from all ELECTED candidates simultaneously"
+        else:
+            t = "%s has been ELECTED -- transferring surplus votes" % h.name
+        self.actionText = t
+
+    def close_round(self, action_text):
+        rnd = self.current_round()
+        prev = self.rounds[-1] if self.rounds else None
+        real = self.cands[4:]
+        positions = prev["positions"] if prev else {c.index: 0 for c in real}
+
+        def cmp(a, b):
+            if a.status != b.status:
+                return b.status - a.status
+            if a.status == ELECTED and a.statusRound != b.statusRound:
+                return a.statusRound - b.statusRound
+            if a.status == DEFEATED and a.statusRound != b.statusRound:
+                return b.statusRound - a.statusRound
+            if a.status == ELECTED and a.electionOrder != b.electionOrder:
+                return a.electionOrder - b.electionOrder
+            if a.status != CONTINUING and a.statusRound != rnd and \
+                    positions[a.index] != positions[b.index]:
+                return positions[a.index] - positions[b.index]
+            if not self.eq(a.votes, b.votes):
+                return -1 if a.votes > b.votes else 1
+            an, bn = a.name.lower(), b.name.lower()
+            return (an > bn) - (an < bn)
+
+        order = sorted(real, key=functools.cmp_to_key(cmp))
+        rows = []
+        remarks = []
+        for i, c in enumerate(order, start=1):
+            rows.append((c.name, c.votes, self.status_text(c), c.index))
+            if c.status in (ELECTED, DEFEATED) and c.statusRound == rnd:
+                remarks.append(self.reason_text(c, rnd))
+        rec = {
+            "round": rnd,
+            "action": action_text,
+            "rows": rows,
+            "exhausted": self.cands[CAND_EXHAUSTED].votes,
+            "remarks": "".join(remarks),
+            "totals": {c.index: c.votes for c in self.cands},
+            "positions": {c.index: i for i, c in enumerate(order, start=1)},
+        }
+        self.rounds.append(rec)
+
+    def status_text(self, c):
+        if c.status == EXCLUDED:
+            return "EXCLUDED"
+        if c.status == DEFEATED:
+            return "DEFEATED -- %s %s" % (ordinal(c.statusRound), self.round_word(1))
+        if c.status == CONTINUING:
+            return "CONTINUING"
+        return "ELECTED -- %s %s" % (ordinal(c.statusRound), self.round_word(1))
+
+    def once(self, group, rnd):
+        if rnd > self.group_memory.get(group, 0):
+            self.group_memory[group] = rnd
+            return True
+        return False
+
+    def reason_text(self, c, rnd):
+        S = self.rules.numToElect
+        rw = self.round_word(1)
+        if c.reason == R_NONE:
+            return ""
+        if c.reason == R_THRESHOLD:
+            if S == 1:
+                return "\n  -- %s is ELECTED because s/he has received a majority of the vote." \
+                    % c.name
+            return "\n  -- %s is declared ELECTED because the %s has been met." % (
+                c.name, self.quota_word_lower())
+        if c.reason == R_LOWEST:
+            if S <= 1:
+                return "\n  -- %s is declared DEFEATED because s/he has the lowest number of" \
+                    "\n     votes." % c.name
+            return "\n  -- %s is declared DEFEATED because s/he has the lowest number of\n" \
+                "     votes, and there were no surplus votes to transfer." % c.name
+        if c.reason == R_TIE_LOST:
+            return "\n  -- %s is declared DEFEATED because s/he was tied for the fewest number" \
+                " of\n     votes, and s/he lost in the tiebreaker." % c.name
+        if c.reason == R_REST_ELECTED:
+            if S == 1:
+                return "\n  -- %s is ELECTED because s/he is the only candidate left; the rest" \
+                    "\n     have been eliminated." % c.name
+            if self.once("rest_elected", rnd):
+                return "\n  -- The rest of the candidates are declared ELECTED this %s,\n" \
+                    "     because the number of candidates left is equal to the\n" \
+                    "     number of open seats, and no more votes can be transferred." % rw
+            return ""
+        if c.reason == R_REST_DEFEATED:
+            if not self.once("rest_defeated", rnd):
+                return ""
+            if S == 1:
+                return "\n  -- The rest of the candidates are DEFEATED because we have\n" \
+                    "     elected someone."
+            return "\n  -- The rest of the candidates are DEFEATED because we have\n" \
+                "     now filled all the seats."
+        if c.reason in (R_EARLY_DROP, R_EARLY_DROP_TIED):
+            if not self.once("early", rnd):
+                return ""
+            N = self.rules.initialDrop
+            if N == 0:
+                return "\n  -- All candidates with no votes are automatically DEFEATED\n" \
+                    "     this round.  "
+            return "\n  -- All candidates with less than %d vote%s are automatically DEFEATED" \
+                "\n     this %s.  " % (N, "" if N == 1 else "s", rw)
+        if c.reason == R_BATCH:
+            if not self.once("batch", rnd):
+                return ""
+            return "\n  -- The lowest ranking candidates are DEFEATED this %s because they\n" \
+                "     are mathematically certain to be defeated (no matter how their votes" \
+                " transfer)" % rw
+        return "\n  -- [No reason specified for action!]"
+
+    def tally(self, epoch):
+        self.epoch = epoch
+        action = self.count_first_preferences()
+        self.write_action_text(action)
+        while action and not self.stopRequested:
+            self.electedThisRound = 0
+            action = self.transfer_round(action)
+            self.write_action_text(action)
+        S = self.rules.numToElect
+        if self.numElected == S:
+            self.end_state = "ELECTION COUNT SUCCESSFULLY COMPLETED"
+        elif self.stopRequested:
+            self.end_state = "ELECTION NOT COMPLETED -- STOPPED BY USER"
+        elif self.numElected < S:
+            self.end_state = "ELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES"
+        else:
+            self.end_state = None
+
+
+def dyadic(x):
+    d = x.denominator
+    return d & (d - 1) == 0
+
+
+def ordinal(n):
+    if 11 <= n % 100 <= 19:
+        suffix = "th"
+    else:
+        suffix = {1: "st", 2: "nd", 3: "rd"}.get(n % 10, "th")
+    return "%d%s" % (n, suffix)
+
+
+def count_text(text, epoch=914239440):
+    """Loads and counts an election file's text; returns the Election (or raises LoadError)."""
+    e = Election()
+    e.load_text(text)
+    e.tally(epoch)
+    return e
+
+
+def main(argv):
+    with open(argv[1], encoding="latin-1") as f:
+        e = count_text(f.read())
+    for rec in e.rounds:
+        print("%s %d -- %s" % (e.round_word(0), rec["round"], rec["action"]))
+        for name, total, status, _ in rec["rows"]:
+            print("  %-23.23s  %14.4f   %s" % (name, float(total), status))
+        print("  %-23.23s  %14.4f" % ("EXHAUSTED BALLOTS", float(rec["exhausted"])))
+        print("  " + rec["remarks"].replace("\n", "\n"))
+    for rnd, lines, count in e.transfer_rounds:
+        print("%s %d: %d ballots moved" % (e.round_word(0), rnd, count))
+    print(e.end_state)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
