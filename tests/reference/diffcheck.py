@@ -5,7 +5,10 @@ exhausted total, remarks), ballot by ballot in transfer.out, and by the end stat
 
 Usage: diffcheck.py --console PATH [--seed N] [--count N] [--workdir DIR] [--presets a,b]
                     [--keep] [--jobs N]
-Exits 1 when any election disagrees; prints one block per disagreement.
+Exits 1 when any election disagrees; prints one block per disagreement. An election whose
+exact count differs but whose count with every figure rounded to an 80-bit real agrees is
+listed as ROUNDING-TIE and does not fail the check: the two orders of a tie that exact
+arithmetic holds equal are both right, and the engine works in 80-bit reals.
 """
 
 import argparse
@@ -18,6 +21,7 @@ import subprocess
 import sys
 from fractions import Fraction
 
+sys.dont_write_bytecode = True  # keep the source tree clean when run from CTest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 import reference_count  # noqa: E402
@@ -97,11 +101,11 @@ def close_enough(printed, value, fractional):
     return abs(p - v) <= slack
 
 
-def compare(text, engine_dir):
+def compare(text, engine_dir, extended=False):
     """List of differences between the reference count of text and the engine's reports."""
     diffs = []
     try:
-        ref = reference_count.count_text(text, EPOCH)
+        ref = reference_count.count_text(text, EPOCH, extended)
     except reference_count.LoadError as err:
         if os.path.exists(os.path.join(engine_dir, "transfer.out")):
             diffs.append("reference refused the load (%s) but the engine counted it" % err)
@@ -162,20 +166,6 @@ def compare(text, engine_dir):
     return diffs, ref
 
 
-def first_round(diffs):
-    rounds = [int(m.group(1)) for m in (re.match(r"round (\d+)", d) for d in diffs) if m]
-    return min(rounds) if rounds else 10 ** 6
-
-
-def hinges_on_rounding(ref, diffs):
-    """True when the reference met an exact equality of figures that a binary real cannot
-    hold exactly, in the first round that differs or the one before it: 80-bit sums may fall either side."""
-    if ref is None:
-        return False
-    r = first_round(diffs)
-    return r in ref.delicate_rounds or r - 1 in ref.delicate_rounds
-
-
 def run_one(console, workdir, seed, index, preset, keep):
     rng = random.Random("%d-%d" % (seed, index))
     text = generate.generate(rng, preset)
@@ -184,13 +174,18 @@ def run_one(console, workdir, seed, index, preset, keep):
     with open(os.path.join(d, "election.in"), "w", encoding="latin-1") as f:
         f.write(text)
     env = dict(os.environ, SOURCE_DATE_EPOCH=str(EPOCH), TZ="UTC")
-    subprocess.run([console, "election.in"], cwd=d, env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    try:
+        subprocess.run([console, "election.in"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    except subprocess.TimeoutExpired:
+        return preset, d, ["the console program did not finish within 60 seconds"], False
     try:
         diffs, ref = compare(text, d)
+        # An exact count that differs may still be what 80-bit reals give: equal figures in
+        # exact arithmetic can fall either side once rounded. Then the rounded model agrees.
+        inexact = bool(diffs) and not compare(text, d, extended=True)[0]
     except Exception as err:  # a report the parser cannot read is a disagreement too
-        diffs, ref = ["comparison failed: %r" % err], None
-    inexact = bool(diffs) and hinges_on_rounding(ref, diffs)
+        diffs, inexact = ["comparison failed: %r" % err], False
     if not diffs and not keep:
         shutil.rmtree(d, ignore_errors=True)
     return preset, d, diffs, inexact
@@ -213,7 +208,7 @@ def main():
     bad = {p: 0 for p in presets}
     failures = []
     rounding = {p: 0 for p in presets}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
         futures = [pool.submit(run_one, args.console, args.workdir, args.seed, i,
                                presets[i % len(presets)], args.keep)
                    for i in range(args.count)]
@@ -231,7 +226,7 @@ def main():
         for line in diffs[:8]:
             print("   " + line)
     for p in presets:
-        print("%-18s %5d elections, %3d disagreements, %3d exact ties decided by rounding"
+        print("%-18s %5d elections, %3d disagreements, %3d decided by 80-bit rounding"
               % (p, counts[p], bad[p], rounding[p]))
     return 1 if any(bad.values()) else 0
 

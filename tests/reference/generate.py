@@ -86,18 +86,32 @@ def ranking_text(rng, codes, weights, excluded_codes):
                 group.append(group[0])  # named twice within one tied group
             parts.append(rng.choice([" = ", "=", " =", "= "]).join(group))
         else:
-            parts.append(chosen[i])
+            parts.append(chosen[i] + ("[%d]" % i if rng.random() < 0.01 else ""))
             i += 1
+    if rng.random() < 0.03:
+        # an equal mark with nothing after it in its field ties the choice to the next one
+        parts[rng.randrange(len(parts))] += " ="
     return parts
+
+
+def ballot_id(rng, number):
+    if rng.random() < 0.8:
+        return str(number)
+    return rng.choice("bB") + str(number)  # IDs that differ only in case are one ballot
 
 
 def generate(rng, preset):
     ncand = rng.randint(3, 12)
     seats = rng.randint(1, 4)
-    nballots = rng.choice([rng.randint(5, 30), rng.randint(5, 80), rng.randint(5, 300)])
+    nballots = rng.choice([rng.randint(5, 12), rng.randint(5, 30), rng.randint(5, 80),
+                           rng.randint(5, 300)])
     codes = [chr(ord("A") + i) for i in range(ncand)]
     names = dict(zip(codes, NAMES))
     lines = [".TITLE Random election (%s)" % preset]
+    valued = rng.random() < 0.15
+    if valued:
+        # ballot values of 0 to 3; the layout comes before any rule that moves whole ballots
+        lines.append(".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC BALLOT-VALUE RANKINGS-ALPHA")
     lines += preset_lines(rng, preset)
     r = rng.random()
     if r < 0.05:
@@ -113,24 +127,31 @@ def generate(rng, preset):
         lines.append('.CANDIDATE %s, "%s"' % (c, names[c]))
     excluded = []
     if rng.random() < 0.25:
-        excluded = rng.sample(codes, rng.randint(1, min(2, ncand - 1)))
+        excluded = rng.sample(codes, rng.randint(1, min(rng.choice([2, 2, ncand]), ncand - 1)))
         for c in excluded:
             lines.append(".EXCLUDE-CANDIDATE %s" % c)
     weights = {c: rng.choice([1, 1, 2, 3, 5, 8]) * rng.random() + 0.05 for c in codes}
     ballots = []
     ids = list(range(1, nballots + 1))
     rng.shuffle(ids)
-    for bid in ids:
+    for number in ids:
+        bid = ballot_id(rng, number)
+        if valued:
+            bid += ", %d" % rng.choice([0, 1, 1, 1, 2, 2, 3])
         u = rng.random()
         if u < 0.02:
-            ballots.append("%d)" % bid)
+            ballots.append("%s)" % bid)
         elif u < 0.03:
             parts = ranking_text(rng, codes, weights, excluded)
-            ballots.append("%d) %s, , %s" % (bid, parts[0], rng.choice(codes)))
+            ballots.append("%s) %s, , %s" % (bid, parts[0], rng.choice(codes)))
         else:
             parts = ranking_text(rng, codes, weights, excluded)
             sep = rng.choice([", ", ", ", ",", " ,"])
-            ballots.append("%d) %s" % (bid, sep.join(parts)))
+            text = parts[0]
+            for prev, part in zip(parts, parts[1:]):
+                # a blank left after an equal mark would be read as a choice naming nobody
+                text += ("," if prev.endswith("=") else sep) + part
+            ballots.append("%s) %s" % (bid, text))
     if preset == "new-york-city":
         second = list(ballots)
         rng.shuffle(second)

@@ -137,10 +137,13 @@ def compare_ids(a, b):
 
 
 class Election:
-    """One loaded election and its count."""
+    """One loaded election and its count. With extended set, every sum, product and quotient
+    is rounded to the nearest real with a 64-bit significand, as the engine's reals are."""
 
-    def __init__(self):
+    def __init__(self, extended=False):
+        self.R = to_extended if extended else (lambda x: x)
         self.rules = Rules()
+        self.ballotFormat = [39, 42, -1]
         self.cands = [Candidate(0, "NULL_CANDIDATE", "NULL_CANDIDATE", 0),
                       Candidate(1, "EXHAUSTED BALLOTS", "EXHAUSTED BALLOTS", 1),
                       Candidate(2, "INVALID BALLOTS", "INVALID BALLOTS", 2),
@@ -163,7 +166,6 @@ class Election:
         self.early_drop_note = False
         self.group_memory = {}
         self.end_state = None
-        self.delicate_rounds = set()
 
     # ----- loading -----------------------------------------------------------------------
     def find_code(self, code):
@@ -202,6 +204,12 @@ class Election:
             code, name = pieces[0], quoted[1]
             if self.find_code(code) is None:
                 self.cands.append(Candidate(len(self.cands), code, name, 4))
+            return
+        if word == ".BALLOT-FORMAT-FIELDS":
+            # only layouts with codes as rankings are modelled
+            self.ballotFormat = [keyword(a) for a in args[:20]] + [-1]
+            if 42 in self.ballotFormat or 41 in self.ballotFormat and not r.surplusFractional:
+                raise LoadError("layout not modelled")
             return
         if word == ".ELECT":
             r.numToElect = decimal_prefix(args[0])
@@ -322,12 +330,23 @@ class Election:
         status = 0
         entries = []
         bid = ""
-        if toks:
-            if len(toks[0]) < 31:
-                bid = toks[0]
-            else:
-                raise LoadError("ID too long")
-        for tok in toks[1:]:
+        value = Fraction(1)
+        fields = iter(self.ballotFormat)
+        rankings = []
+        for i, tok in enumerate(toks):
+            kind = next(fields)
+            if kind == -1:
+                break
+            if kind in (38, 39):
+                if len(tok) >= 31:
+                    raise LoadError("ID too long")
+                bid = tok
+            elif kind == 41:
+                value = Fraction(decimal_prefix(tok))
+            elif kind in (42, 43):
+                rankings = toks[i:]
+                break
+        for tok in rankings:
             t = tok.lstrip(BLANKS)
             if t == "":
                 status = 10
@@ -356,6 +375,7 @@ class Election:
             elif entries[0][1] and self.rules.duplicatesMustResolve:
                 status = 10
         b = Ballot(bid, [tuple(e) for e in entries] + [(0, False)])
+        b.value = value
         if status == 0 and entries and entries[0][1] and self.rules.duplicatesSkipped:
             if self.skip_group(b) == 0:
                 status = 10
@@ -365,7 +385,7 @@ class Election:
                 self.invalidCount += 1
             else:
                 self.validCount += 1
-                self.totalValue += b.value
+                self.totalValue = self.R(self.totalValue + b.value)
 
     def insert(self, b):
         if not self.rules.sorted:
@@ -385,9 +405,10 @@ class Election:
     def compute_threshold(self):
         r = self.rules
         V, S = self.totalValue, r.numToElect
-        D = V / (S + 1) + 1 if S >= 0 else Fraction(0)
+        R = self.R
+        D = R(R(V / (S + 1)) + 1) if S >= 0 else Fraction(0)
         Dw = Fraction(int(D))
-        H = V / S if S != 0 else Fraction(1)
+        H = R(V / S) if S != 0 else Fraction(1)
         Hw = Fraction(int(H))
         hw_ok = Hw != 0
         dw_ok = not (V < S * Dw)
@@ -402,30 +423,6 @@ class Election:
         if r.hareThreshold and hw_ok:
             return Hw
         return Dw if dw_ok else H
-
-    # ----- comparisons that may hinge on rounding --------------------------------------
-    def eq(self, a, b):
-        """Exact equality; an equality of figures that a binary real cannot hold exactly is
-        noted with its round, as the engine's 80-bit arithmetic may see the two apart."""
-        if a == b and not dyadic(Fraction(a)):
-            self.delicate_rounds.add(self.current_round())
-        return a == b
-
-    def lt(self, a, b):
-        self.eq(a, b)
-        return a < b
-
-    def le(self, a, b):
-        self.eq(a, b)
-        return a <= b
-
-    def gt(self, a, b):
-        self.eq(a, b)
-        return a > b
-
-    def ge(self, a, b):
-        self.eq(a, b)
-        return a >= b
 
     # ----- words -------------------------------------------------------------------------
     def round_word(self, style):
@@ -468,12 +465,12 @@ class Election:
         return self.find_current_choice(b)
 
     def add_ballot(self, b, c):
-        c.votes += b.value
+        c.votes = self.R(c.votes + b.value)
         c.pile.append(b)
 
     def remove_ballot(self, b, f, c):
-        c.votes -= f * b.value
-        b.value = f * b.value
+        c.votes = self.R(c.votes - self.R(f * b.value))
+        b.value = self.R(f * b.value)
         c.pile.remove(b)
 
     def add_part(self, parent, d, c):
@@ -482,9 +479,9 @@ class Election:
         p.invalid = parent.invalid
         p.is_part = True
         p.parent = parent
-        p.value = parent.value / d
+        p.value = self.R(parent.value / d)
         parent.parts.append(p)
-        c.votes += p.value
+        c.votes = self.R(c.votes + p.value)
         c.pile.append(p)
         p.holder = c.index
         return p
@@ -498,7 +495,7 @@ class Election:
     def note_receipt(self, c):
         r = self.rules
         if r.stopOnThreshold and self.current_round() != 1 and c.real \
-                and c.status == CONTINUING and self.ge(c.votes, self.threshold):
+                and c.status == CONTINUING and c.votes >= self.threshold:
             self.declare_elected(c, self.current_round())
 
     def move_ballot(self, b, dest, src, f):
@@ -520,7 +517,7 @@ class Election:
         self.set_status(c, ELECTED, rnd, R_THRESHOLD, self.electedThisRound)
         if not self.rules.surplusFractional and rnd != 1:
             self.electedThisRound += 1
-        if self.eq(c.votes, self.threshold):
+        if c.votes == self.threshold:
             c.transferred = True
         self.numElected += 1
         self.numContinuing -= 1
@@ -566,14 +563,14 @@ class Election:
         action, choice = [], None
         if self.threshold != 0:
             for c in self.cands[4:]:
-                if self.ge(c.votes, self.threshold) and not c.transferred:
+                if c.votes >= self.threshold and not c.transferred:
                     if c.status == CONTINUING:
                         self.declare_elected(c, rnd)
-                    if self.gt(c.votes, self.threshold):
+                    if c.votes > self.threshold:
                         if r.simultaneousWinners:
                             action.append(c)
                         elif choice is None or c.statusRound < choice.statusRound or (
-                                c.statusRound == choice.statusRound and self.gt(c.votes, choice.votes)):
+                                c.statusRound == choice.statusRound and c.votes > choice.votes):
                             choice = c
         if choice is not None:
             action = [choice]
@@ -592,17 +589,17 @@ class Election:
         rnd = self.current_round()
         low, ties = None, []
         for c in self.cands[4:]:
-            if c.status != CONTINUING or not self.lt(c.votes, self.threshold):
+            if c.status != CONTINUING or c.votes >= self.threshold:
                 continue
-            if low is None or self.lt(c.votes, low.votes):
+            if low is None or c.votes < low.votes:
                 low, ties = c, [c]
-            elif self.eq(c.votes, low.votes):
+            elif c.votes == low.votes:
                 ties.append(c)
         if low is None:
             return None
         if early:
             N = self.rules.initialDrop
-            if not (N != 0 and self.lt(low.votes, N)
+            if not (N != 0 and low.votes < N
                     and self.numElected + self.numContinuing > self.rules.numToElect):
                 return None
         chosen = low
@@ -618,15 +615,15 @@ class Election:
         for x in real:
             x.lowerSum, x.lowerCount = Fraction(0), 0
             for y in real:
-                if y.status == CONTINUING and self.lt(y.votes, x.votes):
+                if y.status == CONTINUING and y.votes < x.votes:
                     x.lowerCount += 1
-                    x.lowerSum += y.votes
+                    x.lowerSum = self.R(x.lowerSum + y.votes)
         seats_open = self.rules.numToElect - self.numElected
         spare = self.numContinuing - seats_open
         cutoff = None
         for x in real:
-            if 2 <= x.lowerCount <= spare and self.gt(x.votes, x.lowerSum):
-                if cutoff is None or self.gt(x.votes, cutoff.votes):
+            if 2 <= x.lowerCount <= spare and x.votes > x.lowerSum:
+                if cutoff is None or x.votes > cutoff.votes:
                     cutoff = x
         return cutoff
 
@@ -639,7 +636,7 @@ class Election:
             if cutoff is None:
                 return None
             for c in self.cands[4:]:
-                if c.status == CONTINUING and self.lt(c.votes, cutoff.votes) and \
+                if c.status == CONTINUING and c.votes < cutoff.votes and \
                         self.numElected + self.numContinuing > r.numToElect:
                     self.set_status(c, DEFEATED, rnd, R_BATCH, 0)
                     self.numDefeated += 1
@@ -651,7 +648,7 @@ class Election:
                 c = self.find_lowest(True)
                 if c is None:
                     break
-                if self.lt(c.votes, r.initialDrop) and \
+                if c.votes < r.initialDrop and \
                         self.numElected + self.numContinuing > r.numToElect:
                     self.set_status(c, DEFEATED, rnd, R_EARLY_DROP, 0)
                 action.append(c)
@@ -672,9 +669,9 @@ class Election:
         for rec in reversed(self.rounds):
             for c in lst:
                 v = rec["totals"][c.index]
-                if self.lt(v, mn):
+                if v < mn:
                     mn, chosen, count = v, c, 1
-                elif v != 0 and self.eq(v, mn):
+                elif v != 0 and v == mn:
                     count += 1
             if count == 1:
                 break
@@ -711,10 +708,10 @@ class Election:
 
     # ----- transfers ---------------------------------------------------------------------
     def transfer_factor(self, c):
-        if self.lt(c.votes, self.threshold):
+        if c.votes < self.threshold:
             return Fraction(1)
         v = c.votes if c.votes != 0 else Fraction(1)
-        return (c.votes - self.threshold) / v
+        return self.R(self.R(c.votes - self.threshold) / v)
 
     def transfer_fractional(self, b, c, f):
         E = self.rules.duplicatesAllowed
@@ -723,14 +720,14 @@ class Election:
             group = self.collect_group(P, P.position)
             m = len(group)
             if m > 0:
-                share = b.value / m * f
+                share = self.R(self.R(b.value / m) * f)
                 self.remove_ballot(b, f, c)
                 for x in group:
-                    x.votes += share
+                    x.votes = self.R(x.votes + share)
                     self.note_receipt(x)
                 for part in P.parts:
                     if self.cands[part.holder].status == CONTINUING:
-                        part.value += share
+                        part.value = self.R(part.value + share)
                 self.detach_part(P, b)
                 return
             if len(P.parts) >= 2:
@@ -742,7 +739,7 @@ class Election:
                 lst = self.next_group(P)
                 k = len(lst)
                 if E and k > 1:
-                    P.value = b.value * f
+                    P.value = self.R(b.value * f)
                     self.remove_ballot(b, f, c)
                     P.parts = []
                     for x in lst:
@@ -752,7 +749,7 @@ class Election:
                     dest = lst[0] if lst else self.cands[CAND_EXHAUSTED]
                     P.value = b.value
                     self.remove_ballot(b, f, c)
-                    P.value = P.value * f
+                    P.value = self.R(P.value * f)
                     self.add_ballot(P, dest)
                     self.note_receipt(dest)
                 self.detach_part(P, b)
@@ -781,10 +778,10 @@ class Election:
         return moved
 
     def transfer_last_received(self, c):
-        s = c.votes - self.threshold
-        if self.eq(s, 0):
+        s = self.R(c.votes - self.threshold)
+        if s == 0:
             return 0
-        if self.lt(s, 0):
+        if s < 0:
             return self.transfer_all(c)
         moved, first = 0, True
         while moved < s:
@@ -802,17 +799,18 @@ class Election:
         return moved
 
     def transfer_every_nth(self, c):
-        s = c.votes - self.threshold
-        if self.le(s, 0):
+        s = self.R(c.votes - self.threshold)
+        if s <= 0:
             return self.transfer_all(c)
-        n = int(c.votes / s + Fraction(1, 2))
-        self.eq(c.votes / s + Fraction(1, 2), n)
+        n = int(self.R(self.R(c.votes / s) + Fraction(1, 2)))
         for k, b in enumerate(c.pile, start=1):
             b.passTag = n + 1 if k < n else (k % n) + 1
         moved, pas, avoid = 0, 0, bool(self.rules.avoidExhausted)
         cycle_start, cycle_avoid = 0, avoid
         while moved < s:
-            pas += 1
+            # a pass whose number no ballot left carries moves nothing: go to the next one
+            tags = [b.passTag for b in c.pile if b.passTag > pas]
+            pas = min(tags) if tags else n + 2
             if pas == n + 2:
                 if moved == cycle_start and not cycle_avoid:
                     break
@@ -864,7 +862,7 @@ class Election:
     def check_initial_drop(self):
         N = self.rules.initialDrop
         if N > 0:
-            n = sum(1 for c in self.cands[4:] if self.ge(c.votes, N))
+            n = sum(1 for c in self.cands[4:] if c.votes >= N)
             if self.rules.numToElect > n:
                 self.early_drop_note = True
                 self.rules.initialDrop = 0
@@ -899,7 +897,7 @@ class Election:
             t = "Under %d ballots DEFEATED -- transferring all votes" % N
         elif h.reason == R_EARLY_DROP:
             t = "Eliminate all with no votes -- find next lowest candidate"
-        elif self.le(h.votes, self.threshold):
+        elif h.votes <= self.threshold:
             t = "%s has been DEFEATED -- transferring all votes" % h.name
         elif len(action) > 1:
             t = "Transferring surplus votes from all ELECTED candidates simultaneously"
@@ -925,7 +923,7 @@ class Election:
             if a.status != CONTINUING and a.statusRound != rnd and \
                     positions[a.index] != positions[b.index]:
                 return positions[a.index] - positions[b.index]
-            if not self.eq(a.votes, b.votes):
+            if a.votes != b.votes:
                 return -1 if a.votes > b.votes else 1
             an, bn = a.name.lower(), b.name.lower()
             return (an > bn) - (an < bn)
@@ -1036,9 +1034,26 @@ class Election:
             self.end_state = None
 
 
-def dyadic(x):
-    d = x.denominator
-    return d & (d - 1) == 0
+def to_extended(x):
+    """x rounded to nearest (ties to even) with a 64-bit significand."""
+    x = Fraction(x)
+    if x == 0:
+        return x
+    sign = -1 if x < 0 else 1
+    n, d = abs(x.numerator), x.denominator
+    k = 64 - (n.bit_length() - d.bit_length())
+    while True:
+        num, den = (n << k, d) if k >= 0 else (n, d << -k)
+        q, r = divmod(num, den)
+        if q < 1 << 63:
+            k += 1
+        elif q >= 1 << 64:
+            k -= 1
+        else:
+            break
+    if 2 * r > den or (2 * r == den and q & 1):
+        q += 1
+    return sign * (Fraction(q) / (Fraction(2) ** k))
 
 
 def ordinal(n):
@@ -1049,9 +1064,9 @@ def ordinal(n):
     return "%d%s" % (n, suffix)
 
 
-def count_text(text, epoch=914239440):
+def count_text(text, epoch=914239440, extended=False):
     """Loads and counts an election file's text; returns the Election (or raises LoadError)."""
-    e = Election()
+    e = Election(extended)
     e.load_text(text)
     e.tally(epoch)
     return e
