@@ -68,7 +68,7 @@ fs::path dataDir() {
     return d ? fs::path(d) : fs::path("/tmp/quorvane-bench-data");
 }
 
-struct Spec {
+struct Workload {
     const char* name;
     int candidates;
     int seats;
@@ -76,13 +76,13 @@ struct Spec {
     const char* keying;
 };
 
-constexpr Spec kDefaultSpec{"default", 13, 1, "default", "once"};
-constexpr Spec kNewYorkSpec{"nyc", 13, 1, "nyc", "other"};
-constexpr Spec kCambridgeSpec{"cambridge", 25, 9, "cambridge", "once"};
+constexpr Workload kDefaultWorkload{"default", 13, 1, "default", "once"};
+constexpr Workload kNewYorkWorkload{"nyc", 13, 1, "nyc", "other"};
+constexpr Workload kCambridgeWorkload{"cambridge", 25, 9, "cambridge", "once"};
 
-// The election file of a spec, generated on first use; each lives in its own folder, where
+// The election file of a workload, generated on first use; each lives in its own folder, where
 // its reports are written.
-std::string electionFile(const Spec& s) {
+std::string electionFile(const Workload& s) {
     long n = ballotCount();
     fs::path folder = dataDir() / (std::string(s.name) + "-" + std::to_string(n));
     fs::path file = folder / "election.in";
@@ -110,8 +110,8 @@ long peakRssKb() {
     return u.ru_maxrss;
 }
 
-// Loads (and verifies) the election of a spec into a fresh Election.
-std::unique_ptr<Election> load(const Spec& s, benchmark::State& state) {
+// Loads (and verifies) the election of a workload into a fresh Election.
+std::unique_ptr<Election> load(const Workload& s, benchmark::State& state) {
     ops().path = electionFile(s);
     auto e = std::make_unique<Election>();
     LoadStatus status = e->load();
@@ -122,7 +122,7 @@ std::unique_ptr<Election> load(const Spec& s, benchmark::State& state) {
     return e;
 }
 
-void BM_Load(benchmark::State& state, const Spec* s) {
+void BM_Load(benchmark::State& state, const Workload* s) {
     electionFile(*s);
     double perBallot = 0;
     double stored = 0;
@@ -145,7 +145,7 @@ void BM_Load(benchmark::State& state, const Spec* s) {
     state.counters["peak_rss_MB"] = peakRssKb() / 1024.0;
 }
 
-void BM_Tally(benchmark::State& state, const Spec* s) {
+void BM_Tally(benchmark::State& state, const Workload* s) {
     electionFile(*s);
     for (auto _ : state) {
         state.PauseTiming();
@@ -160,7 +160,7 @@ void BM_Tally(benchmark::State& state, const Spec* s) {
     }
 }
 
-void BM_Randomize(benchmark::State& state, const Spec* s) {
+void BM_Randomize(benchmark::State& state, const Workload* s) {
     electionFile(*s);
     for (auto _ : state) {
         state.PauseTiming();
@@ -175,7 +175,7 @@ void BM_Randomize(benchmark::State& state, const Spec* s) {
 }
 
 // The final piles alone, written again after a count (the count writes them once itself).
-void BM_FinalPiles(benchmark::State& state, const Spec* s) {
+void BM_FinalPiles(benchmark::State& state, const Workload* s) {
     electionFile(*s);
     for (auto _ : state) {
         state.PauseTiming();
@@ -196,21 +196,21 @@ int main(int argc, char** argv) {
     setOperations(&ops());
     struct Entry {
         const char* name;
-        void (*fn)(benchmark::State&, const Spec*);
-        const Spec* spec;
+        void (*fn)(benchmark::State&, const Workload*);
+        const Workload* workload;
     };
     const Entry entries[] = {
-        {"load/default", BM_Load, &kDefaultSpec},
-        {"load/nyc_double_entry", BM_Load, &kNewYorkSpec},
-        {"load/cambridge", BM_Load, &kCambridgeSpec},
-        {"tally/instant_runoff", BM_Tally, &kDefaultSpec},
-        {"tally/cambridge_9_seats", BM_Tally, &kCambridgeSpec},
-        {"tally/nyc", BM_Tally, &kNewYorkSpec},
-        {"randomize/cambridge", BM_Randomize, &kCambridgeSpec},
-        {"finpiles/cambridge", BM_FinalPiles, &kCambridgeSpec},
+        {"load/default", BM_Load, &kDefaultWorkload},
+        {"load/nyc_double_entry", BM_Load, &kNewYorkWorkload},
+        {"load/cambridge", BM_Load, &kCambridgeWorkload},
+        {"tally/instant_runoff", BM_Tally, &kDefaultWorkload},
+        {"tally/cambridge_9_seats", BM_Tally, &kCambridgeWorkload},
+        {"tally/nyc", BM_Tally, &kNewYorkWorkload},
+        {"randomize/cambridge", BM_Randomize, &kCambridgeWorkload},
+        {"finpiles/cambridge", BM_FinalPiles, &kCambridgeWorkload},
     };
     for (const Entry& en : entries)
-        benchmark::RegisterBenchmark(en.name, en.fn, en.spec)
+        benchmark::RegisterBenchmark(en.name, en.fn, en.workload)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);
