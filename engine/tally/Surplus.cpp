@@ -142,17 +142,16 @@ int Election::transferEveryNth(Candidate& candidate) {
     // Number the pile: the ballots n, 2n, 3n ... go in pass 1, those after them in pass 2,
     // and so on; the first n - 1 ballots come last, in pass n + 1.
     std::vector<Ballot*> order;
+    std::vector<long> tags;  // the pass of each ballot (passTag holds it within 16 bits)
     long k = 1;
     for (Ballot* b = candidate.pileHead; b != nullptr; b = b->pileNext, ++k) {
         long tag = k < n ? n + 1 : (k % n) + 1;
         b->passTag = static_cast<std::int16_t>(tag > 32767 ? 32767 : tag);
         order.push_back(b);
+        tags.push_back(tag);
     }
     // Each pass visits its ballots in pile order: group the pile by pass once, so a pass
     // costs only the ballots it visits.
-    std::vector<long> tags(order.size());
-    k = 1;
-    for (std::size_t i = 0; i < order.size(); ++i, ++k) tags[i] = k < n ? n + 1 : (k % n) + 1;
     std::vector<std::size_t> byPass(order.size());
     for (std::size_t i = 0; i < byPass.size(); ++i) byPass[i] = i;
     std::stable_sort(byPass.begin(), byPass.end(),
