@@ -12,7 +12,10 @@ ReportFile::ReportFile(const char* name) { setName(name ? name : ""); }
 
 ReportFile::ReportFile(const char* name, const char* mode) : ReportFile(name) { (void)open(mode); }
 
-ReportFile::~ReportFile() { release(); }
+ReportFile::~ReportFile() {
+    release();
+    std::free(lineBuffer_);
+}
 
 void ReportFile::setName(std::string_view name) { name_.assign(name); }
 
@@ -83,12 +86,11 @@ void ReportFile::writeRule() {
 bool ReportFile::readLine(std::string& line) {
     line.clear();
     if (stream_ == nullptr && !reopen(mode_.c_str())) return false;
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    ssize_t n = ::getline(&buffer, &capacity, stream_);
-    if (n > 0) line.assign(buffer, static_cast<std::size_t>(n));
-    std::free(buffer);
+    // The read buffer is kept from line to line: a ballot file is read without an
+    // allocation per line.
+    ssize_t n = ::getline(&lineBuffer_, &lineCapacity_, stream_);
     if (n <= 0) return false;
+    line.assign(lineBuffer_, static_cast<std::size_t>(n));
     if (line.back() == '\n') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;

@@ -6,6 +6,7 @@
 // operator which report could not be written.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -54,4 +55,6 @@ private:
     std::string mode_ = "rwt";
     std::FILE* stream_ = nullptr;
     bool failed_ = false;
+    char* lineBuffer_ = nullptr;  // getline's buffer, reused by every readLine
+    std::size_t lineCapacity_ = 0;
 };
