@@ -52,11 +52,10 @@ void BallotStore::addLine(const char* text) {
     }
     lineStatus = kLoadOk;
     parsed.rankings = parsedRankings_.data();
-    Ballot* position = nullptr;
-    Ballot* found = nullptr;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once.
-    if (!place(parsed, position, found)) return;
+    const Placement placement = place(parsed);
+    if (!placement.store) return;
     if (status == kLoadInvalidBallot) ++invalidCount;
 
     Ballot* ballot = allocateBallot();
@@ -64,7 +63,7 @@ void BallotStore::addLine(const char* text) {
     RankingEntry* rankings = allocateRankings(parsedRankings_.size());
     std::memcpy(rankings, parsedRankings_.data(), parsedRankings_.size() * sizeof(RankingEntry));
     ballot->rankings = rankings;
-    linkAfter(ballot, position);
+    link(ballot, placement);
     if (status == kLoadOk) {
         ++validCount;
         totalValue += ballot->value;
@@ -75,10 +74,9 @@ void BallotStore::addLine(const char* text) {
 }
 
 bool BallotStore::insertBallot(Ballot* ballot) {
-    Ballot* position = nullptr;
-    Ballot* found = nullptr;
-    if (!place(*ballot, position, found)) return false;
-    linkAfter(ballot, position);
+    const Placement placement = place(*ballot);
+    if (!placement.store) return false;
+    link(ballot, placement);
     return true;
 }
 
@@ -124,36 +122,32 @@ BallotStore::Search BallotStore::lookUp(const char* id) const {
     return {position, false, standing};
 }
 
-bool BallotStore::place(const Ballot& ballot, Ballot*& position, Ballot*& found) {
-    position = nullptr;
-    found = nullptr;
-    if (first_ == nullptr) {
-        position = nullptr;
-        return true;
-    }
+BallotStore::Placement BallotStore::place(const Ballot& ballot) {
+    Placement p;
+    if (first_ == nullptr) return p;
     if (!sorted) {
-        position = last_;
-        return true;
+        p.position = last_;
+        return p;
     }
-    Search s = indexActive_ ? lookUp(ballot.id) : walk(ballot.id);
+    const Search s = indexActive_ ? lookUp(ballot.id) : walk(ballot.id);
     if (s.standing != nullptr && !s.standing->isPart() && !s.standing->isPromoted()) {
         if (doubleEntry)
             lastMatch = s.position;
         else
-            searchStart = nullptr;  // becomes the new ballot once it is linked in
+            p.startHere = true;
     }
-    if (s.found) found = s.position;
     if (s.found && doubleEntry && !ballot.isPart() && !ballot.isPromoted()) {
         compareSecondEntry(*this, *s.position, ballot, owner_->loadReport);
-        if (searchStart == nullptr) searchStart = first_;
-        return false;
+        p.store = false;
+        return p;
     }
-    position = s.position;
-    return true;
+    p.position = s.position;
+    return p;
 }
 
-void BallotStore::linkAfter(Ballot* ballot, Ballot* position) {
-    bool wasEmpty = first_ == nullptr;
+void BallotStore::link(Ballot* ballot, const Placement& placement) {
+    Ballot* position = placement.position;
+    const bool wasEmpty = first_ == nullptr;
     if (position == nullptr) {
         ballot->prevInStore = nullptr;
         ballot->nextInStore = first_;
@@ -169,7 +163,7 @@ void BallotStore::linkAfter(Ballot* ballot, Ballot* position) {
             last_ = ballot;
         position->nextInStore = ballot;
     }
-    if (wasEmpty || searchStart == nullptr) searchStart = ballot;
+    if (wasEmpty || placement.startHere) searchStart = ballot;
     if (indexActive_ && !sorted) indexActive_ = false;  // the list may leave ID order
     if (indexActive_) {
         IdIndex::Run* run = index_.findOrInsert(ballot->id, {ballot, ballot});

@@ -72,10 +72,14 @@ private:
 
     Search walk(const char* id) const;
     Search lookUp(const char* id) const;
-    // Decides where a ballot with this ID goes; compares a second entry. Returns true and
-    // the position when the ballot is to be linked in.
-    bool place(const Ballot& ballot, Ballot*& position, Ballot*& found);
-    void linkAfter(Ballot* ballot, Ballot* position);
+    struct Placement {
+        bool store = true;           // false: taken as a second entry of a stored ID
+        Ballot* position = nullptr;  // the ballot the new one follows; none: the head
+        bool startHere = false;      // the search start moves to the new ballot
+    };
+    // Decides where a ballot with this ID goes, and compares a second entry.
+    Placement place(const Ballot& ballot);
+    void link(Ballot* ballot, const Placement& placement);
     Ballot* allocateBallot();
     RankingEntry* allocateRankings(std::size_t n);
 
