@@ -17,13 +17,16 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
            candidates.get(entryCandidate(entry(position))).status != CONTINUING)
         ++position;
     holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
+    return listGroup(candidates, out);
+}
+
+int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) const {
     int n = 0;
     for (int j = position;; ++j) {
         RankingEntry e = entry(j);
         int c = entryCandidate(e);
         if (c == 0) break;  // the end counts as the exhausted pile and ends the group
-        // A candidate named twice in one group is listed once, so the list never holds more
-        // than the candidates.
+        // Listing a candidate once keeps the list within one entry per candidate.
         bool listed = false;
         for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
         if (c > 3 && !listed && candidates.get(c).status == CONTINUING) out[n++] = static_cast<std::uint8_t>(c);

@@ -64,6 +64,10 @@ struct Ballot {
     // and lists in out the continuing real candidates of the tied group starting there,
     // ended by 0. Returns their number. out needs room for one more than the candidates.
     int findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out);
+    // Lists in out the continuing real candidates of the tied group at the current position,
+    // without moving, ended by 0; a candidate named twice in the group is listed once.
+    // Returns their number.
+    int listGroup(const CandidateCollection& candidates, std::uint8_t* out) const;
     // Moves past the tied group at the current position (and, under the Cambridge rule of
     // skipping duplicates, past every tied group that follows). False at the end.
     bool skipGroup(const ElectionRules& rules);

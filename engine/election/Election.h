@@ -137,4 +137,5 @@ public:
 private:
     void releaseRounds();
     char termBuffer_[32] = {};
+    std::string transferLine_;  // the line moveBallot writes to transfer.out
 };

@@ -110,15 +110,15 @@ int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long do
     removeBallot(ballot, factor, *from);
     addBallot(ballot, *to);
     noteReceipt(ballot, *to);
-    // One write per line: a count of a million ballots writes about as many lines.
-    static std::string line;
-    line.assign(ballot.id);
-    line += ": ";
-    line += from->name.view();
-    line += " -> ";
-    line += to->name.view();
-    line += " \n";
-    transferOut.writeText(line);
+    // One write per line, into a buffer kept for the count: a count of a million ballots
+    // writes about as many lines.
+    transferLine_.assign(ballot.id);
+    transferLine_ += ": ";
+    transferLine_ += from->name.view();
+    transferLine_ += " -> ";
+    transferLine_ += to->name.view();
+    transferLine_ += " \n";
+    transferOut.writeText(transferLine_);
     return 1;
 }
 

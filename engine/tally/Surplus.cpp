@@ -31,16 +31,7 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
     if (ballot.isPart() && splitTies) {
         Ballot& parent = *ballot.parent;
         // The continuing candidates of the group the parent was split at, without moving it.
-        int m = 0;
-        for (int j = parent.position;; ++j) {
-            RankingEntry e = parent.entry(j);
-            int c = entryCandidate(e);
-            if (c == 0) break;
-            bool listed = false;  // a candidate named twice in the group is listed once
-            for (int i = 0; i < m && !listed; ++i) listed = list[i] == c;
-            if (c > 3 && !listed && candidates.get(c).status == CONTINUING) list[m++] = static_cast<std::uint8_t>(c);
-            if (!entryTied(e)) break;
-        }
+        const int m = parent.listGroup(candidates, list);
         if (m > 0) {
             // The part's value goes to its siblings' candidates, which still hold the ballot.
             long double share = ballot.value / m * factor;
