@@ -106,6 +106,8 @@ public:
     long double transferFactor(const Candidate& candidate) const;
     void transferFractional(Ballot& ballot, Candidate& from, long double factor);
     int transferWhole(Candidate& candidate);
+    // Splits a ballot into k parts of equal value, one for each listed candidate.
+    void splitBallot(Ballot& ballot, const std::uint8_t* list, int k);
     int transferLastReceived(Candidate& candidate);
     int transferEveryNth(Candidate& candidate);
     void noteReceipt(Ballot& ballot, Candidate& candidate);

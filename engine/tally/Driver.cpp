@@ -99,12 +99,7 @@ Candidate* Election::countFirstPreferences() {
         int k = b->findCurrentChoice(candidates, list);
         if (k > 1 && rules.duplicatesSkipped) k = b->nextGroup(candidates, rules, list);
         if (rules.duplicatesAllowed && k > 1) {
-            allocateParts(*b, k);
-            for (int i = 0; i < k; ++i) {
-                Candidate& x = candidates.get(list[i]);
-                (void)addPart(*b, k, x);
-                noteReceipt(*b, x);
-            }
+            splitBallot(*b, list, k);
             continue;
         }
         int to = k >= 1 ? static_cast<int>(list[0]) : (rules.vacancyCandidate ? static_cast<int>(CAND_EXHAUSTED) : static_cast<int>(CAND_INVALID));

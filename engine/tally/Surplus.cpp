@@ -58,12 +58,7 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
             if (k > 1) {
                 parent.value = ballot.value * factor;
                 removeBallot(ballot, factor, from);
-                allocateParts(parent, k);
-                for (int i = 0; i < k; ++i) {
-                    Candidate& x = candidates.get(list[i]);
-                    (void)addPart(parent, k, x);
-                    noteReceipt(parent, x);
-                }
+                splitBallot(parent, list, k);
             } else {
                 Candidate& to = candidates.get(k == 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED));
                 parent.value = ballot.value;
@@ -79,23 +74,27 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
     int k = ballot.nextGroup(candidates, rules, list);
     if (splitTies && k > 1) {
         removeBallot(ballot, factor, from);
-        allocateParts(ballot, k);
-        for (int i = 0; i < k; ++i) {
-            Candidate& x = candidates.get(list[i]);
-            (void)addPart(ballot, k, x);
-            noteReceipt(ballot, x);
-        }
+        splitBallot(ballot, list, k);
         return;
     }
     (void)moveBallot(ballot, k >= 1 ? &candidates.get(list[0]) : nullptr, &from, factor);
 }
 
 int Election::transferWhole(Candidate& candidate) {
-    if (rules.lastReceivedRandom) return transferLastReceived(candidate);
-    if (rules.everyNthCambridge) return transferEveryNth(candidate);
-    // Whole ballots without a selection rule named: the surplus is taken from the end of the
-    // pile, as the last-received rule does, and a defeated candidate's ballots all move on.
+    // The last-received rule takes precedence over every n-th. Whole ballots without a
+    // selection rule named are taken from the end of the pile too, so a defeated
+    // candidate's ballots always move on.
+    if (rules.everyNthCambridge && !rules.lastReceivedRandom) return transferEveryNth(candidate);
     return transferLastReceived(candidate);
+}
+
+void Election::splitBallot(Ballot& ballot, const std::uint8_t* list, int k) {
+    allocateParts(ballot, k);
+    for (int i = 0; i < k; ++i) {
+        Candidate& x = candidates.get(list[i]);
+        (void)addPart(ballot, k, x);
+        noteReceipt(ballot, x);
+    }
 }
 
 int Election::transferLastReceived(Candidate& candidate) {
@@ -104,22 +103,17 @@ int Election::transferLastReceived(Candidate& candidate) {
     if (surplus < 0) return transferAllBallots(candidate, kAllBallots, 1.0L);
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
+    // After the first pass every ballot visited moves, so the passes end at the latest when
+    // the pile is empty (ballot values above 1 can make the surplus larger than the pile).
     for (int pass = 1; moved < surplus && candidate.pileTail != nullptr; ++pass) {
         const bool avoid = rules.avoidExhausted && pass == 1;
-        int movedThisPass = 0;
         for (Ballot* b = candidate.pileTail; b != nullptr && moved < surplus;) {
             Ballot* prev = b->pilePrev;
             int k = b->nextGroup(candidates, rules, list);
             Candidate* to = k == 1 ? &candidates.get(list[0]) : nullptr;
-            if (to != nullptr || !avoid) {
-                moved += moveBallot(*b, to, &candidate, 1.0L);
-                ++movedThisPass;
-            }
+            if (to != nullptr || !avoid) moved += moveBallot(*b, to, &candidate, 1.0L);
             b = prev;
         }
-        // After the first pass every ballot visited moves; a pass that moves nothing means
-        // the pile cannot supply the surplus (ballot values above 1).
-        if (movedThisPass == 0 && pass > 1) break;
     }
     return moved;
 }
