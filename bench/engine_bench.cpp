@@ -23,18 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window that is never shown.
-class SilentProgress : public ProgressDialog {
-public:
-    using ProgressDialog::ProgressDialog;
-
-protected:
-    bool createWindow() override { return false; }
-    void destroyWindow() override {}
-    void setLabelText(const std::string&) override {}
-    void setCountText(const std::string&) override {}
-};
-
 // No operator: the file dialog answers with the chosen file, ties are left to the rules.
 class BenchOperations : public Operations {
 public:
@@ -48,7 +36,7 @@ public:
     }
     std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
                                                          int interval) override {
-        return std::make_unique<SilentProgress>(text, interval);
+        return std::make_unique<HeadlessProgressDialog>(text, interval);
     }
     int selectCandidate(const CandidateSelection&, int&) override { return kDialogFailed; }
 };

@@ -3,17 +3,6 @@
 
 namespace {
 
-class HiddenProgress final : public ProgressDialog {
-public:
-    using ProgressDialog::ProgressDialog;
-
-protected:
-    bool createWindow() override { return false; }
-    void destroyWindow() override {}
-    void setLabelText(const std::string&) override {}
-    void setCountText(const std::string&) override {}
-};
-
 // No operator: messages go nowhere, no file is chosen, no tie can be decided by hand.
 class SilentOperations final : public Operations {
 public:
@@ -25,7 +14,7 @@ public:
     }
     std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
                                                          int interval) override {
-        return std::make_unique<HiddenProgress>(text, interval);
+        return std::make_unique<HeadlessProgressDialog>(text, interval);
     }
     int selectCandidate(const CandidateSelection&, int&) override { return kDialogFailed; }
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class ProgressDialog {
 public:
@@ -43,4 +44,22 @@ private:
     std::int32_t stepCount_ = 0;
     std::int16_t isShown_ = 0;
     std::int16_t cancelRequested_ = 0;
+};
+
+// A progress window without a window, for runs with nobody watching (tests, benchmarks, the
+// silent operations). With displayed set it behaves as a shown window, so the refreshes of
+// the count run as they would on screen.
+class HeadlessProgressDialog final : public ProgressDialog {
+public:
+    HeadlessProgressDialog(std::string text, int updateInterval, bool displayed = false)
+        : ProgressDialog(std::move(text), updateInterval), displayed_(displayed) {}
+
+protected:
+    bool createWindow() override { return displayed_; }
+    void destroyWindow() override {}
+    void setLabelText(const std::string&) override {}
+    void setCountText(const std::string&) override {}
+
+private:
+    bool displayed_;
 };

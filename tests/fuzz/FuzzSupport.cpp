@@ -9,24 +9,9 @@
 
 namespace fuzz {
 
-namespace {
-
-class QuietProgress final : public ProgressDialog {
-public:
-    using ProgressDialog::ProgressDialog;
-
-protected:
-    bool createWindow() override { return true; }
-    void destroyWindow() override {}
-    void setLabelText(const std::string&) override {}
-    void setCountText(const std::string&) override {}
-};
-
-}  // namespace
-
 std::unique_ptr<ProgressDialog> AbsentOperator::createProgressDialog(const std::string& text,
                                                                      int interval) {
-    return std::make_unique<QuietProgress>(text, interval);
+    return std::make_unique<HeadlessProgressDialog>(text, interval, true);
 }
 
 void enterWorkFolder() {

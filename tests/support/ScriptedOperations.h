@@ -48,7 +48,7 @@ public:
         return true;
     }
     std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text, int interval) override {
-        return std::make_unique<Progress>(text, interval);
+        return std::make_unique<HeadlessProgressDialog>(text, interval, true);
     }
     int selectCandidate(const CandidateSelection& selection, int& chosenIndex) override {
         selections_.push_back(selection);
@@ -65,17 +65,6 @@ public:
     }
 
 private:
-    class Progress final : public ProgressDialog {
-    public:
-        using ProgressDialog::ProgressDialog;
-
-    protected:
-        bool createWindow() override { return true; }
-        void destroyWindow() override {}
-        void setLabelText(const std::string&) override {}
-        void setCountText(const std::string&) override {}
-    };
-
     std::deque<std::string> files_;
     std::deque<TieAnswer> ties_;
     std::vector<std::string> messages_;
