@@ -4,14 +4,6 @@
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
 
-int Ballot::advance() {
-    if (holder != 0) {
-        ++position;
-        holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
-    }
-    return holder;
-}
-
 int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
     while (entryCandidate(entry(position)) != 0 &&
            candidates.get(entryCandidate(entry(position))).status != CONTINUING)

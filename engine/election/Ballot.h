@@ -58,8 +58,6 @@ struct Ballot {
     }
     RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
 
-    // Moves on by one entry when the ballot still has a holder; returns the new holder.
-    int advance();
     // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
     // and lists in out the continuing real candidates of the tied group starting there,
     // ended by 0. Returns their number. out needs room for one more than the candidates.

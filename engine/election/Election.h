@@ -18,8 +18,6 @@
 #include "foundation/StringList.h"
 
 struct RoundRecord;
-struct RoundRow;
-class TabularReport;
 
 // The state of the varying-values check of one load.
 struct VaryingValuesCheck {
@@ -90,7 +88,6 @@ public:
     // --- Count state and operations ---
     std::int16_t currentRound() const;
     void closeRound(const char* actionText, const char* noteText);
-    const RoundRow* rowOf(const RoundRecord* record, int candidateIndex) const;
 
     long double computeThreshold() const;
     void declareElected(Candidate& candidate, std::int16_t round);
@@ -129,7 +126,6 @@ public:
     std::int16_t groupMemory[4] = {0, 0, 0, 0};
     // Working buffer of candidate indices for the current choices of a ballot.
     std::vector<std::uint8_t> choiceBuffer;
-    TabularReport* tabular = nullptr;
     // Set when a count ended because it stopped making progress (an internal error).
     bool countStalled = false;
     // Names of the report files of the latest load or count that could not be written.

@@ -103,11 +103,6 @@ bool ReportFile::readLine(String& line) {
     return ok;
 }
 
-std::FILE* ReportFile::stream() {
-    if (stream_ == nullptr) (void)reopen(mode_.c_str());
-    return stream_;
-}
-
 void ReportFile::syncToEnd() {
     if (stream_ == nullptr) return;
     if (std::fflush(stream_) != 0) failed_ = true;

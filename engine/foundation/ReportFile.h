@@ -38,9 +38,6 @@ public:
     bool readLine(std::string& line);
     bool readLine(String& line);
 
-    // The open stream, reopened with the stored mode when closed; nullptr when it cannot be.
-    std::FILE* stream();
-
     // Writes out what is buffered and moves to the end of the file, so that another writer may
     // append to the same file in between (a .TEST election writes into the same load report).
     void syncToEnd();

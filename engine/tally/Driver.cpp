@@ -25,7 +25,6 @@ std::int16_t Election::tally() {
     choiceBuffer.assign(static_cast<std::size_t>(candidates.count()) + 1, 0);
     for (auto& m : groupMemory) m = 0;
     TabularReport report(n + 2, n + 2, candidates, *this);
-    tabular = &report;
 
     transferOut.setName("transfer.out");
     (void)transferOut.open("wt");
@@ -82,7 +81,6 @@ std::int16_t Election::tally() {
     noteReportFile(transferOut);
     noteReportFile(report.file());
     if (writeFinalPiles && !writePilesFile(*this)) reportFailures.push_back("finpiles.out");
-    tabular = nullptr;
     return result;
 }
 

@@ -27,6 +27,4 @@ struct RoundRecord {
     RoundRecord* next = nullptr;
     RoundRecord* prev = nullptr;
     Election* election = nullptr;
-
-    long double gain(int index) const { return rows[index].total - rows[index].prevTotal; }
 };

@@ -7,12 +7,6 @@ std::int16_t Election::currentRound() const {
     return lastRound ? static_cast<std::int16_t>(lastRound->roundNumber + 1) : 1;
 }
 
-const RoundRow* Election::rowOf(const RoundRecord* record, int candidateIndex) const {
-    if (record == nullptr || candidateIndex < 0 || candidateIndex >= record->candidateCount)
-        return nullptr;
-    return &record->rows[candidateIndex];
-}
-
 void Election::closeRound(const char* action, const char* note) {
     auto* record = new RoundRecord;
     record->roundNumber = currentRound();
