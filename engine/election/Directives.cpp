@@ -245,8 +245,9 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             if (n == nullptr) return kLoadBadWord;
             // No count can fill fewer than one seat, nor more than a 16-bit number: such a
             // number is refused rather than read as a different one.
-            if (readCappedNumber(n) < 1 || readCappedNumber(n) > 32767) return kLoadBadWord;
-            e.rules.numToElect = readNumber16(n);
+            const long seats = readCappedNumber(n);
+            if (seats < 1 || seats > 32767) return kLoadBadWord;
+            e.rules.numToElect = static_cast<std::int16_t>(seats);
             return kLoadOk;
         }
         case kDirEliminate:
