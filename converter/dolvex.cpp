@@ -1,11 +1,15 @@
 // Dolvex: splits a city's precinct-level ranked-choice export (fixed columns) by contest into
 // the seven ballot-line files DIST01.blt ... DIST11.blt that the tabulator reads.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,8 +39,15 @@ enum ExitCode : int {
     kNoArgument = 1,        // no input file named
     kInputUnreadable = 2,   // the input file cannot be opened (or read)
     kOutputUnopenable = 3,  // an output file cannot be created
-    kOutputUnwritable = 4,  // a write to an output file, or its close, failed
+    kOutputUnwritable = 4,  // a write to an output file, its close, or its renaming failed
+    kOutputIsInput = 5,     // an output file name names the input file
 };
+
+mode_t currentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
 
 void printusage() {
     std::fputs("\nDolvex - Halvard's program to convert 2004 Callowport\n", stdout);
@@ -119,16 +130,54 @@ std::size_t formatBallot(std::string_view dataline, char* out) {
 }
 
 struct Output {
-    std::string ofilename;
+    std::string ofilename;  // the name as built from the arguments
+    std::string tempname;   // the file written, renamed to ofilename once the export is converted
     std::FILE* file = nullptr;
 };
 
-// Closes every open output file; returns the first one whose close failed, or nullptr.
+// Each output is written to a temporary file beside its final name and renamed into place only
+// after the whole export has been converted, so an output file is either the previous run's
+// or this run's whole file. An interrupted run removes its temporary files: their names are
+// kept where the signal handler can reach them without allocating.
+constexpr std::size_t kMaxTempName = 4096;
+char pendingTemps[maxContest][kMaxTempName];
+volatile std::sig_atomic_t pendingCount = 0;
+
+void removePendingTemps() {
+    for (int c = 0; c < pendingCount; ++c)
+        if (pendingTemps[c][0] != '\0') unlink(pendingTemps[c]);
+}
+
+extern "C" void onInterrupt(int sig) {
+    removePendingTemps();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Removes the temporary files of every output and forgets them.
+void discardAll(Output (&outputs)[maxContest]) {
+    for (Output& o : outputs) {
+        if (o.file != nullptr) std::fclose(o.file);
+        o.file = nullptr;
+        if (!o.tempname.empty()) unlink(o.tempname.c_str());
+        o.tempname.clear();
+    }
+    pendingCount = 0;
+}
+
+// Closes every open output file, after making its bytes durable; returns the first one whose
+// flush, sync or close failed, or nullptr.
 const Output* closeAll(Output (&outputs)[maxContest]) {
     const Output* failed = nullptr;
     for (Output& o : outputs) {
-        if (o.file != nullptr && std::fclose(o.file) != 0 && failed == nullptr) failed = &o;
+        if (o.file == nullptr) continue;
+        bool ok = std::fflush(o.file) == 0;
+        // A memory stream (the fuzz target's) has no descriptor to sync.
+        int fd = fileno(o.file);
+        if (ok && fd >= 0 && fsync(fd) != 0 && errno != EINVAL) ok = false;
+        if (std::fclose(o.file) != 0) ok = false;
         o.file = nullptr;
+        if (!ok && failed == nullptr) failed = &o;
     }
     return failed;
 }
@@ -138,39 +187,119 @@ int writeFailure(const Output& o) {
     return kOutputUnwritable;
 }
 
-int convert(std::FILE* in, Output (&outputs)[maxContest], const char* inpath) {
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    ssize_t got;
-    char ballot[32];
-    while ((got = getline(&line, &capacity, in)) != -1) {
-        std::string_view whole(line, static_cast<std::size_t>(got));
-        if (whole.ends_with('\n')) whole.remove_suffix(1);
-        if (whole.ends_with('\r')) whole.remove_suffix(1);  // CRLF line ends count as line ends
-        std::size_t offset = 0;
-        do {
-            std::string_view dataline = whole.substr(offset, kMaxLine);
-            int c = findContest(dataline);
-            if (c >= 0) {
-                std::size_t n = formatBallot(dataline, ballot);
-                if (std::fwrite(ballot, 1, n, outputs[c].file) != n) {
-                    std::free(line);
-                    closeAll(outputs);
-                    return writeFailure(outputs[c]);
-                }
+// Hands each line of the export to `handle`: a line ends at a line feed, a carriage return
+// followed by a line feed, or a carriage return alone, so exports with any of the three kinds of
+// line end convert alike. A line longer than kMaxLine is handed on in pieces of kMaxLine
+// characters. The export is read in blocks into fixed storage: reading allocates nothing, so a
+// long line cannot exhaust memory. False when `handle` fails; a read error is left in ferror.
+template <typename Handle>
+bool forEachLine(std::FILE* in, Handle&& handle) {
+    char block[kBufferSize];
+    char piece[kMaxLine];
+    std::size_t length = 0;
+    bool afterCr = false;
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, in);
+        for (std::size_t i = 0; i < got; ++i) {
+            const char ch = block[i];
+            if (ch == '\n' && afterCr) {
+                afterCr = false;  // the second half of a CRLF line end
+                continue;
             }
-            offset += kMaxLine;
-        } while (offset < whole.size());
+            afterCr = ch == '\r';
+            if (ch == '\n' || ch == '\r') {
+                // An empty line or piece names no contest, so it is not handed on.
+                if (length > 0 && !handle(std::string_view(piece, length))) return false;
+                length = 0;
+                continue;
+            }
+            if (length == kMaxLine) {
+                if (!handle(std::string_view(piece, length))) return false;
+                length = 0;
+            }
+            piece[length++] = ch;
+        }
+        if (got < sizeof block) break;
     }
-    std::free(line);
+    if (std::ferror(in)) return true;
+    return length == 0 || handle(std::string_view(piece, length));
+}
+
+int convert(std::FILE* in, Output (&outputs)[maxContest], const char* inpath) {
+    char ballot[32];
+    const Output* failedOutput = nullptr;
+    bool handled = forEachLine(in, [&](std::string_view dataline) {
+        int c = findContest(dataline);
+        if (c < 0) return true;
+        std::size_t n = formatBallot(dataline, ballot);
+        if (std::fwrite(ballot, 1, n, outputs[c].file) == n) return true;
+        failedOutput = &outputs[c];
+        return false;
+    });
+    if (!handled) {
+        const int code = writeFailure(*failedOutput);
+        discardAll(outputs);
+        return code;
+    }
     if (std::ferror(in)) {
-        closeAll(outputs);
+        discardAll(outputs);
         std::printf("Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
         printusage();
         return kInputUnreadable;
     }
-    if (const Output* failed = closeAll(outputs)) return writeFailure(*failed);
+    if (const Output* failed = closeAll(outputs)) {
+        const int code = writeFailure(*failed);
+        discardAll(outputs);
+        return code;
+    }
     return kConverted;
+}
+
+// Renames every temporary file to its output name. A name that is a symbolic link is replaced,
+// never followed. Returns the first output that could not be put in place, or nullptr.
+const Output* commitAll(Output (&outputs)[maxContest]) {
+    for (Output& o : outputs) {
+        if (o.tempname.empty()) continue;
+        if (std::rename(o.tempname.c_str(), o.ofilename.c_str()) != 0) return &o;
+        o.tempname.clear();
+    }
+    pendingCount = 0;
+    return nullptr;
+}
+
+// Whether the file named `name` exists and is the same file as the one `input` describes
+// (the same name, another name for it, or a link to it).
+bool isInputFile(const std::string& name, const struct stat& input) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && st.st_dev == input.st_dev && st.st_ino == input.st_ino;
+}
+
+// Creates the temporary file of output `o` beside its name. False when the folder cannot take
+// it or the name is held by a folder.
+bool createTemp(Output& o, int position) {
+    struct stat st;
+    if (lstat(o.ofilename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    std::string pattern = o.ofilename + ".XXXXXX";
+    if (pattern.size() >= kMaxTempName) return false;
+    // The name is made in the handler's own storage, so an interrupt at any moment finds it.
+    char* name = pendingTemps[position];
+    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
+    pendingCount = position + 1;
+    int fd = mkstemp(name);
+    if (fd < 0) {
+        name[0] = '\0';
+        return false;
+    }
+    // mkstemp makes the file private; an output gets the permissions of any new file.
+    (void)fchmod(fd, 0666 & ~currentUmask());
+    o.tempname = name;
+    o.file = fdopen(fd, "w");
+    if (o.file == nullptr) {
+        close(fd);
+        return false;
+    }
+    std::setvbuf(o.file, nullptr, _IOFBF, kBufferSize);
+    return true;
 }
 
 }  // namespace
@@ -190,8 +319,20 @@ int main(int argc, char** argv) {
         return kInputUnreadable;
     }
 
-    // All seven files are created (or emptied) before reading, so every run replaces the
-    // previous run's output and a contest without lines leaves an empty file.
+    struct stat inputFile;
+    if (fstat(fileno(in), &inputFile) != 0) {
+        std::fclose(in);
+        std::printf("Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
+        printusage();
+        return kInputUnreadable;
+    }
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGHUP, onInterrupt);
+
+    // All seven files are made before reading, so every run replaces the previous run's
+    // output and a contest without lines leaves an empty file. An output name that is the
+    // input itself is refused before anything is written.
     Output outputs[maxContest];
     for (int c = 0; c < maxContest; ++c) {
         Output& o = outputs[c];
@@ -201,19 +342,30 @@ int main(int argc, char** argv) {
         }
         o.ofilename += ofnames[c];
         o.ofilename += ".blt";
-        o.file = std::fopen(o.ofilename.c_str(), "w");
-        if (o.file == nullptr) {
-            closeAll(outputs);
+        if (isInputFile(o.ofilename, inputFile)) {
+            discardAll(outputs);
+            std::fclose(in);
+            std::printf("The output file \"%s\" is the input file - conversion aborted.\n",
+                        o.ofilename.c_str());
+            printusage();
+            return kOutputIsInput;
+        }
+        if (!createTemp(o, c)) {
+            discardAll(outputs);
             std::fclose(in);
             std::printf("Unable to open \"%s\" for writing - conversion aborted.\n",
                         o.ofilename.c_str());
             printusage();
             return kOutputUnopenable;
         }
-        std::setvbuf(o.file, nullptr, _IOFBF, kBufferSize);
     }
 
     int code = convert(in, outputs, inpath);
     std::fclose(in);
+    if (code != kConverted) return code;
+    if (const Output* failed = commitAll(outputs)) {
+        code = writeFailure(*failed);
+        discardAll(outputs);
+    }
     return code;
 }

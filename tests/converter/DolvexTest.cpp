@@ -1,8 +1,15 @@
 // Tests of the Dolvex converter: each runs the built program as a child process in a fresh
 // temporary folder and compares its console text, exit code and output files byte for byte.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <array>
 #include <cstdlib>
@@ -33,15 +40,20 @@ struct Result {
     std::string out;  // everything the program printed on standard output
 };
 
-// Runs dolvex with `args` in folder `cwd`; standard output is captured through a pipe.
-Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
+// Starts dolvex with `args` in folder `cwd`, its standard output on `outFd`. A `maxFileSize`
+// above 0 limits the size of every file the program writes, the way a full disk would: a write
+// past it fails with "file too large".
+pid_t startDolvex(const std::vector<std::string>& args, const fs::path& cwd, int outFd,
+                  rlim_t maxFileSize = 0) {
     pid_t pid = fork();
     if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
+        if (maxFileSize > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+            struct rlimit limit = {maxFileSize, maxFileSize};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        dup2(outFd, STDOUT_FILENO);
+        for (int fd = 3; fd < 64; ++fd) close(fd);  // the pipe's reading end among them
         if (chdir(cwd.c_str()) != 0) _exit(127);
         std::vector<char*> argv{const_cast<char*>(DOLVEX_PATH)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -49,6 +61,19 @@ Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd) {
         execv(DOLVEX_PATH, argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+int exitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs dolvex with `args` in folder `cwd`; standard output is captured through a pipe.
+Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd,
+                 rlim_t maxFileSize = 0) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = startDolvex(args, cwd, fds[1], maxFileSize);
     close(fds[1]);
     Result run;
     char buf[4096];
@@ -57,7 +82,7 @@ Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = exitCodeOf(status);
     return run;
 }
 
@@ -164,7 +189,23 @@ const Case kCases[] = {
     {"CrlfEndIsALineEnd",
      "0007 000001 1015    AB       \r\n" + exportLine("0008", "1020", "AB", "CD", "EF") + "\r\n",
      {{"DIST01.blt", "0007) AB,   ,   \n"}, {"DIST02.blt", "0008) AB, CD, EF\n"}}},
-    {"EmptyLinesAreDropped", "\n\n\r\n", {}},
+    {"EmptyLinesAreDropped", "\n\n\r\n\r\r", {}},
+    // An export with old Macintosh line ends: each carriage return ends a line.
+    {"CrOnlyLineEndsAreLineEnds",
+     exportLine("0001", "1015", "AB", "CD", "EF") + "\r" +
+         exportLine("0002", "1015", "CD", "AB", "EF") + "\r" +
+         exportLine("0003", "1020", "EF", "CD", "AB") + "\r",
+     {{"DIST01.blt", "0001) AB, CD, EF\n0002) CD, AB, EF\n"}, {"DIST02.blt", "0003) EF, CD, AB\n"}}},
+    {"MixedLineEndsConvertAlike",
+     exportLine("0001", "1015", "AB", "CD", "EF") + "\r\n" +
+         exportLine("0002", "1015", "CD", "AB", "EF") + "\r" +
+         exportLine("0003", "1015", "EF", "CD", "AB") + "\n" +
+         exportLine("0004", "1015", "GH", "CD", "AB"),
+     {{"DIST01.blt", "0001) AB, CD, EF\n0002) CD, AB, EF\n0003) EF, CD, AB\n0004) GH, CD, AB\n"}}},
+    // A CRLF split by the piece boundary still ends the line once.
+    {"LineOf1022EndingInCrlf",
+     padded(1022, 1018, "1045") + "\r\n" + exportLine("0005", "1015", "AB", "CD", "EF") + "\r\n",
+     {{"DIST11.blt", "xxxx) xx, xx, xx\n"}, {"DIST01.blt", "0005) AB, CD, EF\n"}}},
     // 1022 characters fit one piece, so an identifier in its last four columns is found.
     {"LineOf1022IsOnePiece",
      padded(1022, 1018, "1045") + "\n",
@@ -286,8 +327,9 @@ TEST_F(Dolvex, OutputThatCannotBeOpenedExitsThree) {
         {"MissingFolder", "nowhere/sub", "nowhere/sub/DIST01.blt", {}},
         {"MissingFolderTrailingSlash", "nowhere/", "nowhere//DIST01.blt", {}},
         {"RegularFileAsFolder", "plain.txt", "plain.txt/DIST01.blt", {}},
-        // The third file's name is taken by a folder: the two before it stay, emptied.
-        {"ThirdFileIsAFolder", "out", "out/DIST03.blt", {"DIST01.blt", "DIST02.blt", "DIST03.blt"}},
+        // The third file's name is taken by a folder: nothing is written, the previous
+        // DIST01.blt stays as it was and no temporary file is left.
+        {"ThirdFileIsAFolder", "out", "out/DIST03.blt", {"DIST01.blt", "DIST03.blt"}},
     };
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,37 +346,133 @@ TEST_F(Dolvex, OutputThatCannotBeOpenedExitsThree) {
         EXPECT_EQ(listFolder(dir_), before);
         if (c.outpath == "out") {
             EXPECT_EQ(listFolder(dir_ / "out"), c.leftBehind);
-            EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), "");
-            EXPECT_EQ(readFile(dir_ / "out" / "DIST02.blt"), "");
+            EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), "old ballot\n");
         }
     }
 }
 
-// /dev/full accepts the open and fails every write with "no space left". A failure seen while
-// writing stops the conversion at once, so the DIST01 line after it is never written; one seen
-// only when the files are closed comes after the whole export was converted.
-TEST_F(Dolvex, FailedWriteExitsFour) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fail a write";
+// A limit on the size of the files written stands for a full disk. A failure seen while writing
+// stops the conversion at once; one seen only when the files are flushed at the end comes after
+// the whole export was converted. Either way no output is put in place: the previous run's
+// files stay whole and no temporary file is left.
+TEST_F(Dolvex, FailedWriteExitsFourAndKeepsThePreviousOutput) {
     std::string oneLine = exportLine("0007", "1030", "AB", "CD", "EF") + "\n";
-    std::string manyLines;
+    std::string someLines, manyLines;
+    for (int i = 0; i < 100; ++i) someLines += oneLine;     // 1,700 bytes: less than a buffer
     for (int i = 0; i < 20000; ++i) manyLines += oneLine;  // far more than one output buffer
     const struct {
         const char* name;
         std::string input;
-        std::string dist01;
-    } cases[] = {{"FailsOnClose", oneLine, "0008) AB, CD, EF\n"},
-                 {"FailsWhileWriting", manyLines, ""}};
+    } cases[] = {{"FailsOnClose", someLines}, {"FailsWhileWriting", manyLines}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_ / "out");
         fs::create_directory(dir_ / "out");
-        fs::create_symlink("/dev/full", dir_ / "out" / "DIST05.blt");
+        writeFile(dir_ / "out" / "DIST01.blt", "old ballot\n");
+        writeFile(dir_ / "out" / "DIST05.blt", "old ballot\n");
         writeFile(dir_ / "export.txt",
                   c.input + exportLine("0008", "1015", "AB", "CD", "EF") + "\n");
-        Result run = runDolvex({"export.txt", "out"}, dir_);
+        Result run = runDolvex({"export.txt", "out"}, dir_, 1000);
         EXPECT_EQ(run.exitCode, 4);
         EXPECT_EQ(run.out, "Unable to write \"out/DIST05.blt\" - conversion aborted.\n");
-        EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), c.dist01);
+        EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), "old ballot\n");
+        EXPECT_EQ(readFile(dir_ / "out" / "DIST05.blt"), "old ballot\n");
+        EXPECT_EQ(listFolder(dir_ / "out"), (std::set<std::string>{"DIST01.blt", "DIST05.blt"}));
+    }
+}
+
+// An output name that is a symbolic link is replaced by the output; the file it pointed to,
+// here outside the output folder, is left alone.
+TEST_F(Dolvex, OutputNameThatIsASymlinkIsReplacedNotFollowed) {
+    fs::create_directory(dir_ / "out");
+    writeFile(dir_ / "outside.txt", "not a ballot file\n");
+    fs::create_symlink(dir_ / "outside.txt", dir_ / "out" / "DIST01.blt");
+    fs::create_symlink(dir_ / "nowhere.txt", dir_ / "out" / "DIST02.blt");  // dangling
+    writeFile(dir_ / "export.txt", exportLine("0007", "1015", "AB", "CD", "EF") + "\n");
+    Result run = runDolvex({"export.txt", "out"}, dir_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(readFile(dir_ / "outside.txt"), "not a ballot file\n");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "out" / "DIST01.blt"));
+    expectOutputs(dir_ / "out", {{"DIST01.blt", "0007) AB, CD, EF\n"}});
+    EXPECT_EQ(listFolder(dir_ / "out"), std::set<std::string>(kOutputs.begin(), kOutputs.end()));
+}
+
+// The outputs are new files: made with the permissions of any new file, not private ones.
+TEST_F(Dolvex, OutputsGetTheUsualPermissions) {
+    writeFile(dir_ / "export.txt", exportLine("0007", "1015", "AB", "CD", "EF") + "\n");
+    mode_t old = umask(022);
+    Result run = runDolvex({"export.txt"}, dir_);
+    umask(old);
+    ASSERT_EQ(run.exitCode, 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / "DIST01.blt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// An output that is the input file, by the same name, through another folder or as a hard
+// link, would be emptied before it is read: the run is refused and nothing is touched.
+TEST_F(Dolvex, OutputThatIsTheInputIsRefused) {
+    const std::string line = exportLine("0007", "1015", "AB", "CD", "EF") + "\n";
+    const struct {
+        const char* name;
+        std::string input;   // as given on the command line
+        std::string outpath; // empty: no output folder argument
+        std::string refused; // the output name in the message
+    } cases[] = {
+        {"SameNameInCurrentFolder", "DIST01.blt", "", "DIST01.blt"},
+        {"SameFileThroughOutputFolder", "out/DIST05.blt", "out", "out/DIST05.blt"},
+        {"OutputFolderSpelledOtherwise", "out/DIST09.blt", "./out/../out", "./out/../out/DIST09.blt"},
+        {"HardLinkToTheInput", "export.txt", "linked", "linked/DIST03.blt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "out");
+        fs::create_directories(dir_ / "linked");
+        writeFile(dir_ / "export.txt", line);
+        writeFile(dir_ / c.input, line);
+        fs::create_hard_link(dir_ / "export.txt", dir_ / "linked" / "DIST03.blt");
+        std::set<std::string> before = listFolder(dir_), beforeOut = listFolder(dir_ / "out");
+        std::vector<std::string> args{c.input};
+        if (!c.outpath.empty()) args.push_back(c.outpath);
+        Result run = runDolvex(args, dir_);
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_EQ(run.out, "The output file \"" + c.refused +
+                               "\" is the input file - conversion aborted.\n" + kUsage);
+        EXPECT_EQ(readFile(dir_ / c.input), line);
+        EXPECT_EQ(listFolder(dir_), before);
+        EXPECT_EQ(listFolder(dir_ / "out"), beforeOut);
+    }
+}
+
+// An interrupted run leaves no temporary file and no half-written output: the previous run's
+// files stay as they were. The export is a pipe, so the run waits in the middle of reading.
+TEST_F(Dolvex, InterruptedRunLeavesThePreviousOutputWhole) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        writeFile(dir_ / "DIST01.blt", "old ballot\n");
+        ASSERT_EQ(mkfifo((dir_ / "export.fifo").c_str(), 0600), 0);
+        int devnull = open("/dev/null", O_WRONLY);
+        pid_t pid = startDolvex({"export.fifo"}, dir_, devnull);
+        close(devnull);
+        int writer = open((dir_ / "export.fifo").c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        const std::string lines = exportLine("0007", "1015", "AB", "CD", "EF") + "\n";
+        ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // Wait until all seven temporary files exist, then interrupt the run.
+        for (int tries = 0; tries < 500 && listFolder(dir_).size() < 9; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(listFolder(dir_).size(), 9u);
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(writer);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(listFolder(dir_), (std::set<std::string>{"DIST01.blt", "export.fifo"}));
+        EXPECT_EQ(readFile(dir_ / "DIST01.blt"), "old ballot\n");
     }
 }
 
