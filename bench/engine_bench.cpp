@@ -23,27 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No operator: the file dialog answers with the chosen file, ties are left to the rules.
-class BenchOperations : public Operations {
-public:
-    std::string path;
-    void showMessage(const std::string&) override {}
-    void setWaitCursor() override {}
-    void setArrowCursor() override {}
-    bool chooseFileToOpen(const std::string&, const std::string&, std::string& chosen) override {
-        chosen = path;
-        return true;
-    }
-    std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
-                                                         int interval) override {
-        return std::make_unique<HeadlessProgressDialog>(text, interval);
-    }
-    int selectCandidate(const CandidateSelection&, int&) override { return kDialogFailed; }
-};
-
-BenchOperations& ops() {
-    static BenchOperations o;
-    return o;
+// No operator: ties are left to the rules. The benchmarks run one at a time, on one thread,
+// and share this context; each load points its report folder at the election's folder.
+Context& benchContext() {
+    static SilentOperations ops;
+    static Context context(ops);
+    return context;
 }
 
 long ballotCount() {
@@ -100,11 +85,12 @@ long peakRssKb() {
 
 // Loads (and verifies) the election of a workload into a fresh Election.
 std::unique_ptr<Election> load(const Workload& s, benchmark::State& state) {
-    ops().path = electionFile(s);
-    auto e = std::make_unique<Election>();
-    LoadStatus status = e->load();
+    const std::string path = electionFile(s);
+    benchContext().setReportFolder(fs::path(path).parent_path());
+    auto e = std::make_unique<Election>(benchContext());
+    LoadStatus status = e->load(path);
     if (status != kLoadOk || e->verify() == 0) {
-        state.SkipWithError(("load failed: " + ops().path).c_str());
+        state.SkipWithError(("load failed: " + path).c_str());
         return nullptr;
     }
     return e;
@@ -181,7 +167,6 @@ void BM_FinalPiles(benchmark::State& state, const Workload* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setOperations(&ops());
     struct Entry {
         const char* name;
         void (*fn)(benchmark::State&, const Workload*);
@@ -205,6 +190,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    setOperations(nullptr);
     return 0;
 }

@@ -65,6 +65,6 @@ int main(int argc, char** argv) {
     app.tallyElection();
     std::printf("Reports written in %s:\n", folder.c_str());
     for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out"})
-        if (std::filesystem::is_regular_file(name, ec)) std::printf("  %s\n", name);
+        if (std::filesystem::is_regular_file(app.context().reportPath(name), ec)) std::printf("  %s\n", name);
     return 0;
 }

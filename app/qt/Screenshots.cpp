@@ -107,8 +107,6 @@ int writeScreenshots(const QString& folder) {
     QTextStream(&file) << kTieElection;
     file.close();
 
-    std::error_code ec;
-    std::filesystem::path start = std::filesystem::current_path(ec);
     ScreenshotOperations ops(QFile::encodeName(electionPath).toStdString(),
                              dir.absoluteFilePath("select-candidates.png"));
     bool ok = true;
@@ -133,6 +131,5 @@ int writeScreenshots(const QString& folder) {
         CAboutDialog about(&frame);
         ok = save(&about, dir.absoluteFilePath("about.png")) && ok;
     }
-    std::filesystem::current_path(start, ec);
     return ok ? 0 : 1;
 }

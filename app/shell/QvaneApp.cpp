@@ -1,38 +1,70 @@
 // CQvaneApp: the election commands shared by the console and the desktop program.
 #include "QvaneApp.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
-#include "foundation/Reporter.h"
 #include "reports/Randomize.h"
 
-CQvaneApp::CQvaneApp(Operations& ops) : ops_(ops) { setOperations(&ops_); }
+CQvaneApp::CQvaneApp(Operations& ops) : ops_(ops), context_(ops) {}
 
-CQvaneApp::~CQvaneApp() {
-    setReportCopy(nullptr);
+CQvaneApp::~CQvaneApp() { election_.reset(); }
+
+void CQvaneApp::dropElection() {
+    context_.setReportCopy(nullptr);
     election_.reset();
-    setOperations(nullptr);
+}
+
+void CQvaneApp::makeElection() {
+    election_ = std::make_unique<Election>(context_);
+    context_.setReportCopy(&election_->electionOut);
 }
 
 LoadStatus CQvaneApp::loadElection() {
     ops_.setWaitCursor();
-    setReportCopy(nullptr);
-    election_.reset();
-    election_ = std::make_unique<Election>();
-    setReportCopy(&election_->electionOut);
-    LoadStatus status = election_->load();
-    if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
-    ops_.setArrowCursor();
-    if (status == kLoadOk)
-        ops_.showMessage(kLoadSuccessful);
-    else if (status != kLoadCancelled)
-        ops_.showMessage(kLoadUnsuccessful);
-    if (status != kLoadCancelled) {
-        election_->noteReportFile(election_->loadReport);
-        election_->noteReportFile(election_->electionOut);
-        warnAboutReports();
+    // The previous election is gone before the dialog shows, whatever the operator answers.
+    dropElection();
+    std::string path = kElectionFileName;
+    LoadStatus status;
+    if (ops_.chooseFileToOpen(kElectionFileName, kElectionFileFilter, path)) {
+        status = loadFile(path);
+    } else {
+        // The empty load report of a cancelled load goes where the previous one went.
+        makeElection();
+        status = election_->loadCancelled();
     }
+    ops_.setArrowCursor();
+    tellLoadOutcome(status);
     return status;
+}
+
+LoadStatus CQvaneApp::loadElectionFile(const std::string& path) {
+    ops_.setWaitCursor();
+    dropElection();
+    LoadStatus status = loadFile(path);
+    ops_.setArrowCursor();
+    tellLoadOutcome(status);
+    return status;
+}
+
+LoadStatus CQvaneApp::loadFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    context_.setReportFolder(ec ? std::filesystem::path(path).parent_path() : full.parent_path());
+    makeElection();
+    LoadStatus status = election_->load(path);
+    if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
+    return status;
+}
+
+void CQvaneApp::tellLoadOutcome(LoadStatus status) {
+    if (status == kLoadCancelled) return;
+    ops_.showMessage(status == kLoadOk ? kLoadSuccessful : kLoadUnsuccessful);
+    election_->noteReportFile(election_->loadReport);
+    election_->noteReportFile(election_->electionOut);
+    warnAboutReports();
 }
 
 void CQvaneApp::tallyElection() {

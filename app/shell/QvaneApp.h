@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "election/Election.h"
+#include "foundation/Context.h"
 
 class Operations;
 
@@ -15,6 +16,11 @@ inline constexpr int ID_ELECTION_TALLY = 32774;
 inline constexpr int ID_BALLOTS_RANDOMIZE = 32776;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
+
+// What the file-open dialog of Election > Load offers.
+inline constexpr const char* kElectionFileName = "election.in";
+inline constexpr const char* kElectionFileFilter =
+    "Quorvane (*.in, *.ele) | *.in; *.ele |Other File (*.*) | *.* ||";
 
 // The texts of the commands' message boxes.
 inline constexpr const char* kLoadSuccessful = "Election load successful.";
@@ -26,12 +32,19 @@ inline constexpr const char* kRandomizeSuccessful = "Ballot randomization succes
 
 class CQvaneApp {
 public:
+    // ops must outlive the application object.
     explicit CQvaneApp(Operations& ops);
     ~CQvaneApp();
 
-    // Election > Load: destroys the current election, makes a new one and loads it. Returns
-    // the load status (kLoadOk, kLoadCancelled, or a failure).
+    // Election > Load: asks for the election file, then loads it as loadElectionFile does.
+    // A cancelled dialog still replaces the current election (by one not loaded) and returns
+    // kLoadCancelled.
     LoadStatus loadElection();
+    // Election > Load with the file already chosen: destroys the current election, makes a
+    // new one whose reports go into the folder of the file, loads and verifies it, and shows
+    // the outcome. Returns the load status (kLoadOk, kLoadCancelled when the operator stopped
+    // the reading, or a failure).
+    LoadStatus loadElectionFile(const std::string& path);
     // Election > Tally. Only when canTally().
     void tallyElection();
     // Ballots > Randomize. Only when canRandomize().
@@ -43,11 +56,22 @@ public:
     bool isEnabled(int command) const;
 
     Election* election() const { return election_.get(); }
+    Context& context() { return context_; }
 
 private:
     // Tells the operator about every report file that could not be written.
     void warnAboutReports();
 
+    // Destroys the current election; makes a new one in the context, its election.out the
+    // context's report copy.
+    void dropElection();
+    void makeElection();
+    // Points the report folder at the file's folder, makes the election, loads and verifies it.
+    LoadStatus loadFile(const std::string& path);
+    // The message that ends a load (none after a cancel), then the unwritable reports.
+    void tellLoadOutcome(LoadStatus status);
+
     Operations& ops_;
+    Context context_;
     std::unique_ptr<Election> election_;
 };

@@ -67,8 +67,9 @@ void BallotStore::addLine(const char* text) {
     if (status == kLoadOk) {
         ++validCount;
         totalValue += ballot->value;
-        int r1 = nextRandom();
-        int r2 = nextRandom();
+        Clock& clock = owner_->context().clock();
+        int r1 = clock.nextRandom();
+        int r2 = clock.nextRandom();
         ballot->randomKey = static_cast<std::uint32_t>(r1) * 32767u + static_cast<std::uint32_t>(r2);
     }
 }

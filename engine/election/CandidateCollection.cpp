@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "foundation/ReportFile.h"
@@ -64,7 +65,7 @@ void CandidateCollection::link(Candidate& candidate) {
 
 bool CandidateCollection::append(const char* code, const char* name, CandType type) {
     if (count_ >= kCapacity || count_ >= kIndexLimit) {
-        reportError("CandidateCollection::append(char *, CandType)  can't add candidate!\n");
+        reportError(owner_->context(), "CandidateCollection::append(char *, CandType)  can't add candidate!\n");
         flags_ |= kAppendFailed;
         return false;
     }
@@ -105,7 +106,7 @@ bool CandidateCollection::setFromText(Candidate& candidate, const char* text) {
 
 int CandidateCollection::append(const char* text) {
     if (count_ >= kCapacity || count_ >= kIndexLimit) {
-        reportError("CandidateCollection::append(char *)  can't add candidate!\n");
+        reportError(owner_->context(), "CandidateCollection::append(char *)  can't add candidate!\n");
         flags_ |= kAppendFailed;
         return 0;
     }
@@ -113,7 +114,7 @@ int CandidateCollection::append(const char* text) {
     if (!setFromText(c, text) || c.code.length() > static_cast<std::size_t>(kMaxCodeLength)) {
         c = Candidate{};
         c.flags |= Candidate::kInvalid;
-        report(kReportSilent, nullptr);
+        (void)report(owner_->context(), kReportSilent, nullptr);
         flags_ |= kAppendFailed;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "election/Election.h"
+#include "foundation/Reporter.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Operations.h"
 
@@ -183,11 +184,14 @@ LoadStatus excludeCandidate(Arguments& args, Election& e) {
 
 // .TEST: a whole second election, read, checked, verified and counted inside this load.
 LoadStatus testElection(const char* path, Election& e) {
-    auto second = std::make_unique<Election>();
+    // The second election shares the first one's context: it writes its reports under the
+    // same names in the same folder, and finds its files from the same folder.
+    auto second = std::make_unique<Election>(e.context());
     e.rules.operatorAbsent = 1;
     second->openFiles = e.openFiles;  // a .TEST that reaches itself is refused like an include
+    second->fileFolder = e.fileFolder;
     std::unique_ptr<ProgressDialog> progress =
-        operations().createProgressDialog("Reading in ballots...", 50);
+        e.context().operations().createProgressDialog("Reading in ballots...", 50);
     progress->show();
     second->progress = progress.get();
     second->loadReport.setName(e.loadReport.name());
@@ -292,7 +296,7 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
         case kDirTies: return ties(args, e);
         case kDirTitle: {
             const char* text = args.rest();
-            (void)e.titles.add(text ? text : "");
+            if (!e.titles.add(text ? text : "")) (void)reportError(e.context(), kListFull);
             return kLoadOk;
         }
         case kDirValidBallots: {

@@ -9,11 +9,12 @@
 #include "reports/DoubleEntry.h"
 #include "tally/RoundRecord.h"
 
-Election::Election() {
+Election::Election(Context& context) : context_(&context) {
     candidates.setOwner(this);
     ballots.setOwner(this);
-    electionOut.setName("election.out");
-    loadReport.setName("loadrep.out");
+    electionOut.setName(context.reportPath("election.out"));
+    loadReport.setName(context.reportPath("loadrep.out"));
+    ballots.ballotOut.setName(context.reportPath("ballot.out"));
     ballotSeparators.assign(",);");
     rules = ElectionRules{};
     ballots.sorted = 0;
@@ -24,7 +25,7 @@ Election::Election() {
 }
 
 Election::~Election() {
-    if (reportCopy() == &electionOut) setReportCopy(nullptr);
+    if (context_->reportCopy() == &electionOut) context_->setReportCopy(nullptr);
     releaseRounds();
     electionOut.release();
     transferOut.release();
@@ -82,7 +83,9 @@ std::int16_t Election::verify() {
 
 void Election::noteReportFile(const ReportFile& file) {
     if (!file.failed()) return;
-    for (const std::string& name : reportFailures)
-        if (name == file.name()) return;
-    reportFailures.push_back(file.name());
+    // The operator is told the report's name; its folder is that of the election file.
+    const std::string name = std::filesystem::path(file.name()).filename().string();
+    for (const std::string& failed : reportFailures)
+        if (failed == name) return;
+    reportFailures.push_back(name);
 }

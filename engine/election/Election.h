@@ -1,9 +1,11 @@
 // Election: one contest — its rules, candidates, ballots, report files and the bookkeeping of
-// its count. The shell creates it, calls load and verify, and later tally; the reader and the
-// directives fill it, the count and the reports read it.
+// its count. The shell creates it with the contest's context, calls load with the path of the
+// election file and verify, and later tally; the reader and the directives fill it, the count
+// and the reports read it.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "election/BallotStore.h"
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
+#include "foundation/Context.h"
 #include "foundation/ProgressDialog.h"
 #include "foundation/ReportFile.h"
 #include "foundation/Status.h"
@@ -28,13 +31,25 @@ struct VaryingValuesCheck {
 
 class Election {
 public:
-    Election();
+    // The report files are named in the context's report folder; the context must outlive
+    // the election.
+    explicit Election(Context& context);
     ~Election();
     Election(const Election&) = delete;
     Election& operator=(const Election&) = delete;
 
-    // Reads the election file chosen by the operator and checks what was read.
-    LoadStatus load();
+    Context& context() const { return *context_; }
+
+    // Reads the election file at path and checks what was read. Relative paths inside the
+    // file (.INCLUDE, .USE, .TEST) are found from the file's folder; a path that names a
+    // folder is quoted in loadrep.out made absolute, a bare file name as given. Returns kLoadOk,
+    // kLoadCancelled when the operator stopped the reading, kLoadFailed when no valid ballot
+    // was read or the ballot format has no rankings, or the status of the first failing line
+    // (whose report is in loadrep.out).
+    LoadStatus load(const std::string& path);
+    // A load the operator cancelled before a file was chosen: loadrep.out is left empty.
+    // Returns kLoadCancelled.
+    LoadStatus loadCancelled();
     // Reports the double-entry verification into loadrep.out and sets loadOk; returns it.
     std::int16_t verify();
     // Counts the loaded election; 1 after a regular end, 0 after the internal error of
@@ -75,6 +90,8 @@ public:
     ProgressDialog* progress = nullptr;
 
     // --- Load state ---
+    // The folder of the election file: relative paths inside it start there.
+    std::filesystem::path fileFolder;
     VaryingValuesCheck varyingValues;
     // Paths of the files being read, outermost first (a file that reaches itself is refused).
     std::vector<std::string> openFiles;
@@ -134,6 +151,7 @@ public:
 
 private:
     void releaseRounds();
+    Context* context_;
     char termBuffer_[32] = {};
     std::string transferLine_;  // the line moveBallot writes to transfer.out
 };

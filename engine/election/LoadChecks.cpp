@@ -19,7 +19,7 @@ LoadStatus Election::loadChecks() {
         loadReport.writeText("\n\t   actually specified a candidate that won the first time.  No others");
         loadReport.writeText("\n\t   have any votes.");
         loadReport.writeText("\nELECTION LOAD UNSUCCESSFUL -- READING DATA FAILED.\n");
-        loadReport.writeText(trailer());
+        loadReport.writeText(trailer(context().clock()));
         status = kLoadFailed;
     } else {
         (void)electionOut.open("wt");

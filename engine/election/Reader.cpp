@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr const char* kFileFilter =
-    "Quorvane (*.in, *.ele) | *.in; *.ele |Other File (*.*) | *.* ||";
-
 const char* errorTypeText(LoadStatus status) {
     switch (status) {
         case kLoadNoMemory: return "ran out of memory\n";
@@ -49,36 +46,26 @@ std::string identityOf(const std::string& path) {
 
 }  // namespace
 
-LoadStatus Election::load() {
-    std::string path = "election.in";
-    bool cancelled = !operations().chooseFileToOpen("election.in", kFileFilter, path);
-    if (!cancelled) {
-        // The dialog makes the folder of the chosen file the current directory: the reports
-        // are written there and relative paths inside the file start there.
-        std::filesystem::path chosen(path);
-        if (chosen.has_parent_path()) {
-            std::error_code ec;
-            std::filesystem::path full = std::filesystem::absolute(chosen, ec);
-            if (!ec) {
-                std::filesystem::current_path(full.parent_path(), ec);
-                path = full.string();
-            }
-        }
+LoadStatus Election::load(const std::string& path) {
+    // A path that names a folder is quoted made absolute; relative paths inside the file
+    // start from its folder, wherever the program runs.
+    std::string shown = path;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (!ec) {
+        fileFolder = full.parent_path();
+        if (std::filesystem::path(path).has_parent_path()) shown = full.string();
     }
     (void)loadReport.open("wt");
-    LoadStatus status = kLoadCancelled;
-    bool failed = false;
-    if (!cancelled) {
-        std::unique_ptr<ProgressDialog> dialog =
-            operations().createProgressDialog("Reading in ballots...", 50);
-        progress = dialog.get();
-        progress->show();
-        status = readFile(path);
-        if (!formatCheck()) failed = true;
-        progress->close();
-        progress = nullptr;
-    }
-    if (failed && status == kLoadOk) status = kLoadFailed;
+    std::unique_ptr<ProgressDialog> dialog =
+        context().operations().createProgressDialog("Reading in ballots...", 50);
+    progress = dialog.get();
+    progress->show();
+    LoadStatus status = readFile(shown);
+    const bool formatOk = formatCheck();
+    progress->close();
+    progress = nullptr;
+    if (!formatOk && status == kLoadOk) status = kLoadFailed;
     if (status != kLoadOk) {
         // Nothing more is written: the report is closed so that the official can read all
         // of it while the program is still running.
@@ -88,23 +75,34 @@ LoadStatus Election::load() {
     return loadChecks();
 }
 
+LoadStatus Election::loadCancelled() {
+    // The load report is started whatever the dialog's outcome, so a cancelled load leaves
+    // it empty rather than holding an older load's account.
+    (void)loadReport.open("wt");
+    loadReport.close();
+    return kLoadCancelled;
+}
+
 LoadStatus Election::readFile(const std::string& path) {
-    seedRandom(static_cast<std::uint32_t>(currentTime()));
+    context().clock().seedRandom(static_cast<std::uint32_t>(context().clock().now()));
     if (path.find_first_of("*?") != std::string::npos) {
         loadReport.writeText(format("(Processing wildcard files \"%s\"...)\n", path.c_str()));
         loadReport.writeText(format("(End of processing wildcard files \"%s\"...)\n", path.c_str()));
         return kLoadOk;
     }
+    // The path is quoted as written; a relative one is found from the election file's folder.
+    std::filesystem::path where(path);
+    if (where.is_relative() && !fileFolder.empty()) where = fileFolder / where;
     std::error_code ec;
-    ReportFile input(path.c_str());
+    ReportFile input(where.string().c_str());
     // Only a regular file is read: a folder holds no lines, and a pipe or a device could keep
     // the reader waiting, or reading, for ever.
-    if (!std::filesystem::is_regular_file(path, ec) || !input.open("rt")) {
+    if (!std::filesystem::is_regular_file(where, ec) || !input.open("rt")) {
         loadReport.writeText(
             format("Failed to open file \"%s\".  File is probably missing.\n", path.c_str()));
         return kLoadOpenFailed;
     }
-    std::string identity = identityOf(path);
+    std::string identity = identityOf(where.string());
     for (const std::string& open : openFiles) {
         if (open == identity) {
             loadReport.writeText(format(

@@ -1,4 +1,4 @@
-// The program's clock (fixable through SOURCE_DATE_EPOCH) and its pseudo-random generator.
+// The contest's clock (fixable through SOURCE_DATE_EPOCH).
 #include "foundation/Clock.h"
 
 #include <cerrno>
@@ -6,35 +6,20 @@
 
 namespace {
 
-std::uint32_t randomState = 1;
-
-bool fixedTime(std::time_t* out) {
+std::optional<std::time_t> fixedTimeFromEnvironment() {
     const char* text = std::getenv("SOURCE_DATE_EPOCH");
-    if (text == nullptr || *text == '\0') return false;
+    if (text == nullptr || *text == '\0') return std::nullopt;
     char* end = nullptr;
     errno = 0;
     long long seconds = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || seconds < 0) return false;
-    *out = static_cast<std::time_t>(seconds);
-    return true;
+    if (errno != 0 || end == text || *end != '\0' || seconds < 0) return std::nullopt;
+    return static_cast<std::time_t>(seconds);
 }
 
 }  // namespace
 
-std::time_t currentTime() {
-    std::time_t t;
-    if (fixedTime(&t)) return t;
-    return std::time(nullptr);
-}
+Clock::Clock() : fixed_(fixedTimeFromEnvironment()) {}
 
-bool clockIsFixed() {
-    std::time_t t;
-    return fixedTime(&t);
-}
+Clock::Clock(std::time_t fixed) : fixed_(fixed) {}
 
-void seedRandom(std::uint32_t seed) { randomState = seed; }
-
-int nextRandom() {
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 0x7fff);
-}
+std::time_t Clock::now() const { return fixed_ ? *fixed_ : std::time(nullptr); }

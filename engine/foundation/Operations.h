@@ -47,7 +47,15 @@ public:
     virtual int selectCandidate(const CandidateSelection& selection, int& chosenIndex) = 0;
 };
 
-// The operations in force for the whole program; a silent set (no operator, no file chosen)
-// until the shell installs its own.
-Operations& operations();
-void setOperations(Operations* ops);  // nullptr restores the silent set
+// No operator: messages go nowhere, no file is chosen, no tie can be decided by hand, and
+// progress windows are headless. Used where nobody is there to ask (fuzzers, benchmarks).
+class SilentOperations final : public Operations {
+public:
+    void showMessage(const std::string&) override {}
+    void setWaitCursor() override {}
+    void setArrowCursor() override {}
+    bool chooseFileToOpen(const std::string&, const std::string&, std::string&) override;
+    std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
+                                                         int interval) override;
+    int selectCandidate(const CandidateSelection&, int&) override { return kDialogFailed; }
+};

@@ -4,44 +4,40 @@
 #include <ctime>
 
 #include "foundation/Clock.h"
+#include "foundation/Context.h"
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
 #include "foundation/ReportFile.h"
 #include "foundation/Status.h"
 
-namespace {
-ReportFile* copyTarget = nullptr;
-}
-
-void setReportCopy(ReportFile* file) { copyTarget = file; }
-ReportFile* reportCopy() { return copyTarget; }
-
-std::int16_t report(std::int16_t code, const char* text) {
+std::int16_t report(Context& context, std::int16_t code, const char* text) {
     if (code == kReportSilent) return 0;
     const char* detail = text ? text : "";
     std::string message =
         code >= kReportErrorFloor
             ? format("ERROR!  Stopping program.  %s (Code #%d).\n%s", "", code, detail)
             : format("WARNING!: %s (Code #%d).\n%s", "", code, detail);
-    operations().showMessage(message);
-    if (copyTarget != nullptr) {
+    context.operations().showMessage(message);
+    if (ReportFile* copyTarget = context.reportCopy(); copyTarget != nullptr) {
         copyTarget->writeText(message);
         if (text != nullptr) copyTarget->writeText(text);
     }
     return 0;
 }
 
-std::int16_t reportError(const char* text) { return report(kReportInternalError, text); }
+std::int16_t reportError(Context& context, const char* text) {
+    return report(context, kReportInternalError, text);
+}
 
-std::string timestamp() {
+std::string timestamp(const Clock& clock) {
     static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                         "Thursday", "Friday", "Saturday"};
     static const char* const kMonths[] = {"January", "February", "March",     "April",
                                           "May",     "June",     "July",      "August",
                                           "September", "October", "November", "December"};
-    std::time_t now = currentTime();
+    std::time_t now = clock.now();
     std::tm parts{};
-    if (clockIsFixed())
+    if (clock.isFixed())
         gmtime_r(&now, &parts);
     else
         localtime_r(&now, &parts);
@@ -51,6 +47,6 @@ std::string timestamp() {
                   parts.tm_min, parts.tm_hour < 12 ? "AM" : "PM");
 }
 
-std::string trailer() {
-    return "\n\n\n\n\n" + timestamp() + kProductLine + "\n" + kRightsNotice + "\n";
+std::string trailer(const Clock& clock) {
+    return "\n\n\n\n\n" + timestamp(clock) + kProductLine + "\n" + kRightsNotice + "\n";
 }

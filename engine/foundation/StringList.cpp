@@ -2,16 +2,12 @@
 #include "foundation/StringList.h"
 
 #include "foundation/ReportFile.h"
-#include "foundation/Reporter.h"
 
 StringList::StringList(std::int16_t capacity)
     : items_(static_cast<std::size_t>(capacity > 0 ? capacity : 0)), capacity_(capacity) {}
 
 bool StringList::add(const char* text) {
-    if (count_ >= capacity_) {
-        reportError("Can't add string\n");
-        return false;
-    }
+    if (count_ >= capacity_) return false;
     items_[count_++].assign(text);
     return true;
 }

@@ -8,13 +8,16 @@
 
 class ReportFile;
 
+// The internal error reported when a StringList is full.
+inline constexpr const char* kListFull = "Can't add string\n";
+
 class StringList {
 public:
     explicit StringList(std::int16_t capacity = 20);
 
-    // Adds a copy of text; when the list is full reports "Can't add string\n" as an internal
-    // error and adds nothing. True when added.
-    bool add(const char* text);
+    // Adds a copy of text. False when the list is full: nothing is added, and the caller
+    // reports kListFull as an internal error.
+    [[nodiscard]] bool add(const char* text);
     // Writes each text in order ("%s%s" with "\n" after each when oneLine is set, and one
     // more "\n" after the last).
     void write(ReportFile& file, bool oneLine) const;

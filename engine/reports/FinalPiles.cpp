@@ -20,11 +20,11 @@ void writePile(ReportFile& out, Election& e, const Candidate& c) {
 }  // namespace
 
 bool writePilesFile(Election& e) {
-    ReportFile out("finpiles.out");
+    ReportFile out(e.context().reportPath("finpiles.out").c_str());
     (void)out.open("wt");
     const bool cambridge = e.rules.compliance == kCambridge;
     out.writeText("# \"FINPILES.OUT\" -- Final piles of ballots, sorted by candidate.\n");
-    out.writeText("# Created " + timestamp() + "\n");
+    out.writeText("# Created " + timestamp(e.context().clock()) + "\n");
     if (cambridge) {
         out.writeText("# This file can be used for auditing, or for filling mid-term vacancies\n");
         out.writeText("# in Cambridge.  To fill a vacancy, edit the line below that says,\n");

@@ -144,7 +144,6 @@ bool orderWithoutWalking(BallotStore& store, std::vector<std::pair<std::uint64_t
 void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection& candidates) {
     std::vector<Pair> buffer;
     buffer.reserve(kChunk);
-    store.ballotOut.setName("ballot.out");
     (void)store.ballotOut.open("wt");
     ReportFile& out = store.ballotOut;
     for (int i = 4; i < candidates.count(); ++i) {

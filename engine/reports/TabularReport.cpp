@@ -145,7 +145,7 @@ void TabularReport::writeTabularReport() {
     sectionCount_ = static_cast<std::int16_t>((rounds - 1) / roundsPerSection_ + 1);
     pageCount_ = static_cast<std::int16_t>((rowCount_ - 1) / rowsPerPage_ + 1);
     ensureColumn(rounds > 0 ? rounds - 1 : 0);
-    file_.setName("tabrpt.out");
+    file_.setName(election_.context().reportPath("tabrpt.out"));
     (void)file_.open("wt");
     for (int p = 0; p < pageCount_; ++p) {
         const int firstRow = p * rowsPerPage_;

@@ -26,7 +26,7 @@ std::int16_t Election::tally() {
     for (auto& m : groupMemory) m = 0;
     TabularReport report(n + 2, n + 2, candidates, *this);
 
-    transferOut.setName("transfer.out");
+    transferOut.setName(context().reportPath("transfer.out"));
     (void)transferOut.open("wt");
     transferOut.writeText("TRANSFER REPORT\n");
     (void)electionOut.open("at");
@@ -58,7 +58,7 @@ std::int16_t Election::tally() {
 
     if (countStalled) {
         electionOut.writeText("\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
-        (void)reportError("The count stopped making progress in Election::tally() !!!\n");
+        (void)reportError(context(), "The count stopped making progress in Election::tally() !!!\n");
         result = 0;
     } else if (numElected == rules.numToElect) {
         electionOut.writeText("\nELECTION COUNT SUCCESSFULLY COMPLETED\n");
@@ -67,10 +67,10 @@ std::int16_t Election::tally() {
     } else if (numElected < rules.numToElect) {
         electionOut.writeText("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
     } else {
-        (void)reportError("numElected > numToElect in Election::tally() !!!\n");
+        (void)reportError(context(), "numElected > numToElect in Election::tally() !!!\n");
         result = 0;
     }
-    const std::string closing = trailer();
+    const std::string closing = trailer(context().clock());
     electionOut.writeText(closing);
     electionOut.close();
     transferOut.writeText(closing);

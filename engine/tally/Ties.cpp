@@ -33,8 +33,9 @@ Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
 }
 
 int Election::tieByLot(const std::vector<Candidate*>& tied) {
-    seedRandom(static_cast<std::uint32_t>(currentTime()) & 0xffffu);
-    int r = nextRandom();
+    Clock& clock = context().clock();
+    clock.seedRandom(static_cast<std::uint32_t>(clock.now()) & 0xffffu);
+    int r = clock.nextRandom();
     return tied[static_cast<std::size_t>(r) % tied.size()]->index;
 }
 
@@ -104,7 +105,7 @@ int Election::tieByHuman(const std::vector<Candidate*>& tied) {
     for (Candidate* c : tied) selection.candidates.push_back({c->index, std::string(c->name.view())});
     selection.infoText = tieText.text();
     int chosen = -1;
-    int result = operations().selectCandidate(selection, chosen);
+    int result = context().operations().selectCandidate(selection, chosen);
     if (result == kDialogOk) return chosen == -1 ? tieByLot(tied) : chosen;
     stopRequested = 1;
     return -1;

@@ -62,8 +62,8 @@ class ParseLine : public ::testing::TestWithParam<Case> {};
 TEST_P(ParseLine, GivesTheBallot) {
     const Case& c = GetParam();
     ScriptedOperations ops;
-    setOperations(&ops);
-    Election e;
+    Context context(ops);
+    Election e(context);
     applyDirectives(e, c.setup);
     Ballot ballot;
     std::vector<RankingEntry> rankings;
@@ -80,7 +80,6 @@ TEST_P(ParseLine, GivesTheBallot) {
         EXPECT_EQ(rankings.back(), 0) << "the rankings end with the end entry";
     }
     EXPECT_STREQ(badWord.text(), c.badWord);
-    setOperations(nullptr);
 }
 
 const std::string kAlphaValue = std::string(kAbc) +
@@ -154,8 +153,8 @@ TEST(ParseLine, VaryingValuesFailOnlyWhenTheCheckWasArmed) {
     for (const Order& o : orders) {
         SCOPED_TRACE(o.name);
         ScriptedOperations ops;
-        setOperations(&ops);
-        Election e;
+        Context context(ops);
+        Election e(context);
         applyDirectives(e, std::string(kAbc) + o.directives);
         e.ballots.addLine("1, 1, A");
         EXPECT_EQ(e.ballots.lineStatus, kLoadOk);
@@ -164,7 +163,6 @@ TEST(ParseLine, VaryingValuesFailOnlyWhenTheCheckWasArmed) {
         e.ballots.addLine("3, 2, C");
         EXPECT_EQ(e.ballots.lineStatus, o.secondStatus);
         EXPECT_EQ(e.ballots.validCount, o.secondStatus == 0 ? 3 : 2);
-        setOperations(nullptr);
     }
 }
 

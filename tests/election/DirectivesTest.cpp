@@ -34,8 +34,8 @@ class Directive : public ::testing::TestWithParam<Case> {};
 TEST_P(Directive, HasItsEffect) {
     const Case& c = GetParam();
     ScriptedOperations ops;
-    setOperations(&ops);
-    Election e;
+    Context context(ops);
+    Election e(context);
     std::istringstream in(std::string(".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n") + c.lines);
     std::string text;
     std::string last;
@@ -50,7 +50,6 @@ TEST_P(Directive, HasItsEffect) {
     EXPECT_EQ(run(e, last, word), c.status) << last;
     EXPECT_STREQ(word.text(), c.word);
     if (c.check) c.check(e);
-    setOperations(nullptr);
 }
 
 const Case kCases[] = {

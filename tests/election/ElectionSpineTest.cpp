@@ -6,10 +6,13 @@
 
 #include "election/KeywordCodes.h"
 #include "foundation/Reporter.h"
+#include "election/LoadHarness.h"
 #include "support/ScriptedOperations.h"
 
 TEST(Election, ConstructionGivesTheDefaultRules) {
-    Election e;
+    SilentOperations ops;
+    Context context(ops, "/no/such/folder");
+    Election e(context);
     EXPECT_EQ(e.candidates.count(), 4);
     EXPECT_STREQ(e.candidates.get(0).code.text(), "CAND_NULL");
     EXPECT_STREQ(e.candidates.get(1).name.text(), "EXHAUSTED BALLOTS");
@@ -30,12 +33,17 @@ TEST(Election, ConstructionGivesTheDefaultRules) {
     EXPECT_EQ(e.ballotFormat[2], -1);
     EXPECT_EQ(e.ballots.sorted, 0);
     EXPECT_EQ(e.ballots.doubleEntry, 1);
-    EXPECT_STREQ(e.electionOut.name().c_str(), "election.out");
-    EXPECT_STREQ(e.loadReport.name().c_str(), "loadrep.out");
+    // The reports are named by full path in the context's folder, not relative to whatever
+    // folder the program runs in.
+    EXPECT_EQ(e.electionOut.name(), "/no/such/folder/election.out");
+    EXPECT_EQ(e.loadReport.name(), "/no/such/folder/loadrep.out");
+    EXPECT_EQ(e.ballots.ballotOut.name(), "/no/such/folder/ballot.out");
 }
 
 TEST(Election, TermTextGivesTheElectionsWords) {
-    Election e;
+    SilentOperations ops;
+    Context context(ops);
+    Election e(context);
     struct Case {
         int which, style, plural;
         const char* want;
@@ -53,7 +61,9 @@ TEST(Election, TermTextGivesTheElectionsWords) {
 }
 
 TEST(CandidateCollection, LookupsIgnoreCaseAndReadNumbers) {
-    Election e;
+    SilentOperations ops;
+    Context context(ops);
+    Election e(context);
     ReportFile none;
     ASSERT_EQ(e.candidates.appendLine("AB, \"Ann Bee\"", e.loadReport), kLoadOk);
     ASSERT_EQ(e.candidates.appendLine("cd , \"Cy Dee\"", e.loadReport), kLoadOk);
@@ -65,7 +75,7 @@ TEST(CandidateCollection, LookupsIgnoreCaseAndReadNumbers) {
     EXPECT_EQ(e.candidates.candidateIndexFor("AB"), 4);
     EXPECT_EQ(e.candidates.candidateIndexFor("zz"), 0);
 
-    Election numeric;
+    Election numeric(context);
     for (const char* line : {"1, \"One\"", "2, \"Two\"", "3, \"Three\""})
         ASSERT_EQ(numeric.candidates.appendLine(line, numeric.loadReport), kLoadOk);
     numeric.candidates.setAlphaCodes(false);
@@ -76,8 +86,8 @@ TEST(CandidateCollection, LookupsIgnoreCaseAndReadNumbers) {
 
 TEST(CandidateCollection, TheTwoHundredFiftyThirdRealCandidateIsRefused) {
     ScriptedOperations ops;
-    setOperations(&ops);
-    Election e;
+    Context context(ops);
+    Election e(context);
     for (int i = 1; i <= 252; ++i) {
         std::string line = "C" + std::to_string(i) + ", \"Candidate " + std::to_string(i) + "\"";
         ASSERT_EQ(e.candidates.appendLine(line.c_str(), e.loadReport), kLoadOk) << i;
@@ -87,18 +97,24 @@ TEST(CandidateCollection, TheTwoHundredFiftyThirdRealCandidateIsRefused) {
     ASSERT_EQ(ops.messages().size(), 1u);
     EXPECT_EQ(ops.messages()[0],
               "ERROR!  Stopping program.   (Code #20000).\nCandidateCollection::append(char *)  can't add candidate!\n");
-    setOperations(nullptr);
 }
 
 TEST(StringList, TheTwentyFirstTitleIsRefused) {
-    ScriptedOperations ops;
-    setOperations(&ops);
     StringList titles(20);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(titles.add(("Title " + std::to_string(i)).c_str()));
     EXPECT_FALSE(titles.add("Title 20"));
     EXPECT_EQ(titles.count(), 20);
     EXPECT_STREQ(titles.at(19).text(), "Title 19");
-    ASSERT_EQ(ops.messages().size(), 1u);
-    EXPECT_EQ(ops.messages()[0], "ERROR!  Stopping program.   (Code #20000).\nCan't add string\n");
-    setOperations(nullptr);
+}
+
+TEST(StringList, TheTwentyFirstTitleLineIsReportedAsAnInternalError) {
+    LoadHarness h;
+    std::string text;
+    for (int i = 0; i < 21; ++i) text += ".TITLE Title " + std::to_string(i) + "\n";
+    h.write("election.in", text + kThreeCandidates + "1) A\n");
+    ASSERT_EQ(h.load(), kLoadOk) << h.report();
+    EXPECT_EQ(h.election().titles.count(), 20);
+    EXPECT_STREQ(h.election().titles.at(19).text(), "Title 19");
+    ASSERT_EQ(h.ops().messages().size(), 1u);
+    EXPECT_EQ(h.ops().messages()[0], "ERROR!  Stopping program.   (Code #20000).\nCan't add string\n");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "election/Election.h"
+#include "foundation/Operations.h"
 
 namespace {
 
@@ -43,16 +44,13 @@ struct Case {
 class IdIndexTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
                ("quorvane-idindex-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
-    void TearDown() override {
-        std::filesystem::current_path(saved_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path saved_, dir_;
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+    SilentOperations ops_;
 };
 
 TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
@@ -65,7 +63,8 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
     const std::vector<std::string> pool = idPool();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Election indexed, walked;
+        Context context(ops_, dir_);
+        Election indexed(context), walked(context);
         indexed.loadReport.setName((dir_ / "indexed.out").string());
         walked.loadReport.setName((dir_ / "walked.out").string());
         for (Election* e : {&indexed, &walked}) {

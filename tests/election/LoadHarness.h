@@ -1,6 +1,7 @@
-// Loading small election files in tests: the files are written into a fresh folder, the
-// scripted file dialog answers with election.in there, and the reports are read back with the
-// folder left out of the paths they quote, so whole reports can be compared.
+// Loading small election files in tests: the files are written into a fresh folder, which is
+// the report folder of the harness's context, election.in there is loaded by its full path,
+// and the reports are read back with the folder left out of the paths they quote, so whole
+// reports can be compared.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,13 +16,10 @@
 
 class LoadHarness {
 public:
-    LoadHarness() : cwd_(std::filesystem::current_path()) { setOperations(&ops_); }
+    LoadHarness() : context_(ops_, dir_.path()) {}
     ~LoadHarness() {
         ops_.expectAllUsed();
         election_.reset();
-        setOperations(nullptr);
-        std::error_code ec;
-        std::filesystem::current_path(cwd_, ec);  // the load made the file's folder current
     }
     LoadHarness(const LoadHarness&) = delete;
     LoadHarness& operator=(const LoadHarness&) = delete;
@@ -32,23 +30,25 @@ public:
 
     // Loads election.in as Election > Load does: load, then verify when the load succeeded.
     LoadStatus load(const std::string& name = "election.in") {
-        election_ = std::make_unique<Election>();
-        ops_.answerFile((dir_.path() / name).string());
-        LoadStatus status = election_->load();
+        election_.reset();
+        election_ = std::make_unique<Election>(context_);
+        context_.setReportCopy(&election_->electionOut);
+        LoadStatus status = election_->load((dir_.path() / name).string());
         if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
         return status;
     }
 
-    // Election > Load with the file dialog cancelled, the folder of the files being current.
+    // Election > Load with the file dialog cancelled, in the folder of the files.
     LoadStatus loadCancelled() {
-        std::filesystem::current_path(dir_.path());
-        election_ = std::make_unique<Election>();
-        ops_.cancelFile();
-        return election_->load();
+        election_.reset();
+        election_ = std::make_unique<Election>(context_);
+        return election_->loadCancelled();
     }
 
     Election& election() { return *election_; }
     ScriptedOperations& ops() { return ops_; }
+    Context& context() { return context_; }
+    const std::filesystem::path& folder() const { return dir_.path(); }
 
     // A report of the latest load, with "<folder>/" removed wherever a path quotes it.
     // A failed load leaves loadrep.out open; it is closed first so that all of it is read.
@@ -70,9 +70,9 @@ public:
     }
 
 private:
-    std::filesystem::path cwd_;
     golden::TempDir dir_;
     ScriptedOperations ops_;
+    Context context_;
     std::unique_ptr<Election> election_;
 };
 

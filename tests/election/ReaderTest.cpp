@@ -3,6 +3,7 @@
 // check and the cancelled dialog, each through a small election file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "election/LoadHarness.h"
@@ -153,7 +154,7 @@ TEST(Reader, AFailedLoadLeavesItsReportReadable) {
     LoadHarness h;
     h.write("election.in", kAb + "1) Q\n");
     EXPECT_EQ(h.load(), kLoadBadWord);
-    std::string onDisk = golden::readFile(std::filesystem::current_path() / "loadrep.out");
+    std::string onDisk = golden::readFile(h.folder() / "loadrep.out");
     EXPECT_NE(onDisk.find("   error type: did not recognize a word or term:  \"Q\"\n(Finished reading file"),
               std::string::npos)
         << onDisk;
@@ -221,6 +222,27 @@ TEST(Reader, AFileMayBeIncludedTwiceInTurn) {
     h.write("more.in", "1) A\n");
     EXPECT_EQ(h.load(), kLoadOk);
     EXPECT_EQ(h.election().ballots.validCount, 2);
+}
+
+// Relative paths in any nested file start from the folder of the election file, not from the
+// folder the program runs in nor from the nested file's own folder; they are quoted as written.
+TEST(Reader, RelativePathsStartFromTheElectionFilesFolder) {
+    LoadHarness h;
+    std::filesystem::create_directories(h.folder() / "precincts");
+    h.write("election.in", kAb + ".INCLUDE precincts/north.in\n");
+    h.write("precincts/north.in", "1) A\n.INCLUDE south.in\n");
+    h.write("south.in", "2) B\n");
+    ASSERT_NE(std::filesystem::current_path(), h.folder());
+    EXPECT_EQ(h.load(), kLoadOk) << h.report();
+    EXPECT_EQ(h.election().ballots.validCount, 2);
+    EXPECT_EQ(h.report(),
+              "(Reading file \"election.in\"...)\n"
+              "(Reading file \"precincts/north.in\"...)\n"
+              "(Reading file \"south.in\"...)\n"
+              "(Finished reading file \"south.in\".)\n"
+              "(Finished reading file \"precincts/north.in\".)\n"
+              "(Finished reading file \"election.in\".)\n"
+              "\nBallot Verification Successful.\n");
 }
 
 TEST(Reader, AFormatWithoutRankingsFailsAfterReading) {

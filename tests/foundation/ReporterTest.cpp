@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "foundation/Clock.h"
+#include "foundation/Context.h"
 #include "foundation/ReportFile.h"
 #include "support/Golden.h"
 #include "support/ScriptedOperations.h"
@@ -14,12 +16,8 @@ namespace {
 
 class ReporterTest : public ::testing::Test {
 protected:
-    void SetUp() override { setOperations(&ops); }
-    void TearDown() override {
-        setReportCopy(nullptr);
-        setOperations(nullptr);
-    }
     ScriptedOperations ops;
+    Context context{ops};
 };
 
 TEST_F(ReporterTest, CodesChooseWarningErrorOrSilence) {
@@ -36,7 +34,7 @@ TEST_F(ReporterTest, CodesChooseWarningErrorOrSilence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t before = ops.messages().size();
-        (void)report(c.code, "Title list full\n");
+        (void)report(context, c.code, "Title list full\n");
         if (c.want == nullptr) {
             EXPECT_EQ(ops.messages().size(), before);
         } else {
@@ -52,8 +50,8 @@ TEST_F(ReporterTest, TheCopyInTheResultsReportHoldsTheDetailTwice) {
     ReportFile out(path.c_str(), "wt");
     out.writeText("before\n");
     out.close();
-    setReportCopy(&out);
-    (void)reportError("Can't add string\n");
+    context.setReportCopy(&out);
+    (void)reportError(context, "Can't add string\n");
     out.close();
     EXPECT_EQ(golden::readFile(path),
               "before\nERROR!  Stopping program.   (Code #20000).\nCan't add string\nCan't add string\n");
@@ -61,8 +59,8 @@ TEST_F(ReporterTest, TheCopyInTheResultsReportHoldsTheDetailTwice) {
 
 TEST_F(ReporterTest, TrailerIsFiveLineFeedsTimestampProductAndRights) {
     ASSERT_STREQ(std::getenv("SOURCE_DATE_EPOCH"), "914239440");
-    EXPECT_EQ(timestamp(), "Monday, December 21 1998, 11:24 AM\n");
-    EXPECT_EQ(trailer(),
+    EXPECT_EQ(timestamp(context.clock()), "Monday, December 21 1998, 11:24 AM\n");
+    EXPECT_EQ(trailer(context.clock()),
               "\n\n\n\n\nMonday, December 21 1998, 11:24 AM\nQuorvane Lite Version 1.32\n"
               "Copyright (c) Quorvane developers. All rights reserved.\n");
 }

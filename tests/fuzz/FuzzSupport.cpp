@@ -1,4 +1,4 @@
-// The fuzz targets' working folder, absent operator and election-file writing.
+// The fuzz targets' work folder, context and election-file writing.
 #include "FuzzSupport.h"
 
 #include <cstdio>
@@ -9,25 +9,27 @@
 
 namespace fuzz {
 
-std::unique_ptr<ProgressDialog> AbsentOperator::createProgressDialog(const std::string& text,
-                                                                     int interval) {
-    return std::make_unique<HeadlessProgressDialog>(text, interval, true);
+namespace {
+
+std::string makeWorkFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
 }
 
-void enterWorkFolder() {
-    static bool entered = false;
-    static AbsentOperator absent;
-    if (!entered) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
-        entered = true;
-    }
-    setOperations(&absent);
+}  // namespace
+
+Context& workContext() {
+    static SilentOperations absent;
+    static Context context(absent, makeWorkFolder());
+    return context;
 }
 
-void writeElectionFile(const std::string& bytes) {
-    std::ofstream out("election.in", std::ios::binary | std::ios::trunc);
+std::string writeElectionFile(const std::string& bytes) {
+    const std::string path = workContext().reportPath("election.in");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
 }
 
 void require(bool condition, const char* what) {

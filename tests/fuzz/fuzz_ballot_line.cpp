@@ -24,7 +24,7 @@ Election& electionFor(std::size_t layout) {
     static std::vector<std::unique_ptr<Election>> elections(kLayoutCount);
     std::unique_ptr<Election>& e = elections[layout];
     if (!e) {
-        e = std::make_unique<Election>();
+        e = std::make_unique<Election>(fuzz::workContext());
         for (const char* const* line = kLayouts[layout]; *line != nullptr; ++line) {
             String text(*line);
             String word;
@@ -38,7 +38,6 @@ Election& electionFor(std::size_t layout) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    fuzz::enterWorkFolder();
     Election& election = electionFor(data[0] % kLayoutCount);
     std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
     Ballot ballot;

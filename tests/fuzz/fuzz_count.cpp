@@ -21,15 +21,14 @@ const char* const kPresets[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    fuzz::enterWorkFolder();
     const std::size_t preset = data[0] % (sizeof kPresets / sizeof kPresets[0]);
     std::string text = kPresets[preset];
     text += ".TIES BY-LOT-COMPUTER\n";
     text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
-    fuzz::writeElectionFile(text);
+    const std::string path = fuzz::writeElectionFile(text);
 
-    Election election;
-    if (election.load() != kLoadOk) return 0;
+    Election election(fuzz::workContext());
+    if (election.load(path) != kLoadOk) return 0;
     election.rules.operatorAbsent = 1;
     if (election.verify() == 0) return 0;
     const std::int16_t result = election.tally();

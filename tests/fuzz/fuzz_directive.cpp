@@ -7,8 +7,7 @@
 #include "election/Directives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::enterWorkFolder();
-    Election election;
+    Election election(fuzz::workContext());
     (void)election.loadReport.open("wt");
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::string text;

@@ -3,10 +3,10 @@
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::enterWorkFolder();
-    fuzz::writeElectionFile(std::string(reinterpret_cast<const char*>(data), size));
-    Election election;
-    LoadStatus status = election.load();
+    const std::string path =
+        fuzz::writeElectionFile(std::string(reinterpret_cast<const char*>(data), size));
+    Election election(fuzz::workContext());
+    LoadStatus status = election.load(path);
     if (status == kLoadOk) {
         fuzz::require(election.ballots.totalValue > 0, "a loaded election carries votes");
         fuzz::require(election.rules.numToElect >= 1, "a loaded election has a seat to fill");

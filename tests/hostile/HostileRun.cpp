@@ -21,7 +21,8 @@ std::string endStateOf(const std::string& report) {
     return found;
 }
 
-// Puts the working folder back whatever the load did with it.
+// Runs a case with its own folder as the working folder (so the reports quote bare names)
+// and puts the working folder back afterwards.
 class KeepWorkingFolder {
 public:
     KeepWorkingFolder() : saved_(std::filesystem::current_path()) {}

@@ -95,7 +95,9 @@ void FrameTest::cleanup() {
     frame_.reset();
     app_.reset();
     ops_.reset();
-    std::filesystem::current_path(start_);  // the load moved into the election's folder
+    // The commands find the election's folder by path: the working folder never moves.
+    QCOMPARE(QString::fromStdString(std::filesystem::current_path().string()),
+             QString::fromStdString(start_.string()));
     dir_.reset();
 }
 

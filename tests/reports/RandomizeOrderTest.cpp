@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "election/Election.h"
+#include "foundation/Operations.h"
 #include "reports/Randomize.h"
 
 namespace {
@@ -89,17 +90,13 @@ struct Case {
 class RandomizeOrderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
                ("quorvane-randomize-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
     }
-    void TearDown() override {
-        std::filesystem::current_path(saved_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path saved_, dir_;
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+    SilentOperations ops_;
 };
 
 TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
@@ -116,7 +113,8 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Election e;
+        Context context(ops_, dir_);
+        Election e(context);
         ASSERT_EQ(e.candidates.appendLine("A, \"Ann\"", e.loadReport), kLoadOk);
         ASSERT_EQ(e.candidates.appendLine("B, \"Bo\"", e.loadReport), kLoadOk);
         for (int i = 0; i < c.ballots; ++i) e.ballots.addLine((std::to_string(i) + ") A, B").c_str());

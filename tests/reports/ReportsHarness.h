@@ -1,5 +1,6 @@
-// A fresh folder made current for one test, with an Election built in it directly (no file
-// read): the reports the test makes land in the folder and are read back by name.
+// A fresh folder for one test, with an Election built directly (no file read) whose context
+// puts its reports there: they are read back by name. The operations are the caller's, or a
+// silent set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,15 +9,14 @@
 #include <string>
 
 #include "election/Election.h"
+#include "foundation/Context.h"
+#include "foundation/Operations.h"
 #include "support/Golden.h"
 
 class ReportsHarness {
 public:
-    ReportsHarness() : cwd_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
-    ~ReportsHarness() {
-        std::error_code ec;
-        std::filesystem::current_path(cwd_, ec);
-    }
+    ReportsHarness() : ReportsHarness(silent_) {}
+    explicit ReportsHarness(Operations& ops) : context_(ops, dir_.path()), election_(context_) {}
     ReportsHarness(const ReportsHarness&) = delete;
     ReportsHarness& operator=(const ReportsHarness&) = delete;
 
@@ -32,7 +32,8 @@ public:
     std::string report(const std::string& name) const { return golden::readFile(dir_.path() / name); }
 
 private:
-    std::filesystem::path cwd_;
     golden::TempDir dir_;
+    SilentOperations silent_;
+    Context context_;
     Election election_;
 };

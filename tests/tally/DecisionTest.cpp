@@ -17,7 +17,6 @@ namespace {
 class Decision : public ::testing::Test {
 protected:
     void SetUp() override {
-        setOperations(&ops_);
         h_.addCandidates();
         e().candidates.get(CAND_EXHAUSTED).name.assign("EXHAUSTED BALLOTS");
         e().numContinuing = 4;
@@ -25,7 +24,6 @@ protected:
     }
     void TearDown() override {
         ops_.expectAllUsed();
-        setOperations(nullptr);
     }
     Election& e() { return h_.election(); }
     Candidate& c(int i) { return e().candidates.get(4 + i); }
@@ -58,7 +56,7 @@ protected:
     }
 
     ScriptedOperations ops_;
-    ReportsHarness h_;
+    ReportsHarness h_{ops_};
 };
 
 TEST_F(Decision, EarlierWinnerGoesFirstWhateverItsVotes) {
@@ -104,7 +102,6 @@ TEST_F(Decision, SameRoundWinnersByVotesThenIndex) {
 }
 
 TEST_F(Decision, EarlyDropNoteWhenTooFewReachTheLimit) {
-    e().electionOut.setName("election.out");
     ASSERT_TRUE(e().electionOut.open("wt"));
     e().rules.initialDrop = 50;
     e().rules.numToElect = 2;

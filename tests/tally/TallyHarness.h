@@ -33,7 +33,7 @@ public:
 
     // Opens transfer.out so that moves can be read back with transferLines().
     void openTransferReport() {
-        election().transferOut.setName("transfer.out");
+        election().transferOut.setName(context().reportPath("transfer.out"));
         ASSERT_TRUE(election().transferOut.open("wt"));
     }
     // The ballot IDs of the move lines written so far, in order.

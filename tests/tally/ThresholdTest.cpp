@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "election/Election.h"
+#include "foundation/Operations.h"
 #include "reports/RoundReport.h"
 
 namespace {
@@ -23,7 +24,9 @@ class Threshold : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(Threshold, FollowsTheRules) {
     const ThresholdCase& c = GetParam();
-    Election e;
+    SilentOperations ops;
+    Context context(ops);
+    Election e(context);
     e.ballots.totalValue = c.votes;
     e.rules.numToElect = static_cast<std::int16_t>(c.seats);
     e.rules.surplusFractional = c.fractionalSurplus;
