@@ -1,5 +1,6 @@
 # Smoke run of the generator: a small file is reproducible from its seed, and a double-keyed
-# New York file and a Cambridge file load, verify and count in the console tabulator.
+# New York file and a Cambridge file load, verify and count in the console tabulator, and the
+# floor reads the New York file.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/nyc ${WORK}/cambridge)
 
@@ -19,6 +20,11 @@ if(NOT first STREQUAL second)
   message(FATAL_ERROR "the same seed gave two different files")
 endif()
 
+# The floor reads every ballot line of both keyings and knows every first choice.
+run(${FLOOR} ${WORK}/nyc/election.in)
+if(NOT out MATCHES "^600 ballot lines, 0 without a known first choice\n")
+  message(FATAL_ERROR "the floor misread the New York file:\n${out}")
+endif()
 run(${CONSOLE} ${WORK}/nyc/election.in)
 file(READ ${WORK}/nyc/loadrep.out report)
 if(NOT report MATCHES "Ballot Verification Successful")
