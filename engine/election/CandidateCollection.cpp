@@ -39,7 +39,7 @@ std::int16_t readNumber16(const char* text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(readNumber(text) & 0xffff));
 }
 
-CandidateCollection::CandidateCollection() : array_(kCapacity) {}
+CandidateCollection::CandidateCollection() : array_(kCapacity) { codeSlots_.fill(-1); }
 
 void CandidateCollection::setAlphaCodes(bool on) {
     if (on)
@@ -48,18 +48,29 @@ void CandidateCollection::setAlphaCodes(bool on) {
         flags_ &= static_cast<std::uint8_t>(~kAlphaCodes);
 }
 
-int CandidateCollection::chainOf(std::string_view code) {
-    if (code.empty()) return 36;
-    char c = code[0];
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a';
-    if (c >= '0' && c <= '9') return 26 + (c - '0');
-    return 36;
+std::uint32_t CandidateCollection::hashOf(std::string_view code) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (char ch : code) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        h = (h ^ c) * 16777619u;
+    }
+    return h ^ (h >> 15);
 }
 
 void CandidateCollection::link(Candidate& candidate) {
     candidate.index = static_cast<std::uint8_t>(count_);
-    codeIndex_[chainOf(candidate.code.view())].push_back(&candidate);
+    // Only the first candidate with a code takes a slot: a lookup finds the earliest defined,
+    // as a walk through the candidates in the order of their definition would.
+    for (std::size_t i = hashOf(candidate.code.view()) % kCodeSlots;; i = (i + 1) % kCodeSlots) {
+        std::int16_t k = codeSlots_[i];
+        if (k < 0) {
+            codeSlots_[i] = static_cast<std::int16_t>(count_);
+            break;
+        }
+        if (equalFolded(array_[static_cast<std::size_t>(k)].code.view(), candidate.code.view()))
+            break;
+    }
     ++count_;
 }
 
@@ -138,9 +149,12 @@ LoadStatus CandidateCollection::appendLine(const char* text, ReportFile& loadRep
 }
 
 Candidate* CandidateCollection::findByCode(std::string_view code) {
-    for (Candidate* c : codeIndex_[chainOf(code)])
-        if (equalFolded(c->code.view(), code)) return c;
-    return nullptr;
+    for (std::size_t i = hashOf(code) % kCodeSlots;; i = (i + 1) % kCodeSlots) {
+        std::int16_t k = codeSlots_[i];
+        if (k < 0) return nullptr;
+        Candidate& c = array_[static_cast<std::size_t>(k)];
+        if (equalFolded(c.code.view(), code)) return &c;
+    }
 }
 
 int CandidateCollection::candidateIndexFor(std::string_view text) {

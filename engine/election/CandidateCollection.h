@@ -58,7 +58,9 @@ private:
     static constexpr std::uint8_t kAlphaCodes = 0x01;
     static constexpr std::uint8_t kAppendFailed = 0x02;
 
-    static int chainOf(std::string_view code);
+    // Hash of the whole code with A-Z taken as a-z, so codes equal but for case share a slot
+    // chain and a lookup costs the same whatever the number of candidates.
+    static std::uint32_t hashOf(std::string_view code);
     // Fills a candidate from a .CANDIDATE text; false when the text has no code or no name.
     static bool setFromText(Candidate& candidate, const char* text);
     void link(Candidate& candidate);
@@ -66,6 +68,9 @@ private:
     Election* owner_ = nullptr;
     std::vector<Candidate> array_;
     int count_ = 0;
-    std::array<std::vector<Candidate*>, 37> codeIndex_;  // a-z, 0-9, everything else
+    // Open addressing over the codes: the index of the first candidate with each folded code,
+    // or -1. Four times the candidates that can be told apart, so chains stay short.
+    static constexpr std::size_t kCodeSlots = 4 * kIndexLimit;
+    std::array<std::int16_t, kCodeSlots> codeSlots_;
     std::uint8_t flags_ = kAlphaCodes;
 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "election/KeywordCodes.h"
 #include "foundation/Reporter.h"
 #include "election/LoadHarness.h"
@@ -82,6 +85,37 @@ TEST(CandidateCollection, LookupsIgnoreCaseAndReadNumbers) {
     EXPECT_EQ(numeric.candidates.candidateIndexFor("2"), 5);
     EXPECT_EQ(numeric.candidates.candidateIndexFor("4"), 511);
     EXPECT_EQ(numeric.candidates.get(6).codeNumber, 3);
+}
+
+TEST(CandidateCollection, EveryCodeOfAFullCollectionFindsItsOwnCandidate) {
+    // 252 codes, most sharing their first letters and many one another's prefixes: each is
+    // found at its own index in any case of its letters, and the codes around it are not.
+    SilentOperations ops;
+    Context context(ops);
+    Election e(context);
+    std::vector<std::string> codes;
+    for (int i = 0; i < 252; ++i) {
+        std::string code = i < 26 ? std::string(1, static_cast<char>('A' + i))
+                                  : std::string(1, static_cast<char>('A' + i / 26 - 1)) +
+                                        static_cast<char>('A' + i % 26);
+        if (i % 7 == 3) code += "9";  // some codes end in a digit: A9 beside A and AA
+        codes.push_back(code);
+        ASSERT_EQ(e.candidates.appendLine((code + ", \"Name " + code + "\"").c_str(), e.loadReport),
+                  kLoadOk);
+    }
+    ASSERT_EQ(e.candidates.count(), 256);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        SCOPED_TRACE(codes[i]);
+        std::string lower = codes[i];
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        EXPECT_EQ(e.candidates.candidateIndexFor(codes[i]), static_cast<int>(i) + 4);
+        EXPECT_EQ(e.candidates.candidateIndexFor(lower), static_cast<int>(i) + 4);
+        EXPECT_EQ(e.candidates.candidateIndexFor(codes[i] + "_"), 0);
+        EXPECT_EQ(e.candidates.candidateIndexFor(" " + codes[i]), 0);
+    }
+    EXPECT_EQ(e.candidates.candidateIndexFor(""), 0);
+    EXPECT_EQ(e.candidates.findByCode("cand_nota"), &e.candidates.get(CAND_NOTA));
 }
 
 TEST(CandidateCollection, TheTwoHundredFiftyThirdRealCandidateIsRefused) {
