@@ -39,6 +39,8 @@ struct Case {
     const char* name;
     bool doubleEntry;
     int startVerificationAt;  // line from which second-entry searches start at the last match
+    int lines = 1500;
+    int moreIds = 0;  // numbered IDs added to the pool: enough fill many blocks of the index
 };
 
 class IdIndexTest : public ::testing::Test {
@@ -59,10 +61,14 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
         {"double entry, second keying from the last match", true, 700},
         {"equal IDs stored side by side", false, 1 << 30},
         {"equal IDs side by side, from the last match", false, 500},
+        {"thousands of IDs, second keying from the last match", true, 6000, 9000, 4000},
+        {"thousands of IDs side by side", false, 1 << 30, 6000, 3000},
     };
-    const std::vector<std::string> pool = idPool();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<std::string> pool = idPool();
+        for (int i = 0; i < c.moreIds; ++i)
+            pool.push_back((i % 3 ? "K" : "k") + std::to_string(i * 7919 % 100003));
         Context context(ops_, dir_);
         Election indexed(context), walked(context);
         indexed.loadReport.setName((dir_ / "indexed.out").string());
@@ -77,7 +83,7 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
         // The walked store takes its first ballot unsorted, which leaves the index off.
         std::uint64_t x = 0x9e3779b97f4a7c15ULL;
         const char* rankings[] = {"A, B", "B", "C, A, B", "A = B, C", "", "A, C"};
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < c.lines; ++i) {
             x ^= x << 13;
             x ^= x >> 7;
             x ^= x << 17;
