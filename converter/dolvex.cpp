@@ -38,6 +38,7 @@ enum ExitCode : int {
     kConverted = 0,         // every line handled, every output file written and closed
     kNoArgument = 1,        // no input file named
     kInputUnreadable = 2,   // the input file cannot be opened (or read)
+    kUsage = 2,             // an option that is not understood
     kOutputUnopenable = 3,  // an output file cannot be created
     kOutputUnwritable = 4,  // a write to an output file, its close, or its renaming failed
     kOutputIsInput = 5,     // an output file name names the input file
@@ -49,13 +50,28 @@ mode_t currentUmask() {
     return mask;
 }
 
-void printusage() {
-    std::fputs("\nDolvex - Halvard's program to convert 2004 Callowport\n", stdout);
-    std::fputs("\tRCV data to Brennicks' Quorvane input format files\n\n", stdout);
-    std::fputs("Usage:\n\tDolvex  <infile>  [<outpath>]\n\n", stdout);
+// The usage text: on standard output when asked for with --help, else after an error message
+// on standard error.
+void printusage(std::FILE* out = stderr) {
+    std::fputs("\nDolvex - Halvard's program to convert 2004 Callowport\n", out);
+    std::fputs("\tRCV data to Brennicks' Quorvane input format files\n\n", out);
+    std::fputs("Usage:\n\tDolvex  <infile>  [<outpath>]\n\n", out);
     std::fputs("\twhere:\n\t\t<infile> is the name of the (QX RCV format) input text file\n",
-               stdout);
+               out);
     std::fputs("\t\t<outpath> is the optional path for the (Quorvane format) output files.\n",
+               out);
+}
+
+// --help: the usage text, then the options and the exit statuses (dolvex(1) has them too).
+void printhelp() {
+    printusage(stdout);
+    std::fputs("\n\t-h, --help\tshow this text and exit\n"
+               "\t--version\tshow the version and exit\n"
+               "\t--\t\tthe next argument is the input file, even if it starts with -\n"
+               "\nExit status: 0 converted, 1 no input file named, 2 the input file cannot be\n"
+               "read or the command line was not understood, 3 an output file cannot be\n"
+               "created, 4 an output file cannot be written, 5 an output file would replace the\n"
+               "input file.\n",
                stdout);
 }
 
@@ -183,7 +199,7 @@ const Output* closeAll(Output (&outputs)[maxContest]) {
 }
 
 int writeFailure(const Output& o) {
-    std::printf("Unable to write \"%s\" - conversion aborted.\n", o.ofilename.c_str());
+    std::fprintf(stderr, "Unable to write \"%s\" - conversion aborted.\n", o.ofilename.c_str());
     return kOutputUnwritable;
 }
 
@@ -243,7 +259,7 @@ int convert(std::FILE* in, Output (&outputs)[maxContest], const char* inpath) {
     }
     if (std::ferror(in)) {
         discardAll(outputs);
-        std::printf("Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
+        std::fprintf(stderr, "Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
         printusage();
         return kInputUnreadable;
     }
@@ -305,16 +321,38 @@ bool createTemp(Output& o, int position) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("Not enough arguments!\n", stdout);
+    // Options come before the file names; "--" ends them. Arguments after the output
+    // directory are ignored.
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
+        std::string_view option = argv[first];
+        if (option == "--") {
+            ++first;
+            break;
+        }
+        if (option == "-h" || option == "--help") {
+            printhelp();
+            return kConverted;
+        }
+        if (option == "--version") {
+            std::printf("dolvex (Quorvane Lite) %s\n", QUORVANE_VERSION);
+            return kConverted;
+        }
+        std::fprintf(stderr, "dolvex: unknown option '%s'\n", argv[first]);
+        printusage();
+        return kUsage;
+    }
+    if (argc - first < 1) {
+        std::fputs("Not enough arguments!\n", stderr);
         printusage();
         return kNoArgument;
     }
     // The input is opened first, so a missing input leaves no output files behind.
-    const char* inpath = argv[1];
+    const char* inpath = argv[first];
+    const char* outpath = argc - first > 1 ? argv[first + 1] : nullptr;
     std::FILE* in = openInput(inpath);
     if (in == nullptr) {
-        std::printf("Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
+        std::fprintf(stderr, "Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
         printusage();
         return kInputUnreadable;
     }
@@ -322,7 +360,7 @@ int main(int argc, char** argv) {
     struct stat inputFile;
     if (fstat(fileno(in), &inputFile) != 0) {
         std::fclose(in);
-        std::printf("Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
+        std::fprintf(stderr, "Unable to open \"%s\" for reading - conversion aborted.\n", inpath);
         printusage();
         return kInputUnreadable;
     }
@@ -336,8 +374,8 @@ int main(int argc, char** argv) {
     Output outputs[maxContest];
     for (int c = 0; c < maxContest; ++c) {
         Output& o = outputs[c];
-        if (argc > 2) {
-            o.ofilename = argv[2];
+        if (outpath != nullptr) {
+            o.ofilename = outpath;
             o.ofilename += '/';
         }
         o.ofilename += ofnames[c];
@@ -345,16 +383,16 @@ int main(int argc, char** argv) {
         if (isInputFile(o.ofilename, inputFile)) {
             discardAll(outputs);
             std::fclose(in);
-            std::printf("The output file \"%s\" is the input file - conversion aborted.\n",
-                        o.ofilename.c_str());
+            std::fprintf(stderr, "The output file \"%s\" is the input file - conversion aborted.\n",
+                         o.ofilename.c_str());
             printusage();
             return kOutputIsInput;
         }
         if (!createTemp(o, c)) {
             discardAll(outputs);
             std::fclose(in);
-            std::printf("Unable to open \"%s\" for writing - conversion aborted.\n",
-                        o.ofilename.c_str());
+            std::fprintf(stderr, "Unable to open \"%s\" for writing - conversion aborted.\n",
+                         o.ofilename.c_str());
             printusage();
             return kOutputUnopenable;
         }

@@ -3,6 +3,20 @@
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+case "${1:-}" in
+    "") ;;
+    -h | --help)
+        cat <<EOF
+Usage: bash scripts/test.sh
+  Installs the Debian packages the build and the tests need (as root), then builds from
+  scratch and runs every test: in build-test/ with warnings as errors, in build-asan/ under
+  AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run.
+  -h, --help  show this text.
+EOF
+        exit 0 ;;
+    -*) echo "scripts/test.sh: unknown option '$1'" >&2; echo "Try 'bash scripts/test.sh --help'." >&2; exit 2 ;;
+    *) echo "scripts/test.sh: takes no arguments, was given '$1'" >&2; echo "Try 'bash scripts/test.sh --help'." >&2; exit 2 ;;
+esac
 bash "$root/scripts/setup.sh"
 jobs="$(nproc)"
 

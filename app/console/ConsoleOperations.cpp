@@ -49,12 +49,18 @@ std::string withNewlines(const std::string& text) {
 
 }  // namespace
 
-ConsoleOperations::ConsoleOperations(std::string path, std::FILE* in, std::FILE* out)
-    : path_(std::move(path)), in_(in), out_(out) {}
+ConsoleOperations::ConsoleOperations(std::string path, std::FILE* in, std::FILE* out,
+                                     std::FILE* err)
+    : path_(std::move(path)), in_(in), out_(out), err_(err) {}
 
-void ConsoleOperations::showMessage(const std::string& text) {
-    std::fprintf(out_, "%s\n", text.c_str());
+void ConsoleOperations::showMessage(const std::string& text, MessageKind kind,
+                                    const MessageContext&) {
+    // A result goes to the output, a failure to standard error; the console names the
+    // reports folder itself at the end, so the context is not repeated here.
+    std::FILE* to = kind == MessageKind::kInformation ? out_ : err_;
     std::fflush(out_);
+    std::fprintf(to, "%s\n", text.c_str());
+    std::fflush(to);
 }
 
 bool ConsoleOperations::chooseFileToOpen(const std::string&, const std::string&, std::string& path) {

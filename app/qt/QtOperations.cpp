@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include "DialogStyle.h"
@@ -52,12 +53,30 @@ QString qtFileFilter(const std::string& filter) {
 
 QtOperations::~QtOperations() { setArrowCursor(); }
 
-void QtOperations::showMessage(const std::string& text) {
+QString messageContextText(const MessageContext& context) {
+    QStringList lines;
+    if (!context.contest.empty())
+        lines << QCoreApplication::translate("QtOperations", "Contest: %1")
+                     .arg(QString::fromStdString(context.contest));
+    if (!context.folder.empty())
+        lines << QCoreApplication::translate("QtOperations", "Reports folder: %1")
+                     .arg(QDir::toNativeSeparators(QFile::decodeName(context.folder.c_str())));
+    return lines.join('\n');
+}
+
+void QtOperations::showMessage(const std::string& text, MessageKind kind,
+                               const MessageContext& context) {
     ArrowWhileAsking arrow;
-    QMessageBox box(QMessageBox::Warning, "Quorvane", QString::fromStdString(text), QMessageBox::Ok,
-                    owner_);
+    QMessageBox::Icon icon = kind == MessageKind::kInformation ? QMessageBox::Information
+                             : kind == MessageKind::kWarning   ? QMessageBox::Warning
+                                                               : QMessageBox::Critical;
+    QMessageBox box(icon, "Quorvane", QString::fromStdString(text), QMessageBox::Ok, owner_);
     box.setObjectName("messageBox");
     box.setTextFormat(Qt::PlainText);
+    // The system's own text stays as it is; the contest and the folder follow it.
+    box.setInformativeText(messageContextText(context));
+    if (auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
+        informative->setTextFormat(Qt::PlainText);  // a folder name is never markup
     box.setWindowModality(Qt::ApplicationModal);
     applyDialogColours(&box);
     box.exec();

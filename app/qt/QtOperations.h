@@ -13,6 +13,9 @@
 // ("Label (*.a *.b);;Other (*)").
 QString qtFileFilter(const std::string& filter);
 
+// The lines that name the contest and the reports folder under a command's message.
+QString messageContextText(const MessageContext& context);
+
 class QtOperations : public Operations {
 public:
     QtOperations() = default;
@@ -22,8 +25,10 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
     QWidget* owner() const { return owner_; }
 
-    // Modal box, OK only, exclamation icon, caption "Quorvane"; the text is shown as plain text.
-    void showMessage(const std::string& text) override;
+    // Modal box, OK only, caption "Quorvane", the icon of the kind; the text is shown as plain
+    // text, the contest and the reports folder (messageContextText) below it.
+    void showMessage(const std::string& text, MessageKind kind,
+                     const MessageContext& context) override;
     void setWaitCursor() override;
     void setArrowCursor() override;
     bool chooseFileToOpen(const std::string& initialName, const std::string& filter,

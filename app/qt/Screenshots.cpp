@@ -44,7 +44,7 @@ public:
 
     bool ok = true;
 
-    void showMessage(const std::string&) override {}
+    void showMessage(const std::string&, MessageKind, const MessageContext&) override {}
     bool chooseFileToOpen(const std::string&, const std::string&, std::string& path) override {
         path = path_;
         return true;

@@ -11,30 +11,75 @@
 
 namespace {
 
+constexpr const char* kProgram = "talmorex";
+
+// Exit statuses; talmorex(1) lists them.
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitFailed = 1,  // the pictures of --screenshots could not be written
+    kExitUsage = 2,   // the command line was not understood
+};
+
 void usage() {
     std::printf(
-        "Usage: talmorex [--screenshots DIR]\n"
-        "  Starts the desktop tabulator. Choose Election > Load to read an election file and\n"
-        "  Election > Tally to count it; the reports go into the folder of the file.\n"
-        "  --screenshots DIR  write PNG pictures of the main window and the dialogs to DIR.\n");
+        "Usage: talmorex [QT_OPTION]... [--screenshots DIR]\n"
+        "Starts the desktop tabulator. Choose Election > Load to read an election file and\n"
+        "Election > Tally to count it; the reports go into the folder of the file.\n"
+        "\n"
+        "  --screenshots DIR  write PNG pictures of the main window and the dialogs to DIR\n"
+        "  -h, --help         show this text and exit\n"
+        "  --version          show the version and exit\n"
+        "Qt's own options (such as -platform offscreen or -style NAME) are understood too.\n"
+        "\n"
+        "Exit status: 0 when the window was closed, 1 when the pictures could not be\n"
+        "written, 2 usage error.\n");
+}
+
+int usageError(const char* problem, const char* argument) {
+    std::fprintf(stderr, "%s: %s '%s'\n", kProgram, problem, argument);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's own long options are read before Qt starts, so that --help, --version and
+    // a mistyped option are answered without a display. Single-dash options are Qt's.
+    const char* screenshots = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            usage();
+            return kExitOk;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("%s (Quorvane Lite) %s\n", kProgram, QUORVANE_VERSION);
+            return kExitOk;
+        }
+        if (std::strcmp(arg, "--screenshots") == 0) {
+            if (i + 1 >= argc) return usageError("a folder must follow", arg);
+            screenshots = argv[++i];
+        } else if (std::strncmp(arg, "--", 2) == 0) {
+            return usageError("unknown option", arg);
+        }
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Quorvane");
 
+    // What Qt left: the program's name, its own options, and anything not understood.
     const QStringList args = QApplication::arguments();
-    if (args.size() == 3 && args[1] == "--screenshots") return writeScreenshots(args[2]);
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-        usage();
-        return 0;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--screenshots") {
+            ++i;
+        } else {
+            QByteArray arg = args[i].toLocal8Bit();
+            return usageError(args[i].startsWith('-') ? "unknown option" : "unexpected argument",
+                              arg.constData());
+        }
     }
-    if (args.size() > 1) {
-        usage();
-        return 2;
-    }
+    if (screenshots != nullptr) return writeScreenshots(QString::fromLocal8Bit(screenshots));
 
     QtOperations ops;
     CQvaneApp app(ops);

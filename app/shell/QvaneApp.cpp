@@ -15,6 +15,7 @@ CQvaneApp::~CQvaneApp() { election_.reset(); }
 void CQvaneApp::dropElection() {
     context_.setReportCopy(nullptr);
     election_.reset();
+    electionFile_.clear();
 }
 
 void CQvaneApp::makeElection() {
@@ -54,6 +55,7 @@ LoadStatus CQvaneApp::loadFile(const std::string& path) {
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     context_.setReportFolder(ec ? std::filesystem::path(path).parent_path() : full.parent_path());
     makeElection();
+    electionFile_ = ec ? std::filesystem::path(path) : full;
     LoadStatus status = election_->load(path);
     if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
     return status;
@@ -61,7 +63,10 @@ LoadStatus CQvaneApp::loadFile(const std::string& path) {
 
 void CQvaneApp::tellLoadOutcome(LoadStatus status) {
     if (status == kLoadCancelled) return;
-    ops_.showMessage(status == kLoadOk ? kLoadSuccessful : kLoadUnsuccessful);
+    if (status == kLoadOk)
+        ops_.showMessage(kLoadSuccessful, MessageKind::kInformation, messageContext());
+    else
+        ops_.showMessage(kLoadUnsuccessful, MessageKind::kWarning, messageContext());
     election_->noteReportFile(election_->loadReport);
     election_->noteReportFile(election_->electionOut);
     warnAboutReports();
@@ -72,7 +77,11 @@ void CQvaneApp::tallyElection() {
     ops_.setWaitCursor();
     (void)election_->tally();
     ops_.setArrowCursor();
-    ops_.showMessage(kTallySuccessful);
+    // The message is the same however the count ended; a count the operator stopped, or one
+    // that stopped making progress, did not finish, and its box says so by its icon.
+    bool finished = election_->stopRequested == 0 && !election_->countStalled;
+    ops_.showMessage(kTallySuccessful, finished ? MessageKind::kInformation : MessageKind::kWarning,
+                     messageContext());
     warnAboutReports();
 }
 
@@ -81,7 +90,7 @@ void CQvaneApp::randomizeBallots() {
     ops_.setWaitCursor();
     randomizeStore(election_->ballots, election_->ballots.first(), election_->candidates);
     ops_.setArrowCursor();
-    ops_.showMessage(kRandomizeSuccessful);
+    ops_.showMessage(kRandomizeSuccessful, MessageKind::kInformation, messageContext());
     election_->noteReportFile(election_->ballots.ballotOut);
     warnAboutReports();
 }
@@ -106,6 +115,16 @@ bool CQvaneApp::isEnabled(int command) const {
 
 void CQvaneApp::warnAboutReports() {
     for (const std::string& name : election_->reportFailures)
-        ops_.showMessage(format("The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.", name.c_str()));
+        ops_.showMessage(format("The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.", name.c_str()),
+                         MessageKind::kCritical, messageContext());
     election_->reportFailures.clear();
+}
+
+MessageContext CQvaneApp::messageContext() const {
+    MessageContext context;
+    if (!election_ || electionFile_.empty()) return context;
+    if (election_->titles.count() > 0) context.contest = election_->titles.at(0).text();
+    if (context.contest.empty()) context.contest = electionFile_.filename().string();
+    context.folder = context_.reportFolder().string();
+    return context;
 }

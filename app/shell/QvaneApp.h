@@ -3,12 +3,13 @@
 // same for the console and the desktop program.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "election/Election.h"
 #include "foundation/Context.h"
 
-class Operations;
+#include "foundation/Operations.h"
 
 // Command numbers of the menu.
 inline constexpr int ID_ELECTION_LOAD = 32773;
@@ -61,6 +62,8 @@ public:
 private:
     // Tells the operator about every report file that could not be written.
     void warnAboutReports();
+    // The contest and the reports folder of the current election, for the commands' messages.
+    MessageContext messageContext() const;
 
     // Destroys the current election; makes a new one in the context, its election.out the
     // context's report copy.
@@ -74,4 +77,5 @@ private:
     Operations& ops_;
     Context context_;
     std::unique_ptr<Election> election_;
+    std::filesystem::path electionFile_;  // of the current election; empty when none was read
 };

@@ -23,6 +23,18 @@ struct CandidateSelection {
     std::string infoText;                     // line breaks are CR LF pairs
 };
 
+// The icon of a message box: information when a command did what was asked, warning when it
+// could not (the operator can mend the cause), critical for an error of the program itself.
+enum class MessageKind { kInformation, kWarning, kCritical };
+
+// What a command's message is about, shown after its text: the contest (its first title, else
+// the election file's name) and the folder its reports are in. Empty for the reporter's
+// messages.
+struct MessageContext {
+    std::string contest;
+    std::string folder;
+};
+
 // Results of a modal dialog.
 inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
@@ -32,8 +44,10 @@ class Operations {
 public:
     virtual ~Operations() = default;
 
-    // Modal box with an OK button and the exclamation icon, captioned "Quorvane".
-    virtual void showMessage(const std::string& text) = 0;
+    // Modal box with an OK button and the icon of its kind, captioned "Quorvane": the text
+    // exactly as given, then the context when it names anything.
+    virtual void showMessage(const std::string& text, MessageKind kind,
+                             const MessageContext& context) = 0;
     virtual void setWaitCursor() = 0;
     virtual void setArrowCursor() = 0;
     // The file-open dialog. True with the full path of the chosen file, false on Cancel.
@@ -51,7 +65,7 @@ public:
 // progress windows are headless. Used where nobody is there to ask (fuzzers, benchmarks).
 class SilentOperations final : public Operations {
 public:
-    void showMessage(const std::string&) override {}
+    void showMessage(const std::string&, MessageKind, const MessageContext&) override {}
     void setWaitCursor() override {}
     void setArrowCursor() override {}
     bool chooseFileToOpen(const std::string&, const std::string&, std::string&) override;

@@ -17,7 +17,8 @@ std::int16_t report(Context& context, std::int16_t code, const char* text) {
         code >= kReportErrorFloor
             ? format("ERROR!  Stopping program.  %s (Code #%d).\n%s", "", code, detail)
             : format("WARNING!: %s (Code #%d).\n%s", "", code, detail);
-    context.operations().showMessage(message);
+    context.operations().showMessage(
+        message, code >= kReportErrorFloor ? MessageKind::kCritical : MessageKind::kWarning, {});
     if (ReportFile* copyTarget = context.reportCopy(); copyTarget != nullptr) {
         copyTarget->writeText(message);
         if (text != nullptr) copyTarget->writeText(text);

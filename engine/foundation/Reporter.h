@@ -15,8 +15,13 @@ class Context;
 std::int16_t report(Context& context, std::int16_t code, const char* text);
 std::int16_t reportError(Context& context, const char* text);  // report(context, 20000, text)
 
+// The version comes from the project's one version number in the top CMakeLists.txt.
+#ifndef QUORVANE_VERSION
+#error "QUORVANE_VERSION is set by the build (project VERSION)"
+#endif
+
 // The product line of the About box and of every trailer.
-inline constexpr const char* kProductLine = "Quorvane Lite Version 1.32";
+inline constexpr const char* kProductLine = "Quorvane Lite Version " QUORVANE_VERSION;
 inline constexpr const char* kRightsNotice = "Copyright (c) Quorvane developers. All rights reserved.";
 
 // Five line feeds, the timestamp line, the product line and the rights notice.

@@ -38,13 +38,15 @@ const std::string kUsage =
 struct Result {
     int exitCode = -1;
     std::string out;  // everything the program printed on standard output
+    std::string err;  // and on standard error
 };
 
-// Starts dolvex with `args` in folder `cwd`, its standard output on `outFd`. A `maxFileSize`
+// Starts dolvex with `args` in folder `cwd`, its standard output on `outFd` and its standard
+// error on `errFd` (when not -1). A `maxFileSize`
 // above 0 limits the size of every file the program writes, the way a full disk would: a write
 // past it fails with "file too large".
 pid_t startDolvex(const std::vector<std::string>& args, const fs::path& cwd, int outFd,
-                  rlim_t maxFileSize = 0) {
+                  rlim_t maxFileSize = 0, int errFd = -1) {
     pid_t pid = fork();
     if (pid == 0) {
         if (maxFileSize > 0) {
@@ -53,6 +55,7 @@ pid_t startDolvex(const std::vector<std::string>& args, const fs::path& cwd, int
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
         }
         dup2(outFd, STDOUT_FILENO);
+        if (errFd != -1) dup2(errFd, STDERR_FILENO);
         for (int fd = 3; fd < 64; ++fd) close(fd);  // the pipe's reading end among them
         if (chdir(cwd.c_str()) != 0) _exit(127);
         std::vector<char*> argv{const_cast<char*>(DOLVEX_PATH)};
@@ -68,12 +71,15 @@ int exitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs dolvex with `args` in folder `cwd`; standard output is captured through a pipe.
+// Runs dolvex with `args` in folder `cwd`; standard output is captured through a pipe,
+// standard error in an unnamed temporary file (outside the folder, whose listing is checked).
 Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd,
                  rlim_t maxFileSize = 0) {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    pid_t pid = startDolvex(args, cwd, fds[1], maxFileSize);
+    std::FILE* errors = std::tmpfile();
+    if (errors == nullptr) return {};
+    pid_t pid = startDolvex(args, cwd, fds[1], maxFileSize, fileno(errors));
     close(fds[1]);
     Result run;
     char buf[4096];
@@ -83,6 +89,10 @@ Result runDolvex(const std::vector<std::string>& args, const fs::path& cwd,
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = exitCodeOf(status);
+    std::rewind(errors);
+    while ((n = static_cast<ssize_t>(std::fread(buf, 1, sizeof buf, errors))) > 0)
+        run.err.append(buf, static_cast<size_t>(n));
+    std::fclose(errors);
     return run;
 }
 
@@ -229,6 +239,7 @@ TEST_F(Dolvex, ConvertsEachCaseByteForByte) {
         Result run = runDolvex({"export.txt"}, dir_);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
         expectOutputs(dir_, c.want);
     }
 }
@@ -289,7 +300,8 @@ TEST_F(Dolvex, TrailingSlashInOutputPathIsHarmless) {
 TEST_F(Dolvex, NoArgumentPrintsUsageAndCreatesNothing) {
     Result run = runDolvex({}, dir_);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Not enough arguments!\n" + kUsage);
+    EXPECT_EQ(run.err, "Not enough arguments!\n" + kUsage);
+    EXPECT_EQ(run.out, "");
     EXPECT_TRUE(listFolder(dir_).empty());
 }
 
@@ -299,8 +311,9 @@ TEST_F(Dolvex, UnreadableInputExitsTwoAndCreatesNothing) {
         SCOPED_TRACE(input);
         Result run = runDolvex({input, "."}, dir_);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out,
+        EXPECT_EQ(run.err,
                   "Unable to open \"" + input + "\" for reading - conversion aborted.\n" + kUsage);
+        EXPECT_EQ(run.out, "");
         EXPECT_EQ(listFolder(dir_), std::set<std::string>{"folder"});
     }
 }
@@ -311,8 +324,9 @@ TEST_F(Dolvex, ReadErrorAfterOpenExitsTwo) {
     if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail a read";
     Result run = runDolvex({"/proc/self/mem"}, dir_);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out,
+    EXPECT_EQ(run.err,
               "Unable to open \"/proc/self/mem\" for reading - conversion aborted.\n" + kUsage);
+    EXPECT_EQ(run.out, "");
 }
 
 struct OpenFailure {
@@ -341,8 +355,9 @@ TEST_F(Dolvex, OutputThatCannotBeOpenedExitsThree) {
         std::set<std::string> before = listFolder(dir_);
         Result run = runDolvex({"export.txt", c.outpath}, dir_);
         EXPECT_EQ(run.exitCode, 3);
-        EXPECT_EQ(run.out, "Unable to open \"" + c.failedName +
+        EXPECT_EQ(run.err, "Unable to open \"" + c.failedName +
                                "\" for writing - conversion aborted.\n" + kUsage);
+        EXPECT_EQ(run.out, "");
         EXPECT_EQ(listFolder(dir_), before);
         if (c.outpath == "out") {
             EXPECT_EQ(listFolder(dir_ / "out"), c.leftBehind);
@@ -374,7 +389,8 @@ TEST_F(Dolvex, FailedWriteExitsFourAndKeepsThePreviousOutput) {
                   c.input + exportLine("0008", "1015", "AB", "CD", "EF") + "\n");
         Result run = runDolvex({"export.txt", "out"}, dir_, 1000);
         EXPECT_EQ(run.exitCode, 4);
-        EXPECT_EQ(run.out, "Unable to write \"out/DIST05.blt\" - conversion aborted.\n");
+        EXPECT_EQ(run.err, "Unable to write \"out/DIST05.blt\" - conversion aborted.\n");
+        EXPECT_EQ(run.out, "");
         EXPECT_EQ(readFile(dir_ / "out" / "DIST01.blt"), "old ballot\n");
         EXPECT_EQ(readFile(dir_ / "out" / "DIST05.blt"), "old ballot\n");
         EXPECT_EQ(listFolder(dir_ / "out"), (std::set<std::string>{"DIST01.blt", "DIST05.blt"}));
@@ -438,8 +454,9 @@ TEST_F(Dolvex, OutputThatIsTheInputIsRefused) {
         if (!c.outpath.empty()) args.push_back(c.outpath);
         Result run = runDolvex(args, dir_);
         EXPECT_EQ(run.exitCode, 5);
-        EXPECT_EQ(run.out, "The output file \"" + c.refused +
+        EXPECT_EQ(run.err, "The output file \"" + c.refused +
                                "\" is the input file - conversion aborted.\n" + kUsage);
+        EXPECT_EQ(run.out, "");
         EXPECT_EQ(readFile(dir_ / c.input), line);
         EXPECT_EQ(listFolder(dir_), before);
         EXPECT_EQ(listFolder(dir_ / "out"), beforeOut);
@@ -477,3 +494,40 @@ TEST_F(Dolvex, InterruptedRunLeavesThePreviousOutputWhole) {
 }
 
 }  // namespace
+
+// The command line: --help and --version answer on standard output and convert nothing; an
+// option that is not understood is a usage error on standard error; after "--" a name that
+// starts with "-" is the input file.
+TEST_F(Dolvex, CommandLineOptions) {
+    const std::string kVersion = std::string("dolvex (Quorvane Lite) ") + QUORVANE_VERSION + "\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string outStart;  // standard output starts with this
+        std::string err;
+    } cases[] = {
+        {"Help", {"--help"}, 0, kUsage + "\n\t-h, --help\tshow this text and exit\n", ""},
+        {"ShortHelp", {"-h", "export.txt"}, 0, kUsage, ""},
+        {"Version", {"--version"}, 0, kVersion, ""},
+        {"UnknownOption", {"--bogus", "export.txt"}, 2, "", "dolvex: unknown option '--bogus'\n" + kUsage},
+        {"DashesAlone", {"--"}, 1, "", "Not enough arguments!\n" + kUsage},
+        {"DashedInputAfterDashes",
+         {"--", "-export.txt"},
+         2,
+         "",
+         "Unable to open \"-export.txt\" for reading - conversion aborted.\n" + kUsage},
+    };
+    writeFile(dir_ / "export.txt", exportLine("0007", "1015", "AB", "CD", "EF") + "\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result run = runDolvex(c.args, dir_);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart);
+        if (c.outStart.empty()) {
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(listFolder(dir_), std::set<std::string>{"export.txt"}) << "nothing converted";
+    }
+}

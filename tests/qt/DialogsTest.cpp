@@ -28,7 +28,8 @@ private slots:
     void selection();
     void selectionShowsPromptAndTextWithItsLineBreaks();
     void selectionWithoutCandidatesFails();
-    void messageBoxIsModalOkOnlyWithExclamation();
+    void messageBoxIsModalOkOnlyWithItsKindsIcon_data();
+    void messageBoxIsModalOkOnlyWithItsKindsIcon();
     void fileFilterInQtNotation();
     void fileDialogOffersDefaultNameAndFilters_data();
     void fileDialogOffersDefaultNameAndFilters();
@@ -199,32 +200,59 @@ void DialogsTest::selectionWithoutCandidatesFails() {
     QCOMPARE(index, -1);
 }
 
-void DialogsTest::messageBoxIsModalOkOnlyWithExclamation() {
+void DialogsTest::messageBoxIsModalOkOnlyWithItsKindsIcon_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("contest");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("below");
+    QTest::newRow("information, with contest and folder")
+        << int(MessageKind::kInformation) << "City Council <2026>" << "/data/elections/city"
+        << int(QMessageBox::Information)
+        << "Contest: City Council <2026>\nReports folder: /data/elections/city";
+    QTest::newRow("warning, folder only") << int(MessageKind::kWarning) << "" << "/tmp/x"
+                                          << int(QMessageBox::Warning)
+                                          << "Reports folder: /tmp/x";
+    QTest::newRow("critical, no context") << int(MessageKind::kCritical) << "" << ""
+                                          << int(QMessageBox::Critical) << "";
+}
+
+void DialogsTest::messageBoxIsModalOkOnlyWithItsKindsIcon() {
+    QFETCH(int, kind);
+    QFETCH(QString, contest);
+    QFETCH(QString, folder);
+    QFETCH(int, icon);
+    QFETCH(QString, below);
     const std::string text =
         "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.";
-    QString caption, shown;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption, shown, informative;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    Qt::TextFormat format = Qt::AutoText;
+    Qt::TextFormat format = Qt::AutoText, informativeFormat = Qt::AutoText;
     bool modal = false;
     whenModalOpens([&](QWidget* widget) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box == nullptr) return;
         caption = box->windowTitle();
         shown = box->text();
-        icon = box->icon();
+        informative = box->informativeText();
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel"))
+            informativeFormat = label->textFormat();
+        shownIcon = box->icon();
         buttons = box->standardButtons();
         format = box->textFormat();
         modal = box->isModal();
         QTest::keyClick(box, Qt::Key_Return);
     });
     QtOperations ops;
-    ops.showMessage(text);
+    ops.showMessage(text, MessageKind(kind), {contest.toStdString(), folder.toStdString()});
     QCOMPARE(caption, QString("Quorvane"));
-    QCOMPARE(shown, QString::fromStdString(text));
-    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(shown, QString::fromStdString(text));  // the system's text, exactly
+    QCOMPARE(informative, below);
+    QCOMPARE(int(shownIcon), icon);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(format, Qt::PlainText);  // names from an election file are never markup
+    if (!below.isEmpty()) QCOMPARE(informativeFormat, Qt::PlainText);
     QVERIFY(modal);
 }
 

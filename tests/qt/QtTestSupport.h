@@ -34,7 +34,14 @@ public:
     // Run while the file dialog is "open", to look at the frame in the middle of a command.
     std::function<void()> whileFileDialogOpen;
 
-    void showMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<MessageKind> kinds;
+    std::vector<MessageContext> contexts;
+    void showMessage(const std::string& text, MessageKind kind,
+                     const MessageContext& context) override {
+        messages.push_back(text);
+        kinds.push_back(kind);
+        contexts.push_back(context);
+    }
     bool chooseFileToOpen(const std::string& initialName, const std::string& filter,
                           std::string& path) override {
         askedName = initialName;

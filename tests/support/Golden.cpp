@@ -53,7 +53,7 @@ RunResult runConsole(const std::filesystem::path& dir, const std::string& args,
     writeFile(in, input);
     std::string command = "cd " + shellQuote(dir.string()) +
                           " && SOURCE_DATE_EPOCH=914239440 TZ=UTC " +
-                          shellQuote(TALMOREX_CONSOLE) + " " + args + " < .stdin > .stdout 2>/dev/null";
+                          shellQuote(TALMOREX_CONSOLE) + " " + args + " < .stdin > .stdout 2>&1";
     int status = std::system(command.c_str());
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

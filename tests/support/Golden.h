@@ -24,7 +24,7 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 
 struct RunResult {
     int exitCode = -1;
-    std::string console;  // standard output
+    std::string console;  // standard output and standard error, in the order a terminal shows them
 };
 
 // Runs talmorex-console with args in dir, standard input from the text given, the clock fixed

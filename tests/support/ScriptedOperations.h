@@ -26,6 +26,9 @@ public:
     void stopAtTie() { ties_.push_back({kDialogCancel, 0}); }
 
     const std::vector<std::string>& messages() const { return messages_; }
+    // The kind and the context of each message, in the same order.
+    const std::vector<MessageKind>& messageKinds() const { return kinds_; }
+    const std::vector<MessageContext>& messageContexts() const { return contexts_; }
     const std::vector<CandidateSelection>& selections() const { return selections_; }
 
     void expectAllUsed() const {
@@ -33,7 +36,12 @@ public:
         EXPECT_TRUE(ties_.empty()) << "tie answers left over";
     }
 
-    void showMessage(const std::string& text) override { messages_.push_back(text); }
+    void showMessage(const std::string& text, MessageKind kind,
+                     const MessageContext& context) override {
+        messages_.push_back(text);
+        kinds_.push_back(kind);
+        contexts_.push_back(context);
+    }
     void setWaitCursor() override {}
     void setArrowCursor() override {}
     bool chooseFileToOpen(const std::string&, const std::string&, std::string& path) override {
@@ -68,5 +76,7 @@ private:
     std::deque<std::string> files_;
     std::deque<TieAnswer> ties_;
     std::vector<std::string> messages_;
+    std::vector<MessageKind> kinds_;
+    std::vector<MessageContext> contexts_;
     std::vector<CandidateSelection> selections_;
 };
