@@ -25,11 +25,14 @@ TEST_F(ReporterTest, CodesChooseWarningErrorOrSilence) {
         const char* name;
         std::int16_t code;
         const char* want;  // nullptr: nothing shown
+        MessageKind kind;  // the icon of the box
     } cases[] = {
-        {"warning", 4999, "WARNING!:  (Code #4999).\nTitle list full\n"},
-        {"error", 5000, "ERROR!  Stopping program.   (Code #5000).\nTitle list full\n"},
-        {"silent", 5001, nullptr},
-        {"internal", 20000, "ERROR!  Stopping program.   (Code #20000).\nTitle list full\n"},
+        {"warning", 4999, "WARNING!:  (Code #4999).\nTitle list full\n", MessageKind::kWarning},
+        {"error", 5000, "ERROR!  Stopping program.   (Code #5000).\nTitle list full\n",
+         MessageKind::kCritical},
+        {"silent", 5001, nullptr, MessageKind::kCritical},
+        {"internal", 20000, "ERROR!  Stopping program.   (Code #20000).\nTitle list full\n",
+         MessageKind::kCritical},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,6 +43,9 @@ TEST_F(ReporterTest, CodesChooseWarningErrorOrSilence) {
         } else {
             ASSERT_EQ(ops.messages().size(), before + 1);
             EXPECT_EQ(ops.messages().back(), c.want);
+            EXPECT_EQ(ops.messageKinds().back(), c.kind);
+            EXPECT_TRUE(ops.messageContexts().back().contest.empty());
+            EXPECT_TRUE(ops.messageContexts().back().folder.empty());
         }
     }
 }
