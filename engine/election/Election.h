@@ -19,6 +19,7 @@
 #include "foundation/Status.h"
 #include "foundation/String.h"
 #include "foundation/StringList.h"
+#include "tally/CountRecorder.h"
 
 struct RoundRecord;
 
@@ -55,6 +56,9 @@ public:
     // Counts the loaded election; 1 after a regular end, 0 after the internal error of
     // electing more candidates than seats.
     std::int16_t tally();
+    // What the latest count decided, round by round (tally fills it; see CountResult.h).
+    // Empty, with outcome kNotCounted, before the count.
+    const CountResult& result() const { return countRecorder.result(); }
 
     // The election's word for the threshold (which 0) or a round (which 1) in upper (style 0),
     // lower (1) or capitalised (2) form, with "s" when plural is 1. The text lives in a
@@ -106,7 +110,9 @@ public:
     std::int16_t currentRound() const;
     void closeRound(const char* actionText, const char* noteText);
 
-    long double computeThreshold() const;
+    // The threshold of the loaded ballots and rules; formula, when given, receives the rule
+    // that produced it.
+    long double computeThreshold(ThresholdFormula* formula = nullptr) const;
     void declareElected(Candidate& candidate, std::int16_t round);
     void declareRemaining(CandStatus status, std::int16_t round);
     bool surplusPending() const;
@@ -148,6 +154,8 @@ public:
     // Names of the report files of the latest load or count that could not be written.
     std::vector<std::string> reportFailures;
     void noteReportFile(const ReportFile& file);
+    // Builds the count result as the count goes.
+    CountRecorder countRecorder;
 
 private:
     void releaseRounds();

@@ -30,10 +30,12 @@ std::int16_t Election::tally() {
     (void)transferOut.open("wt");
     transferOut.writeText("TRANSFER REPORT\n");
     (void)electionOut.open("at");
+    countRecorder.begin(*this);
 
     Candidate* action = countFirstPreferences();
     writeActionText(action);
     report.recordAction(1, action);
+    countRecorder.noteDecision(action);
     recordTotals(*this, report, 0);
 
     // Every round either changes a candidate's status or passes on a candidate's ballots
@@ -52,24 +54,32 @@ std::int16_t Election::tally() {
         action = transferRound(action);
         writeActionText(action);
         report.recordAction(r, action);
+        countRecorder.noteDecision(action);
         recordTotals(*this, report, r - 1);
     }
     tallyDone = 1;
 
+    CountOutcome outcome;
     if (countStalled) {
+        outcome = CountOutcome::kStalled;
         electionOut.writeText("\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
         (void)reportError(context(), "The count stopped making progress in Election::tally() !!!\n");
         result = 0;
     } else if (numElected == rules.numToElect) {
+        outcome = CountOutcome::kCompleted;
         electionOut.writeText("\nELECTION COUNT SUCCESSFULLY COMPLETED\n");
     } else if (stopRequested) {
+        outcome = CountOutcome::kStoppedByOperator;
         electionOut.writeText("\nELECTION NOT COMPLETED -- STOPPED BY USER\n");
     } else if (numElected < rules.numToElect) {
+        outcome = CountOutcome::kCouldNotElectEnough;
         electionOut.writeText("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
     } else {
+        outcome = CountOutcome::kTooManyElected;
         (void)reportError(context(), "numElected > numToElect in Election::tally() !!!\n");
         result = 0;
     }
+    countRecorder.finish(*this, outcome);
     const std::string closing = trailer(context().clock());
     electionOut.writeText(closing);
     electionOut.close();
@@ -131,6 +141,7 @@ Candidate* Election::transferRound(Candidate* action) {
         transferOut.writeText(format("\n1 ballot transferred this %s\n", termText(1, 1, 0)));
     else
         transferOut.writeText(format("\n%d ballots transferred this %s\n", count, termText(1, 1, 0)));
+    countRecorder.noteBallotsMoved(count);
     const std::string carriedOut(actionText.view());
     Candidate* next = decideNextAction();
     closeRound(carriedOut.c_str(), roundNote.text());

@@ -108,6 +108,7 @@ int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long do
     if (to == nullptr || to->index == CAND_NULL) to = &candidates.get(CAND_EXHAUSTED);
     if (from == nullptr) return 0;
     removeBallot(ballot, factor, *from);
+    countRecorder.noteMove(from->index, to->index, ballot.value);
     addBallot(ballot, *to);
     noteReceipt(ballot, *to);
     // One write per line, into a buffer kept for the count: a count of a million ballots

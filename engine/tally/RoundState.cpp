@@ -36,5 +36,6 @@ void Election::closeRound(const char* action, const char* note) {
         row.status = candidates.get(i).status;
     }
     sortForDisplay(*record, candidates);
+    countRecorder.closeRound(*this, *record);
     writeRoundReport(*this, *record);
 }

@@ -10,6 +10,12 @@
 
 namespace {
 constexpr long double kAllBallots = std::numeric_limits<long double>::infinity();
+
+// The parts of a ballot of this value just split over the k listed candidates, as moves.
+void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::uint8_t* list,
+                    int k, long double value) {
+    for (int i = 0; i < k; ++i) recorder.noteMove(from.index, list[i], value / k);
+}
 }
 
 long double Election::transferFactor(const Candidate& candidate) const {
@@ -39,6 +45,7 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
             for (int i = 0; i < m; ++i) {
                 Candidate& x = candidates.get(list[i]);
                 x.votes += share;
+                countRecorder.noteMove(from.index, x.index, share);
                 noteReceipt(ballot, x);
             }
             addShareToParts(parent, share, candidates);
@@ -59,11 +66,13 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
                 parent.value = ballot.value * factor;
                 removeBallot(ballot, factor, from);
                 splitBallot(parent, list, k);
+                noteSplitMoves(countRecorder, from, list, k, parent.value);
             } else {
                 Candidate& to = candidates.get(k == 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED));
                 parent.value = ballot.value;
                 removeBallot(ballot, factor, from);
                 parent.value = parent.value * factor;
+                countRecorder.noteMove(from.index, to.index, parent.value);
                 addBallot(parent, to);
                 noteReceipt(parent, to);
             }
@@ -75,6 +84,7 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
     if (splitTies && k > 1) {
         removeBallot(ballot, factor, from);
         splitBallot(ballot, list, k);
+        noteSplitMoves(countRecorder, from, list, k, ballot.value);
         return;
     }
     (void)moveBallot(ballot, k >= 1 ? &candidates.get(list[0]) : nullptr, &from, factor);

@@ -4,7 +4,9 @@
 
 #include "election/Election.h"
 
-long double Election::computeThreshold() const {
+long double Election::computeThreshold(ThresholdFormula* formula) const {
+    ThresholdFormula unused;
+    ThresholdFormula& rule = formula != nullptr ? *formula : unused;
     const long double v = ballots.totalValue;
     const int s = rules.numToElect;
     const long double droop = s >= 0 ? v / (s + 1) + 1 : 0.0L;
@@ -16,18 +18,31 @@ long double Election::computeThreshold() const {
 
     long double t;
     if (!rules.surplusFractional) {
-        if (rules.hareThreshold) {
+        rule = ThresholdFormula::kDroopWhole;
+        t = droopWhole;
+        if (rules.hareThreshold && !(hareUnusable && !droopUnusable)) {
+            rule = ThresholdFormula::kHareWhole;
             t = hareWhole;
-            if (hareUnusable && !droopUnusable) t = droopWhole;
-        } else {
-            t = droopWhole;
         }
-        if (t < 1) t = 1;
+        if (t < 1) {
+            rule = ThresholdFormula::kMinimumOne;
+            t = 1;
+        }
         return t;
     }
-    if (rules.hareThreshold && rules.fractionalThreshold) return hare;
-    if (rules.hareThreshold && !hareUnusable) return hareWhole;
+    if (rules.hareThreshold && rules.fractionalThreshold) {
+        rule = ThresholdFormula::kHare;
+        return hare;
+    }
+    if (rules.hareThreshold && !hareUnusable) {
+        rule = ThresholdFormula::kHareWhole;
+        return hareWhole;
+    }
+    rule = ThresholdFormula::kDroopWhole;
     t = droopWhole;
-    if (droopUnusable) t = hare;
+    if (droopUnusable) {
+        rule = ThresholdFormula::kHare;
+        t = hare;
+    }
     return t;
 }

@@ -14,6 +14,7 @@ constexpr const char* kTiePrompt =
 
 Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
     int decided = -1;
+    countRecorder.beginTie(currentRound(), tied);
     // Slots after the tenth count as empty; an empty slot always ends in a lot or the
     // operator's choice, so the walk never runs past the eleventh.
     for (int slot = 0; slot <= 10; ++slot) {
@@ -22,21 +23,33 @@ Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
             decided = tieByLot(tied);
         } else if (method == kPreviousRound) {
             decided = tieByPreviousRound(tied);
+            TieStep step;
+            step.explanation = tieText.text();
+            countRecorder.noteTieStep(TieMethod::kPreviousRound, decided, std::move(step));
         } else {
             (void)tieByPreviousRound(tied);  // for its explanation only
             decided = rules.operatorAbsent ? tieByLot(tied) : tieByHuman(tied);
         }
         if (decided != -1 || stopRequested) break;
     }
-    if (stopRequested || decided == -1) return nullptr;
+    if (stopRequested) decided = -1;
+    countRecorder.endTie(decided);
+    if (decided == -1) return nullptr;
     return &candidates.get(decided);
 }
 
 int Election::tieByLot(const std::vector<Candidate*>& tied) {
     Clock& clock = context().clock();
-    clock.seedRandom(static_cast<std::uint32_t>(clock.now()) & 0xffffu);
+    const std::time_t now = clock.now();
+    TieStep step;
+    step.clock = static_cast<std::int64_t>(now);
+    step.seed = static_cast<std::uint32_t>(now) & 0xffffu;
+    clock.seedRandom(step.seed);
     int r = clock.nextRandom();
-    return tied[static_cast<std::size_t>(r) % tied.size()]->index;
+    step.draw = r;
+    const int chosen = tied[static_cast<std::size_t>(r) % tied.size()]->index;
+    countRecorder.noteTieStep(TieMethod::kLot, chosen, std::move(step));
+    return chosen;
 }
 
 int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
@@ -106,6 +119,11 @@ int Election::tieByHuman(const std::vector<Candidate*>& tied) {
     selection.infoText = tieText.text();
     int chosen = -1;
     int result = context().operations().selectCandidate(selection, chosen);
+    TieStep step;
+    step.explanation = selection.infoText;
+    step.stopped = result != kDialogOk;
+    // An answer without a choice leaves the tie to a lot, recorded as a step of its own.
+    countRecorder.noteTieStep(TieMethod::kOperator, step.stopped ? -1 : chosen, std::move(step));
     if (result == kDialogOk) return chosen == -1 ? tieByLot(tied) : chosen;
     stopRequested = 1;
     return -1;
