@@ -116,6 +116,7 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     // Statuses set this round, in the order the round report lists them.
     for (std::uint8_t index : record.order) {
         const int p = positionOf(index);
+        round.displayOrder.push_back(p);
         const CandidateRound& now = round.candidates[static_cast<std::size_t>(p)];
         const ResultStatus before = previous != nullptr ? previous->candidates[static_cast<std::size_t>(p)].status
                                                         : ResultStatus::kContinuing;

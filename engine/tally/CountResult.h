@@ -147,6 +147,8 @@ struct ResultRound {
     RoundAction carriedOut;              // what this round passed on (kNone in round 1)
     RoundAction decided;                 // what this round's decision hands to the next round
     std::vector<CandidateRound> candidates;  // one per ResultCandidate, same order
+    std::vector<int> displayOrder;       // the candidates in the order the round report lists
+                                         // them (elected, continuing, defeated, excluded)
     long double exhausted = 0.0L;        // the exhausted pile's total at the end of the round
     long double invalid = 0.0L;          // the invalid pile's total
     long double exhaustedChange = 0.0L;  // exhausted less the previous round's
