@@ -186,16 +186,9 @@ long double movedVotes(const CountResult& result, std::size_t r, const std::stri
     return 0;
 }
 
-class CountResultGolden : public ::testing::TestWithParam<std::string> {};
-
-TEST(CountResultGolden, EveryCountingCaseIsCovered) {
-    // The cases below must keep running: a parse that found no count would skip them all.
-    EXPECT_GE(countCases().size(), 15u);
-}
-
-TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
-    const fs::path source = fs::path(QUORVANE_TEST_DATA) / "golden" / GetParam();
-    TallyHarness h;
+// Loads a golden case in the harness, the operator's answers scripted as the console reads
+// them ("s" stops the count, a number chooses that row, an empty line the first).
+void loadGoldenCase(TallyHarness& h, const fs::path& source) {
     for (const auto& entry : fs::directory_iterator(source))
         if (entry.is_regular_file()) h.write(entry.path().filename().string(), golden::readFile(entry.path()));
     if (fs::exists(source / "answers")) {
@@ -209,6 +202,20 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
         }
     }
     ASSERT_EQ(h.load(), kLoadOk) << h.report();
+}
+
+class CountResultGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST(CountResultGolden, EveryCountingCaseIsCovered) {
+    // The cases below must keep running: a parse that found no count would skip them all.
+    EXPECT_GE(countCases().size(), 15u);
+}
+
+TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
+    const fs::path source = fs::path(QUORVANE_TEST_DATA) / "golden" / GetParam();
+    TallyHarness h;
+    loadGoldenCase(h, source);
+    if (::testing::Test::HasFatalFailure()) return;
     Election& e = h.election();
     EXPECT_EQ(e.result().outcome, CountOutcome::kNotCounted);
     EXPECT_TRUE(e.result().rounds.empty());
@@ -356,6 +363,68 @@ TEST(CountResultTransfers, SplitBallotsAreMovesOfTheirParts) {
         std::size_t all = 0;
         for (const ResultRound& r : result.rounds) all += r.transfers.size();
         EXPECT_EQ(all, listed) << "moves the case does not list";
+    }
+}
+
+// Each way a tie is broken, as the result tells it: who was tied at how many votes, every
+// method tried and what it chose, and who lost.
+TEST(CountResultTies, EachMethodIsRecordedWithItsChoice) {
+    struct Step {
+        TieMethod method;
+        const char* chosen;  // code, "" for nobody
+    };
+    struct Case {
+        const char* golden;
+        int round;
+        std::vector<const char*> tied;
+        long double votes;
+        std::vector<Step> steps;
+        const char* chosen;  // "" when the count was stopped
+        CountOutcome outcome;
+    } cases[] = {
+        {"count-tie-by-lot", 1, {"C", "D"}, 1, {{TieMethod::kLot, "D"}}, "D", CountOutcome::kCompleted},
+        {"count-tie-previous-round", 2, {"B", "C"}, 3, {{TieMethod::kPreviousRound, "C"}}, "C",
+         CountOutcome::kCompleted},
+        {"count-tie-operator", 2, {"B", "C"}, 2,
+         {{TieMethod::kPreviousRound, ""}, {TieMethod::kOperator, "C"}}, "C", CountOutcome::kCompleted},
+        {"count-tie-stopped", 1, {"B", "C"}, 2,
+         {{TieMethod::kPreviousRound, ""}, {TieMethod::kOperator, ""}}, "", CountOutcome::kStoppedByOperator},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.golden);
+        TallyHarness h;
+        loadGoldenCase(h, fs::path(QUORVANE_TEST_DATA) / "golden" / k.golden);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        (void)h.election().tally();
+        const CountResult& result = h.election().result();
+        auto code = [&](int p) { return p < 0 ? std::string() : result.candidates[static_cast<std::size_t>(p)].code; };
+        EXPECT_EQ(result.outcome, k.outcome);
+        std::vector<const Tie*> ties;
+        for (const ResultRound& r : result.rounds)
+            for (const Tie& t : r.ties) ties.push_back(&t);
+        ASSERT_EQ(ties.size(), 1u);
+        const Tie& tie = *ties.front();
+        EXPECT_EQ(tie.round, k.round);
+        ASSERT_EQ(tie.tied.size(), k.tied.size());
+        for (std::size_t i = 0; i < k.tied.size(); ++i) {
+            EXPECT_EQ(code(tie.tied[i].candidate), k.tied[i]);
+            EXPECT_EQ(tie.tied[i].votes, k.votes);
+        }
+        ASSERT_EQ(tie.steps.size(), k.steps.size());
+        for (std::size_t i = 0; i < k.steps.size(); ++i) {
+            EXPECT_EQ(tie.steps[i].method, k.steps[i].method) << "step " << i;
+            EXPECT_EQ(code(tie.steps[i].chosen), k.steps[i].chosen) << "step " << i;
+        }
+        EXPECT_EQ(code(tie.chosen), k.chosen);
+        const TieStep& last = tie.steps.back();
+        EXPECT_EQ(last.stopped, std::string(k.chosen).empty());
+        if (last.method == TieMethod::kLot) {
+            EXPECT_EQ(last.clock, 914239440);  // the fixed clock of the tests
+            EXPECT_EQ(last.seed, 914239440u & 0xffffu);
+        }
+        if (tie.steps.front().method == TieMethod::kPreviousRound) {
+            EXPECT_NE(tie.steps.front().explanation.find("PREVIOUS ROUND TIEBREAKING METHOD"), std::string::npos);
+        }
     }
 }
 
