@@ -11,10 +11,12 @@
 
 namespace {
 
-void recordTotals(Election& e, TabularReport& report, int column) {
-    const int n = e.candidates.realCount();
-    for (int i = 0; i < n; ++i) report.recordTotal(i, column, e.candidates.get(i + 4).votes);
-    report.recordTotal(n, column, e.candidates.get(CAND_EXHAUSTED).votes);
+// The totals of the round closed last, as the count result holds them.
+void recordTotals(const Election& e, TabularReport& report, int column) {
+    const ResultRound& round = e.result().rounds.back();
+    const int n = static_cast<int>(round.candidates.size());
+    for (int i = 0; i < n; ++i) report.recordTotal(i, column, round.candidates[static_cast<std::size_t>(i)].total);
+    report.recordTotal(n, column, round.exhausted);
 }
 
 }  // namespace
