@@ -21,7 +21,8 @@ ActionKind kindOf(const Candidate* action) {
     if (action->reason == REASON_EARLY_DROP || action->reason == REASON_EARLY_DROP_TIED)
         return ActionKind::kEarlyDrop;
     if (action->status == ELECTED)
-        return action->nextInAction != nullptr ? ActionKind::kSimultaneousSurpluses : ActionKind::kSurplus;
+        return action->nextInAction != nullptr ? ActionKind::kSimultaneousSurpluses
+                                               : ActionKind::kSurplus;
     return ActionKind::kDefeat;
 }
 
@@ -84,8 +85,8 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     for (int i = CAND_REGULAR; i < record.candidateCount; ++i) {
         const RoundRow& row = record.rows[static_cast<std::size_t>(i)];
         const Candidate& c = e.candidates.get(i);
-        round.candidates.push_back(
-            {row.total, row.total - row.prevTotal, statusOf(row.status), reasonOf(c.reason), c.statusRound});
+        round.candidates.push_back({row.total, row.total - row.prevTotal, statusOf(row.status),
+                                    reasonOf(c.reason), c.statusRound});
     }
     const RoundRow& exhausted = record.rows[CAND_EXHAUSTED];
     round.exhausted = exhausted.total;
@@ -99,13 +100,15 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     std::vector<int> rows;
     for (int p : round.carriedOut.candidates) rows.push_back(p + CAND_REGULAR);
     for (int i = 0; i < size_; ++i)
-        if (fromUsed_[static_cast<std::size_t>(i)] && std::find(rows.begin(), rows.end(), i) == rows.end())
+        if (fromUsed_[static_cast<std::size_t>(i)] &&
+            std::find(rows.begin(), rows.end(), i) == rows.end())
             rows.push_back(i);
     for (int from : rows) {
         if (!fromUsed_[static_cast<std::size_t>(from)]) continue;
         long double* row = &moves_[static_cast<std::size_t>(from * size_)];
         for (int to = CAND_REGULAR; to < size_; ++to)
-            if (row[to] != 0) round.transfers.push_back({positionOf(from), positionOf(to), row[to]});
+            if (row[to] != 0)
+                round.transfers.push_back({positionOf(from), positionOf(to), row[to]});
         // A move to nobody goes to the exhausted pile; no transfer reaches the invalid pile.
         const long double out = row[CAND_EXHAUSTED] + row[CAND_NULL];
         if (out != 0) round.transfers.push_back({positionOf(from), Transfer::kExhausted, out});
@@ -118,8 +121,9 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
         const int p = positionOf(index);
         round.displayOrder.push_back(p);
         const CandidateRound& now = round.candidates[static_cast<std::size_t>(p)];
-        const ResultStatus before = previous != nullptr ? previous->candidates[static_cast<std::size_t>(p)].status
-                                                        : ResultStatus::kContinuing;
+        const ResultStatus before = previous != nullptr
+                                        ? previous->candidates[static_cast<std::size_t>(p)].status
+                                        : ResultStatus::kContinuing;
         if (now.status == before) continue;
         if (now.status == ResultStatus::kElected) {
             round.elected.push_back({p, now.reason});
@@ -138,11 +142,14 @@ void CountRecorder::noteDecision(const Candidate* action) {
     RoundAction& decided = result_.rounds.back().decided;
     decided.kind = kindOf(action);
     decided.candidates.clear();
-    for (const Candidate* c = action; c != nullptr; c = c->nextInAction) decided.candidates.push_back(positionOf(c->index));
+    for (const Candidate* c = action; c != nullptr; c = c->nextInAction)
+        decided.candidates.push_back(positionOf(c->index));
 }
 
 void CountRecorder::finish(const Election& e, CountOutcome outcome) {
-    for (int i = CAND_REGULAR; i < e.candidates.count() && positionOf(i) < static_cast<int>(result_.candidates.size()); ++i) {
+    for (int i = CAND_REGULAR;
+         i < e.candidates.count() && positionOf(i) < static_cast<int>(result_.candidates.size());
+         ++i) {
         const Candidate& c = e.candidates.get(i);
         ResultCandidate& rc = result_.candidates[static_cast<std::size_t>(positionOf(i))];
         rc.status = statusOf(c.status);

@@ -15,7 +15,7 @@
 
 // A candidate's standing at the end of a round.
 enum class ResultStatus : std::uint8_t {
-    kExcluded = 0,    // kept out of the count by the election file
+    kExcluded = 0,  // kept out of the count by the election file
     kDefeated = 1,
     kContinuing = 2,  // neither elected nor defeated (yet)
     kElected = 3,
@@ -37,12 +37,12 @@ enum class ResultReason : std::uint8_t {
 
 // How the count ended.
 enum class CountOutcome : std::uint8_t {
-    kNotCounted = 0,          // the count has not run
-    kCompleted = 1,           // every seat filled
-    kStoppedByOperator = 2,   // the operator stopped the count at a tie, seats still open
-    kCouldNotElectEnough = 3, // nobody left to elect or defeat while seats were open
-    kStalled = 4,             // the count stopped making progress (an internal error)
-    kTooManyElected = 5,      // more elected than seats (an internal error)
+    kNotCounted = 0,           // the count has not run
+    kCompleted = 1,            // every seat filled
+    kStoppedByOperator = 2,    // the operator stopped the count at a tie, seats still open
+    kCouldNotElectEnough = 3,  // nobody left to elect or defeat while seats were open
+    kStalled = 4,              // the count stopped making progress (an internal error)
+    kTooManyElected = 5,       // more elected than seats (an internal error)
 };
 
 // The rule the threshold was computed by; v is the valid vote value, s the seats.
@@ -71,11 +71,11 @@ enum class TieMethod : std::uint8_t {
 };
 
 struct ThresholdInfo {
-    long double value = 0.0L;        // the threshold of the count
+    long double value = 0.0L;  // the threshold of the count
     ThresholdFormula formula = ThresholdFormula::kDroopWhole;
-    long double validVotes = 0.0L;   // v: the value of the valid ballots
-    int seats = 0;                   // s
-    std::string word;                // the election's word for it: "threshold" or "quota"
+    long double validVotes = 0.0L;  // v: the value of the valid ballots
+    int seats = 0;                  // s
+    std::string word;               // the election's word for it: "threshold" or "quota"
 };
 
 // A candidate of the election, as the count left it.
@@ -100,10 +100,10 @@ struct CandidateRound {
 // Votes moved in a round from one candidate to another candidate or to the exhausted pile.
 struct Transfer {
     static constexpr int kExhausted = -1;
-    int from = 0;             // candidate position
-    int to = kExhausted;      // candidate position, or kExhausted
-    long double votes = 0.0L; // the value that arrived (a fraction of each ballot's value when
-                              // a surplus moves fractionally)
+    int from = 0;              // candidate position
+    int to = kExhausted;       // candidate position, or kExhausted
+    long double votes = 0.0L;  // the value that arrived (a fraction of each ballot's value when
+                               // a surplus moves fractionally)
 };
 
 // A status set in a round.
@@ -142,105 +142,138 @@ struct Tie {
 };
 
 struct ResultRound {
-    int number = 0;                      // 1 for the first count of first preferences
-    std::string actionText;              // the report's heading for the round
-    RoundAction carriedOut;              // what this round passed on (kNone in round 1)
-    RoundAction decided;                 // what this round's decision hands to the next round
+    int number = 0;                          // 1 for the first count of first preferences
+    std::string actionText;                  // the report's heading for the round
+    RoundAction carriedOut;                  // what this round passed on (kNone in round 1)
+    RoundAction decided;                     // what this round's decision hands to the next round
     std::vector<CandidateRound> candidates;  // one per ResultCandidate, same order
-    std::vector<int> displayOrder;       // the candidates in the order the round report lists
-                                         // them (elected, continuing, defeated, excluded)
-    long double exhausted = 0.0L;        // the exhausted pile's total at the end of the round
-    long double invalid = 0.0L;          // the invalid pile's total
-    long double exhaustedChange = 0.0L;  // exhausted less the previous round's
-    int ballotsMoved = 0;                // ballots (and parts of split ballots) passed on
-    std::vector<Transfer> transfers;     // this round's moves, by from (in carriedOut order),
-                                         // then to (candidate order, exhausted last); no zeros
-    std::vector<Decision> elected;       // statuses set this round, in the report's order
+    std::vector<int> displayOrder;           // the candidates in the order the round report lists
+                                             // them (elected, continuing, defeated, excluded)
+    long double exhausted = 0.0L;            // the exhausted pile's total at the end of the round
+    long double invalid = 0.0L;              // the invalid pile's total
+    long double exhaustedChange = 0.0L;      // exhausted less the previous round's
+    int ballotsMoved = 0;                    // ballots (and parts of split ballots) passed on
+    std::vector<Transfer> transfers;         // this round's moves, by from (in carriedOut order),
+                                             // then to (candidate order, exhausted last); no zeros
+    std::vector<Decision> elected;           // statuses set this round, in the report's order
     std::vector<Decision> defeated;
-    std::vector<Tie> ties;               // ties met in this round's decision
+    std::vector<Tie> ties;  // ties met in this round's decision
 };
 
 struct CountResult {
     std::vector<std::string> titles;
     int seats = 0;
     ThresholdInfo threshold;
-    std::string roundWord;          // "round", or "count" under the Cambridge rules
-    bool fractional = true;         // surplus moves as a fraction of every ballot (else whole)
+    std::string roundWord;   // "round", or "count" under the Cambridge rules
+    bool fractional = true;  // surplus moves as a fraction of every ballot (else whole)
     std::int32_t validBallots = 0;
     std::int32_t invalidBallots = 0;
-    int earlyDropLimit = 0;         // the .INITIAL-DROP limit named by the election file
-    bool earlyDropWithdrawn = false;  // too few reached it: the early drop was not in force
+    int earlyDropLimit = 0;                   // the .INITIAL-DROP limit named by the election file
+    bool earlyDropWithdrawn = false;          // too few reached it: the early drop was not in force
     std::vector<ResultCandidate> candidates;  // in the order of the election file
     std::vector<ResultRound> rounds;
-    std::vector<int> winners;       // in order of election (round, then the report's order)
+    std::vector<int> winners;  // in order of election (round, then the report's order)
     CountOutcome outcome = CountOutcome::kNotCounted;
 };
 
 inline const char* statusName(ResultStatus s) {
     switch (s) {
-        case ResultStatus::kExcluded: return "excluded";
-        case ResultStatus::kDefeated: return "defeated";
-        case ResultStatus::kContinuing: return "continuing";
-        case ResultStatus::kElected: return "elected";
+        case ResultStatus::kExcluded:
+            return "excluded";
+        case ResultStatus::kDefeated:
+            return "defeated";
+        case ResultStatus::kContinuing:
+            return "continuing";
+        case ResultStatus::kElected:
+            return "elected";
     }
     return "unknown";
 }
 
 inline const char* reasonName(ResultReason r) {
     switch (r) {
-        case ResultReason::kNone: return "none";
-        case ResultReason::kThreshold: return "threshold";
-        case ResultReason::kLowest: return "lowest";
-        case ResultReason::kTieLost: return "tie-lost";
-        case ResultReason::kRestElected: return "rest-elected";
-        case ResultReason::kRestDefeated: return "rest-defeated";
-        case ResultReason::kEarlyDrop: return "early-drop";
-        case ResultReason::kExcluded: return "excluded";
-        case ResultReason::kBatch: return "batch";
-        case ResultReason::kEarlyDropTied: return "early-drop-tied";
+        case ResultReason::kNone:
+            return "none";
+        case ResultReason::kThreshold:
+            return "threshold";
+        case ResultReason::kLowest:
+            return "lowest";
+        case ResultReason::kTieLost:
+            return "tie-lost";
+        case ResultReason::kRestElected:
+            return "rest-elected";
+        case ResultReason::kRestDefeated:
+            return "rest-defeated";
+        case ResultReason::kEarlyDrop:
+            return "early-drop";
+        case ResultReason::kExcluded:
+            return "excluded";
+        case ResultReason::kBatch:
+            return "batch";
+        case ResultReason::kEarlyDropTied:
+            return "early-drop-tied";
     }
     return "unknown";
 }
 
 inline const char* outcomeName(CountOutcome o) {
     switch (o) {
-        case CountOutcome::kNotCounted: return "not-counted";
-        case CountOutcome::kCompleted: return "completed";
-        case CountOutcome::kStoppedByOperator: return "stopped-by-operator";
-        case CountOutcome::kCouldNotElectEnough: return "could-not-elect-enough";
-        case CountOutcome::kStalled: return "stalled";
-        case CountOutcome::kTooManyElected: return "too-many-elected";
+        case CountOutcome::kNotCounted:
+            return "not-counted";
+        case CountOutcome::kCompleted:
+            return "completed";
+        case CountOutcome::kStoppedByOperator:
+            return "stopped-by-operator";
+        case CountOutcome::kCouldNotElectEnough:
+            return "could-not-elect-enough";
+        case CountOutcome::kStalled:
+            return "stalled";
+        case CountOutcome::kTooManyElected:
+            return "too-many-elected";
     }
     return "unknown";
 }
 
 inline const char* formulaName(ThresholdFormula f) {
     switch (f) {
-        case ThresholdFormula::kDroopWhole: return "droop-whole";
-        case ThresholdFormula::kHareWhole: return "hare-whole";
-        case ThresholdFormula::kHare: return "hare";
-        case ThresholdFormula::kMinimumOne: return "minimum-one";
+        case ThresholdFormula::kDroopWhole:
+            return "droop-whole";
+        case ThresholdFormula::kHareWhole:
+            return "hare-whole";
+        case ThresholdFormula::kHare:
+            return "hare";
+        case ThresholdFormula::kMinimumOne:
+            return "minimum-one";
     }
     return "unknown";
 }
 
 inline const char* actionName(ActionKind k) {
     switch (k) {
-        case ActionKind::kNone: return "none";
-        case ActionKind::kSurplus: return "surplus";
-        case ActionKind::kSimultaneousSurpluses: return "simultaneous-surpluses";
-        case ActionKind::kDefeat: return "defeat";
-        case ActionKind::kBatch: return "batch";
-        case ActionKind::kEarlyDrop: return "early-drop";
+        case ActionKind::kNone:
+            return "none";
+        case ActionKind::kSurplus:
+            return "surplus";
+        case ActionKind::kSimultaneousSurpluses:
+            return "simultaneous-surpluses";
+        case ActionKind::kDefeat:
+            return "defeat";
+        case ActionKind::kBatch:
+            return "batch";
+        case ActionKind::kEarlyDrop:
+            return "early-drop";
     }
     return "unknown";
 }
 
 inline const char* tieMethodName(TieMethod m) {
     switch (m) {
-        case TieMethod::kPreviousRound: return "previous-round";
-        case TieMethod::kLot: return "lot";
-        case TieMethod::kOperator: return "operator";
+        case TieMethod::kPreviousRound:
+            return "previous-round";
+        case TieMethod::kLot:
+            return "lot";
+        case TieMethod::kOperator:
+            return "operator";
     }
     return "unknown";
 }

@@ -80,7 +80,8 @@ std::vector<int> transferCounts(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
-        if (line.find(" transferred this ") != std::string::npos && std::isdigit(static_cast<unsigned char>(line[0])))
+        if (line.find(" transferred this ") != std::string::npos &&
+            std::isdigit(static_cast<unsigned char>(line[0])))
             counts.push_back(std::atoi(line.c_str()));
     return counts;
 }
@@ -92,21 +93,28 @@ std::string upper(std::string s) {
 
 std::string expectedStatus(const CandidateRound& c, const std::string& roundWord) {
     switch (c.status) {
-        case ResultStatus::kExcluded: return "EXCLUDED";
-        case ResultStatus::kContinuing: return "CONTINUING";
-        case ResultStatus::kElected: return "ELECTED -- " + ordinalText(c.statusRound) + " " + roundWord;
-        case ResultStatus::kDefeated: return "DEFEATED -- " + ordinalText(c.statusRound) + " " + roundWord;
+        case ResultStatus::kExcluded:
+            return "EXCLUDED";
+        case ResultStatus::kContinuing:
+            return "CONTINUING";
+        case ResultStatus::kElected:
+            return "ELECTED -- " + ordinalText(c.statusRound) + " " + roundWord;
+        case ResultStatus::kDefeated:
+            return "DEFEATED -- " + ordinalText(c.statusRound) + " " + roundWord;
     }
     return "?";
 }
 
 CountOutcome outcomeInReport(const std::string& text) {
-    if (text.find("\nELECTION COUNT SUCCESSFULLY COMPLETED\n") != std::string::npos) return CountOutcome::kCompleted;
+    if (text.find("\nELECTION COUNT SUCCESSFULLY COMPLETED\n") != std::string::npos)
+        return CountOutcome::kCompleted;
     if (text.find("\nELECTION NOT COMPLETED -- STOPPED BY USER\n") != std::string::npos)
         return CountOutcome::kStoppedByOperator;
-    if (text.find("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n") != std::string::npos)
+    if (text.find("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n") !=
+        std::string::npos)
         return CountOutcome::kCouldNotElectEnough;
-    if (text.find("THE COUNT STOPPED MAKING PROGRESS") != std::string::npos) return CountOutcome::kStalled;
+    if (text.find("THE COUNT STOPPED MAKING PROGRESS") != std::string::npos)
+        return CountOutcome::kStalled;
     return CountOutcome::kNotCounted;
 }
 
@@ -141,8 +149,8 @@ void expectEveryVoteKept(const CountResult& result, std::size_t r, long double a
     for (const Transfer& t : got.transfers) {
         EXPECT_NE(t.votes, 0);
         EXPECT_NE(t.from, t.to);
-        ASSERT_TRUE(std::find(got.carriedOut.candidates.begin(), got.carriedOut.candidates.end(), t.from) !=
-                    got.carriedOut.candidates.end())
+        ASSERT_TRUE(std::find(got.carriedOut.candidates.begin(), got.carriedOut.candidates.end(),
+                              t.from) != got.carriedOut.candidates.end())
             << "a transfer from a candidate the round did not pass on";
         out[static_cast<std::size_t>(t.from)] += t.votes;
         if (t.to == Transfer::kExhausted)
@@ -155,12 +163,13 @@ void expectEveryVoteKept(const CountResult& result, std::size_t r, long double a
     }
     for (std::size_t p = 0; p < got.candidates.size(); ++p) {
         SCOPED_TRACE(result.candidates[p].name);
-        EXPECT_NEAR(static_cast<double>(in[p] - out[p]), static_cast<double>(r == 0 ? 0 : got.candidates[p].change),
+        EXPECT_NEAR(static_cast<double>(in[p] - out[p]),
+                    static_cast<double>(r == 0 ? 0 : got.candidates[p].change),
                     static_cast<double>(kept))
             << "transfers do not account for the change";
     }
-    EXPECT_NEAR(static_cast<double>(toExhausted), static_cast<double>(r == 0 ? 0 : got.exhaustedChange),
-                static_cast<double>(kept));
+    EXPECT_NEAR(static_cast<double>(toExhausted),
+                static_cast<double>(r == 0 ? 0 : got.exhaustedChange), static_cast<double>(kept));
     if (r > 0) {
         EXPECT_EQ(got.carriedOut.candidates, result.rounds[r - 1].decided.candidates);
     }
@@ -170,12 +179,12 @@ void expectEveryVoteKept(const CountResult& result, std::size_t r, long double a
                              got.carriedOut.kind == ActionKind::kSimultaneousSurpluses;
         EXPECT_EQ(s, surplus ? ResultStatus::kElected : ResultStatus::kDefeated);
     }
-
 }
 
 // The votes of round r's transfer from the candidate with code `from` to `to` ("" for the
 // exhausted pile); 0 when there is none.
-long double movedVotes(const CountResult& result, std::size_t r, const std::string& from, const std::string& to) {
+long double movedVotes(const CountResult& result, std::size_t r, const std::string& from,
+                       const std::string& to) {
     auto position = [&](const std::string& code) {
         for (std::size_t p = 0; p < result.candidates.size(); ++p)
             if (result.candidates[p].code == code) return static_cast<int>(p);
@@ -190,7 +199,8 @@ long double movedVotes(const CountResult& result, std::size_t r, const std::stri
 // them ("s" stops the count, a number chooses that row, an empty line the first).
 void loadGoldenCase(TallyHarness& h, const fs::path& source) {
     for (const auto& entry : fs::directory_iterator(source))
-        if (entry.is_regular_file()) h.write(entry.path().filename().string(), golden::readFile(entry.path()));
+        if (entry.is_regular_file())
+            h.write(entry.path().filename().string(), golden::readFile(entry.path()));
     if (fs::exists(source / "answers")) {
         std::istringstream answers(golden::readFile(source / "answers"));
         std::string a;
@@ -222,7 +232,8 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
 
     // Every vote there is, counted from the ballots before the count touches them.
     long double allVotes = 0;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) allVotes += b->value;
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+        allVotes += b->value;
     (void)e.tally();
 
     const CountResult& result = e.result();
@@ -255,12 +266,17 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
             const int p = got.displayOrder[k];
             const CandidateRound& c = got.candidates[static_cast<std::size_t>(p)];
             SCOPED_TRACE(want.rows[k].name);
-            EXPECT_EQ(result.candidates[static_cast<std::size_t>(p)].name.substr(0, 23).find(want.rows[k].name), 0u);
-            EXPECT_NEAR(static_cast<double>(c.total), static_cast<double>(want.rows[k].total), static_cast<double>(shown));
-            EXPECT_NEAR(static_cast<double>(c.change), static_cast<double>(want.rows[k].change), static_cast<double>(shown));
+            EXPECT_EQ(result.candidates[static_cast<std::size_t>(p)].name.substr(0, 23).find(
+                          want.rows[k].name),
+                      0u);
+            EXPECT_NEAR(static_cast<double>(c.total), static_cast<double>(want.rows[k].total),
+                        static_cast<double>(shown));
+            EXPECT_NEAR(static_cast<double>(c.change), static_cast<double>(want.rows[k].change),
+                        static_cast<double>(shown));
             EXPECT_EQ(expectedStatus(c, roundWord), want.rows[k].status);
         }
-        EXPECT_NEAR(static_cast<double>(got.exhausted), static_cast<double>(want.exhausted.total), static_cast<double>(shown));
+        EXPECT_NEAR(static_cast<double>(got.exhausted), static_cast<double>(want.exhausted.total),
+                    static_cast<double>(shown));
 
         expectEveryVoteKept(result, r, allVotes);
 
@@ -268,19 +284,22 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
         std::vector<int> changed;
         for (std::size_t p = 0; p < got.candidates.size(); ++p) {
             const CandidateRound& c = got.candidates[p];
-            if ((c.status == ResultStatus::kElected || c.status == ResultStatus::kDefeated) && c.statusRound == got.number)
+            if ((c.status == ResultStatus::kElected || c.status == ResultStatus::kDefeated) &&
+                c.statusRound == got.number)
                 changed.push_back(static_cast<int>(p));
         }
         std::vector<int> listed;
-        for (const Decision& d : got.elected) listed.push_back(d.candidate), electedInOrder.push_back(d.candidate);
+        for (const Decision& d : got.elected)
+            listed.push_back(d.candidate), electedInOrder.push_back(d.candidate);
         for (const Decision& d : got.defeated) listed.push_back(d.candidate);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, changed);
         for (const Decision& d : got.defeated) {
             if (d.reason != ResultReason::kTieLost) continue;
             ++tieLosses;
-            EXPECT_TRUE(std::any_of(got.ties.begin(), got.ties.end(), [&](const Tie& t) { return t.chosen == d.candidate; }))
-                << "a defeat by tie without its tie";
+            EXPECT_TRUE(std::any_of(got.ties.begin(), got.ties.end(), [&](const Tie& t) {
+                return t.chosen == d.candidate;
+            })) << "a defeat by tie without its tie";
         }
         for (const Tie& t : got.ties) {
             EXPECT_EQ(t.round, got.number);
@@ -298,7 +317,8 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
                 seedRandom(s.seed);
                 EXPECT_EQ(nextRandom(), s.draw);
                 EXPECT_EQ(s.seed, static_cast<std::uint32_t>(s.clock) & 0xffffu);
-                EXPECT_EQ(t.tied[static_cast<std::size_t>(s.draw) % t.tied.size()].candidate, s.chosen);
+                EXPECT_EQ(t.tied[static_cast<std::size_t>(s.draw) % t.tied.size()].candidate,
+                          s.chosen);
             }
         }
     }
@@ -308,7 +328,8 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
     EXPECT_EQ(tiesDecided, tieLosses);
     EXPECT_EQ(result.winners, electedInOrder);
     int electedAtEnd = 0;
-    for (const ResultCandidate& c : result.candidates) electedAtEnd += c.status == ResultStatus::kElected ? 1 : 0;
+    for (const ResultCandidate& c : result.candidates)
+        electedAtEnd += c.status == ResultStatus::kElected ? 1 : 0;
     EXPECT_EQ(static_cast<int>(result.winners.size()), electedAtEnd);
     EXPECT_EQ(electedAtEnd, e.numElected);
 }
@@ -330,24 +351,36 @@ TEST(CountResultTransfers, SplitBallotsAreMovesOfTheirParts) {
     } cases[] = {
         {"a defeated candidate's ballot split on its way on",
          "1) A\n2) A\n3) A\n4) B\n5) B\n6) C\n7) C\n8) C\n9) D, B = C\n",
-         {{1, "D", "B", 0.5L}, {1, "D", "C", 0.5L}, {2, "B", "C", 0.5L}, {2, "B", "", 2}, {3, "A", "", 3}}},
+         {{1, "D", "B", 0.5L},
+          {1, "D", "C", 0.5L},
+          {2, "B", "C", 0.5L},
+          {2, "B", "", 2},
+          {3, "A", "", 3}}},
         // B, C and D fall together: B's halves become ballots of their own, C's halves are
         // the last parts and carry their ballots on, both split again over E = F; when E
         // falls, its quarters pass to their partner F.
         {"parts of a group that fell together, then parts passed to the partner",
          "1) A\n2) A\n3) A\n4) A\n5) E\n6) E\n7) E\n8) E\n9) F\n10) F\n11) F\n12) F\n13) F\n"
          "14) B = C, E = F\n15) B = C, E = F\n16) C\n",
-         {{1, "B", "E", 0.5L}, {1, "B", "F", 0.5L}, {1, "C", "E", 0.5L}, {1, "C", "F", 0.5L}, {1, "C", "", 1},
-          {2, "A", "", 4}, {3, "E", "F", 1}, {3, "E", "", 4}}},
+         {{1, "B", "E", 0.5L},
+          {1, "B", "F", 0.5L},
+          {1, "C", "E", 0.5L},
+          {1, "C", "F", 0.5L},
+          {1, "C", "", 1},
+          {2, "A", "", 4},
+          {3, "E", "F", 1},
+          {3, "E", "", 4}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TallyHarness h;
-        h.loadText(".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
-                   ".CANDIDATE D, \"Dee\"\n.CANDIDATE E, \"Eve\"\n.CANDIDATE F, \"Fay\"\n" +
-                   std::string(k.ballots));
+        h.loadText(
+            ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
+            ".CANDIDATE D, \"Dee\"\n.CANDIDATE E, \"Eve\"\n.CANDIDATE F, \"Fay\"\n" +
+            std::string(k.ballots));
         long double allVotes = 0;
-        for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) allVotes += b->value;
+        for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
+            allVotes += b->value;
         (void)h.election().tally();
         const CountResult& result = h.election().result();
         for (std::size_t r = 0; r < result.rounds.size(); ++r) {
@@ -357,7 +390,8 @@ TEST(CountResultTransfers, SplitBallotsAreMovesOfTheirParts) {
         std::size_t listed = 0;
         for (const Move& m : k.moves) {
             ASSERT_LT(m.round, result.rounds.size());
-            EXPECT_EQ(movedVotes(result, m.round, m.from, m.to), m.votes) << m.from << " -> " << m.to;
+            EXPECT_EQ(movedVotes(result, m.round, m.from, m.to), m.votes)
+                << m.from << " -> " << m.to;
         }
         for (const Move& m : k.moves) listed += m.round < result.rounds.size() ? 1 : 0;
         std::size_t all = 0;
@@ -382,13 +416,34 @@ TEST(CountResultTies, EachMethodIsRecordedWithItsChoice) {
         const char* chosen;  // "" when the count was stopped
         CountOutcome outcome;
     } cases[] = {
-        {"count-tie-by-lot", 1, {"C", "D"}, 1, {{TieMethod::kLot, "D"}}, "D", CountOutcome::kCompleted},
-        {"count-tie-previous-round", 2, {"B", "C"}, 3, {{TieMethod::kPreviousRound, "C"}}, "C",
+        {"count-tie-by-lot",
+         1,
+         {"C", "D"},
+         1,
+         {{TieMethod::kLot, "D"}},
+         "D",
          CountOutcome::kCompleted},
-        {"count-tie-operator", 2, {"B", "C"}, 2,
-         {{TieMethod::kPreviousRound, ""}, {TieMethod::kOperator, "C"}}, "C", CountOutcome::kCompleted},
-        {"count-tie-stopped", 1, {"B", "C"}, 2,
-         {{TieMethod::kPreviousRound, ""}, {TieMethod::kOperator, ""}}, "", CountOutcome::kStoppedByOperator},
+        {"count-tie-previous-round",
+         2,
+         {"B", "C"},
+         3,
+         {{TieMethod::kPreviousRound, "C"}},
+         "C",
+         CountOutcome::kCompleted},
+        {"count-tie-operator",
+         2,
+         {"B", "C"},
+         2,
+         {{TieMethod::kPreviousRound, ""}, {TieMethod::kOperator, "C"}},
+         "C",
+         CountOutcome::kCompleted},
+        {"count-tie-stopped",
+         1,
+         {"B", "C"},
+         2,
+         {{TieMethod::kPreviousRound, ""}, {TieMethod::kOperator, ""}},
+         "",
+         CountOutcome::kStoppedByOperator},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.golden);
@@ -397,7 +452,9 @@ TEST(CountResultTies, EachMethodIsRecordedWithItsChoice) {
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         (void)h.election().tally();
         const CountResult& result = h.election().result();
-        auto code = [&](int p) { return p < 0 ? std::string() : result.candidates[static_cast<std::size_t>(p)].code; };
+        auto code = [&](int p) {
+            return p < 0 ? std::string() : result.candidates[static_cast<std::size_t>(p)].code;
+        };
         EXPECT_EQ(result.outcome, k.outcome);
         std::vector<const Tie*> ties;
         for (const ResultRound& r : result.rounds)
@@ -423,7 +480,8 @@ TEST(CountResultTies, EachMethodIsRecordedWithItsChoice) {
             EXPECT_EQ(last.seed, 914239440u & 0xffffu);
         }
         if (tie.steps.front().method == TieMethod::kPreviousRound) {
-            EXPECT_NE(tie.steps.front().explanation.find("PREVIOUS ROUND TIEBREAKING METHOD"), std::string::npos);
+            EXPECT_NE(tie.steps.front().explanation.find("PREVIOUS ROUND TIEBREAKING METHOD"),
+                      std::string::npos);
         }
     }
 }

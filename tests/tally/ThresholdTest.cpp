@@ -18,6 +18,7 @@ struct ThresholdCase {
     bool hare;
     bool fractionalThreshold;
     long double want;
+    ThresholdFormula formula;  // the rule the count result names
 };
 
 class Threshold : public ::testing::TestWithParam<ThresholdCase> {};
@@ -33,22 +34,26 @@ TEST_P(Threshold, FollowsTheRules) {
     e.rules.hareThreshold = c.hare;
     e.rules.fractionalThreshold = c.fractionalThreshold;
     EXPECT_EQ(e.computeThreshold(), c.want);
+    ThresholdFormula formula = ThresholdFormula::kMinimumOne;
+    if (c.formula == ThresholdFormula::kMinimumOne) formula = ThresholdFormula::kDroopWhole;
+    EXPECT_EQ(e.computeThreshold(&formula), c.want);
+    EXPECT_EQ(formula, c.formula) << formulaName(formula);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Threshold,
     ::testing::Values(
-        ThresholdCase{"DroopWhole", 100, 2, true, false, false, 34},
-        ThresholdCase{"DroopFractionalMarkStaysWhole", 100, 2, true, false, true, 34},
-        ThresholdCase{"HareFractional", 100, 3, true, true, true, 100.0L / 3},
-        ThresholdCase{"HareWhole", 100, 3, true, true, false, 33},
-        ThresholdCase{"RandomHareRaisedToOne", 2, 3, false, true, false, 1},
-        ThresholdCase{"FractionalDroopUnusableFallsToHare", 2, 3, true, false, false, 2.0L / 3},
-        ThresholdCase{"RandomDroop", 100, 2, false, false, false, 34},
-        ThresholdCase{"RandomDroopKeptWhenUnusable", 2, 3, false, false, false, 1},
-        ThresholdCase{"RandomHare", 100, 3, false, true, false, 33},
-        ThresholdCase{"HareWholeUnusableAsDroop", 2, 3, true, true, false, 2.0L / 3},
-        ThresholdCase{"FractionalValues", 10.5L, 2, true, false, false, 4}),
+        ThresholdCase{"DroopWhole", 100, 2, true, false, false, 34, ThresholdFormula::kDroopWhole},
+        ThresholdCase{"DroopFractionalMarkStaysWhole", 100, 2, true, false, true, 34, ThresholdFormula::kDroopWhole},
+        ThresholdCase{"HareFractional", 100, 3, true, true, true, 100.0L / 3, ThresholdFormula::kHare},
+        ThresholdCase{"HareWhole", 100, 3, true, true, false, 33, ThresholdFormula::kHareWhole},
+        ThresholdCase{"RandomHareRaisedToOne", 2, 3, false, true, false, 1, ThresholdFormula::kMinimumOne},
+        ThresholdCase{"FractionalDroopUnusableFallsToHare", 2, 3, true, false, false, 2.0L / 3, ThresholdFormula::kHare},
+        ThresholdCase{"RandomDroop", 100, 2, false, false, false, 34, ThresholdFormula::kDroopWhole},
+        ThresholdCase{"RandomDroopKeptWhenUnusable", 2, 3, false, false, false, 1, ThresholdFormula::kDroopWhole},
+        ThresholdCase{"RandomHare", 100, 3, false, true, false, 33, ThresholdFormula::kHareWhole},
+        ThresholdCase{"HareWholeUnusableAsDroop", 2, 3, true, true, false, 2.0L / 3, ThresholdFormula::kHare},
+        ThresholdCase{"FractionalValues", 10.5L, 2, true, false, false, 4, ThresholdFormula::kDroopWhole}),
     [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
 
 TEST(Ordinal, Suffixes) {
