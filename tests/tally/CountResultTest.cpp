@@ -314,8 +314,9 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
             for (const TieStep& s : t.steps) {
                 if (s.method != TieMethod::kLot) continue;
                 // The lot can be drawn again from what the result says.
-                seedRandom(s.seed);
-                EXPECT_EQ(nextRandom(), s.draw);
+                Clock generator(0);
+                generator.seedRandom(s.seed);
+                EXPECT_EQ(generator.nextRandom(), s.draw);
                 EXPECT_EQ(s.seed, static_cast<std::uint32_t>(s.clock) & 0xffffu);
                 EXPECT_EQ(t.tied[static_cast<std::size_t>(s.draw) % t.tied.size()].candidate,
                           s.chosen);
