@@ -164,6 +164,34 @@ void BM_FinalPiles(benchmark::State& state, const Workload* s) {
     }
 }
 
+// One ballot line joined from 800,000 physical lines by backslashes, between ordinary ones:
+// joining is linear, so this loads in the time of reading the file.
+void BM_LoadJoinedLines(benchmark::State& state) {
+    fs::path folder = dataDir() / "joined-800000";
+    fs::path file = folder / "election.in";
+    if (!fs::exists(file)) {
+        fs::create_directories(folder);
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        if (out == nullptr) {
+            state.SkipWithError("cannot write the joined-lines file");
+            return;
+        }
+        std::fputs(".CANDIDATE A, \"A\"\n.CANDIDATE B, \"B\"\n1) A\n.TITLE ", out);
+        for (int i = 0; i < 800000; ++i) std::fputs("joined \\\n", out);
+        std::fputs("end\n2) B\n", out);
+        std::fclose(out);
+    }
+    const std::string path = fs::absolute(file).string();
+    benchContext().setReportFolder(folder);
+    for (auto _ : state) {
+        auto e = std::make_unique<Election>(benchContext());
+        if (e->load(path) != kLoadOk) state.SkipWithError("the joined-lines file did not load");
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +215,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);
+    benchmark::RegisterBenchmark("load/joined_800000_lines", BM_LoadJoinedLines)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -190,6 +190,7 @@ LoadStatus testElection(const char* path, Election& e) {
     e.rules.operatorAbsent = 1;
     second->openFiles = e.openFiles;  // a .TEST that reaches itself is refused like an include
     second->fileFolder = e.fileFolder;
+    second->fileSource = e.fileSource;
     std::unique_ptr<ProgressDialog> progress =
         e.context().operations().createProgressDialog("Reading in ballots...", 50);
     progress->show();

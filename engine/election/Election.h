@@ -13,6 +13,7 @@
 #include "election/BallotStore.h"
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
+#include "election/LineReader.h"
 #include "foundation/Context.h"
 #include "foundation/ProgressDialog.h"
 #include "foundation/ReportFile.h"
@@ -99,9 +100,22 @@ public:
     VaryingValuesCheck varyingValues;
     // Paths of the files being read, outermost first (a file that reaches itself is refused).
     std::vector<std::string> openFiles;
+    // Files nested deeper than this below the election file (through .INCLUDE, .USE and
+    // .TEST) are refused: every level holds a little of the stack and a file's block.
+    static constexpr std::size_t kMaxIncludeDepth = 1000;
+    // Where the reader takes the bytes of every file of this load (and of its .TEST
+    // elections); empty members mean the system's read and realloc.
+    FileSource fileSource;
 
     // --- Reading (election file reader) ---
+    // Reads one file into this election: kLoadOk, or the status of the first failing line
+    // (its error report is in loadrep.out), kLoadOpenFailed for a file that is missing or is
+    // no regular file, kLoadNestingRefused / kLoadNestingTooDeep for a file that reaches
+    // itself or lies too deep, kLoadReadFailed when reading failed before the end.
     LoadStatus readFile(const std::string& path);
+    // The head of the error report of a failing line, up to "   error type: ".
+    void writeLineError(const std::string& path, int lineNumber, std::string_view contents,
+                        bool shorten);
     LoadStatus loadChecks();
     void writeRulesSummary();
     bool formatCheck();

@@ -1,11 +1,18 @@
 // The election-file reader: the file dialog, reading line by line with continuation lines,
 // comments, directives and ballot lines, nested files, and the account in loadrep.out.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "election/Directives.h"
 #include "election/Election.h"
+#include "election/LineReader.h"
 #include "foundation/Clock.h"
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
@@ -24,17 +31,20 @@ const char* errorTypeText(LoadStatus status) {
             return "the line holds a NUL byte or a lone carriage return (is this a text file?)\n";
         case kLoadValueOutOfRange: return "a ballot value was out of range (0 to 32767)\n";
         case kLoadTooManyRankings: return "the ballot holds more than 32766 rankings\n";
+        case kLoadReadFailed: return "a file could not be read to its end\n";
+        case kLoadLineTooLong:
+            return "the line is longer than 16777216 characters (is this an election file?)\n";
+        case kLoadNestingTooDeep: return "files are nested more than 1000 deep\n";
         default: return "Unknown! -- program error, perhaps\n";
     }
 }
 
-// True when a physical line holds a NUL byte, or a carriage return with more than carriage
-// returns after it.
-bool isDamaged(const std::string& line) {
-    if (line.find('\0') != std::string::npos) return true;
-    std::size_t cr = line.find('\r');
-    return cr != std::string::npos && line.find_first_not_of('\r', cr) != std::string::npos;
-}
+// How much of a line too long to hold the error report quotes.
+constexpr std::size_t kQuotedStartLength = 80;
+
+// The error types below name these limits.
+static_assert(LineReader::kMaxLineLength == 16777216);
+static_assert(Election::kMaxIncludeDepth == 1000);
 
 // The path as the nesting check compares it: absolute and without "." or ".." parts.
 std::string identityOf(const std::string& path) {
@@ -93,15 +103,21 @@ LoadStatus Election::readFile(const std::string& path) {
     // The path is quoted as written; a relative one is found from the election file's folder.
     std::filesystem::path where(path);
     if (where.is_relative() && !fileFolder.empty()) where = fileFolder / where;
-    std::error_code ec;
-    ReportFile input(where.string().c_str());
     // Only a regular file is read: a folder holds no lines, and a pipe or a device could keep
-    // the reader waiting, or reading, for ever.
-    if (!std::filesystem::is_regular_file(where, ec) || !input.open("rt")) {
+    // the reader waiting, or reading, for ever. Opening without waiting and asking the open
+    // file what it is leaves no moment in which the name could change its meaning.
+    int fd = ::open(where.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
         loadReport.writeText(
             format("Failed to open file \"%s\".  File is probably missing.\n", path.c_str()));
         return kLoadOpenFailed;
     }
+    LineReader input(fd, static_cast<std::size_t>(info.st_size), fileSource);
     std::string identity = identityOf(where.string());
     for (const std::string& open : openFiles) {
         if (open == identity) {
@@ -111,56 +127,63 @@ LoadStatus Election::readFile(const std::string& path) {
             return kLoadNestingRefused;
         }
     }
+    if (openFiles.size() > kMaxIncludeDepth) {
+        loadReport.writeText(format("Refused to read file \"%s\": files are nested more than %d deep.\n",
+                                    path.c_str(), static_cast<int>(kMaxIncludeDepth)));
+        return kLoadNestingTooDeep;
+    }
     openFiles.push_back(identity);
     loadReport.writeText(format("(Reading file \"%s\"...)\n", path.c_str()));
 
     String line("", 250);
-    String continuation("", 250);
     String word;
     LoadStatus status = kLoadOk;
     bool goOn = true;
     bool operatorStop = false;
     int lineNumber = 1;
-    std::string physical;
-    while (goOn && input.readLine(physical)) {
-        // A NUL byte would silently cut the line short, and a carriage return inside it hides
-        // the lines of a file with old Macintosh line ends: such a line is refused.
-        bool damaged = isDamaged(physical);
-        line.assign(std::string_view(physical));
-        // A physical line ending in a backslash continues on the next one.
-        while (line.last() == '\\') {
-            line.replaceLast(' ');
-            if (!input.readLine(physical)) break;
-            damaged = damaged || isDamaged(physical);
-            continuation.assign(std::string_view(physical));
-            continuation.skipBlanks();
-            line.append(continuation.view());
-        }
-        line.skipBlanks();
-        char first = line.at(0);
-        if (damaged) {
-            status = kLoadBadCharacter;
-        } else if (first == '\0' || first == '#') {
-            // a comment
-        } else if (first == '.') {
-            status = handleDirective(line, word, *this);
-        } else if (rules.vacancyCandidate == nullptr || rules.vacancyCandidate == finalPileCandidate) {
-            ballots.addLine(line.text());
-            status = ballots.lineStatus;
-            if (status == kLoadBadWord) word.assign(ballots.lastBadWord.view());
-            if (progress != nullptr) {
-                progress->step();
-                if (progress->wasCancelled()) {
-                    operatorStop = true;
-                    goOn = false;
+    while (goOn) {
+        const LineReader::Result got = input.next();
+        if (got == LineReader::kEnd) break;
+        std::string_view text = input.line();
+        while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+        // Memory can run out in any part of a line's handling (a directive's words, a
+        // ballot's rankings): that line then fails like one the reader had no room for.
+        try {
+            if (got == LineReader::kReadError) {
+                loadReport.writeText(format("Failed to read file \"%s\" to its end: %s.\n", path.c_str(),
+                                            std::strerror(input.errorNumber())));
+                status = kLoadReadFailed;
+            } else if (got == LineReader::kNoMemory) {
+                status = kLoadNoMemory;
+            } else if (got == LineReader::kTooLong) {
+                status = kLoadLineTooLong;
+            } else if (input.damaged()) {
+                // A NUL byte would silently cut the line short, and a carriage return inside
+                // it hides the lines of a file with old Macintosh line ends.
+                status = kLoadBadCharacter;
+            } else if (text.empty() || text.front() == '#') {
+                // a comment
+            } else if (text.front() == '.') {
+                line.assign(text);
+                status = handleDirective(line, word, *this);
+            } else if (rules.vacancyCandidate == nullptr ||
+                       rules.vacancyCandidate == finalPileCandidate) {
+                ballots.addLine(text.data());
+                status = ballots.lineStatus;
+                if (status == kLoadBadWord) word.assign(ballots.lastBadWord.view());
+                if (progress != nullptr) {
+                    progress->step();
+                    if (progress->wasCancelled()) {
+                        operatorStop = true;
+                        goOn = false;
+                    }
                 }
             }
+        } catch (const std::bad_alloc&) {
+            status = kLoadNoMemory;
         }
         if (status != kLoadOk) {
-            loadReport.writeText(format(
-                "%s on reading a line:  file \"%s\", line #%d\n  line contents: \"%s\"\n", "ERROR",
-                path.c_str(), lineNumber, line.text()));
-            loadReport.writeText("   error type: ");
+            writeLineError(path, lineNumber, text, status == kLoadLineTooLong);
             if (status == kLoadBadWord) {
                 loadReport.writeText("did not recognize a word or term:  \"");
                 loadReport.writeText(word.view());
@@ -177,9 +200,22 @@ LoadStatus Election::readFile(const std::string& path) {
         ++lineNumber;
     }
     loadReport.writeText(format("(Finished reading file \"%s\".)\n", path.c_str()));
-    input.close();
     openFiles.pop_back();
     return status;
+}
+
+void Election::writeLineError(const std::string& path, int lineNumber, std::string_view contents,
+                              bool shorten) {
+    // The line is quoted as far as its first NUL byte; a line too long to hold is quoted by
+    // its start only.
+    contents = contents.substr(0, contents.find('\0'));
+    bool cut = shorten && contents.size() > kQuotedStartLength;
+    if (cut) contents = contents.substr(0, kQuotedStartLength);
+    loadReport.writeText(format("%s on reading a line:  file \"%s\", line #%d\n  line contents: \"",
+                                "ERROR", path.c_str(), lineNumber));
+    loadReport.writeText(contents);
+    loadReport.writeText(cut ? "...\"\n" : "\"\n");
+    loadReport.writeText("   error type: ");
 }
 
 bool Election::formatCheck() {

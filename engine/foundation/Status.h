@@ -7,7 +7,7 @@ enum [[nodiscard]] LoadStatus : std::int16_t {
     kLoadOk = 0,               // success
     kLoadCancelled = 1,        // the operator cancelled the file dialog or stopped the reading
     kLoadFailed = 2,           // no valid ballots, bad ballot format, failed verification, other
-    kLoadNoMemory = 3,         // out of memory while storing a ballot
+    kLoadNoMemory = 3,         // out of memory while reading a line or storing a ballot
     kLoadBadWord = 4,          // a word or term was not recognised
     kLoadIdTooLong = 5,        // a ballot's ID field was too long
     kLoadVaryingValues = 6,    // varying ballot values while only whole ballots are transferred
@@ -17,6 +17,9 @@ enum [[nodiscard]] LoadStatus : std::int16_t {
     kLoadBadCharacter = 12,    // a line holds a NUL byte or a lone carriage return
     kLoadValueOutOfRange = 13, // a BALLOT-VALUE field is negative or above 32767
     kLoadTooManyRankings = 14, // a ballot line holds more rankings than a ballot can walk
+    kLoadReadFailed = 15,      // reading a file failed before its end (an I/O error)
+    kLoadLineTooLong = 16,     // a logical line is longer than the reader holds
+    kLoadNestingTooDeep = 17,  // included files are nested deeper than the reader follows
 };
 
 // Report codes of the reporter: 5000 and above are errors, lower codes warnings.

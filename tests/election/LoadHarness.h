@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "election/Election.h"
 #include "support/Golden.h"
@@ -27,11 +28,14 @@ public:
     void write(const std::string& name, const std::string& text) {
         golden::writeFile(dir_.path() / name, text);
     }
+    std::filesystem::path path(const std::string& name) const { return dir_.path() / name; }
 
     // Loads election.in as Election > Load does: load, then verify when the load succeeded.
-    LoadStatus load(const std::string& name = "election.in") {
+    // The files are read through source (the system's read by default).
+    LoadStatus load(const std::string& name = "election.in", FileSource source = {}) {
         election_.reset();
         election_ = std::make_unique<Election>(context_);
+        election_->fileSource = std::move(source);
         context_.setReportCopy(&election_->electionOut);
         LoadStatus status = election_->load((dir_.path() / name).string());
         if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;

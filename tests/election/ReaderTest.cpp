@@ -3,7 +3,14 @@
 // check and the cancelled dialog, each through a small election file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "election/LoadHarness.h"
@@ -11,6 +18,27 @@
 namespace {
 
 const std::string kAb = ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n";
+
+// Reads every file as the system does, except that the named file fails with EIO once
+// `bytes` of it have been read.
+FileSource failingAfter(const std::filesystem::path& victim, std::size_t bytes) {
+    struct stat v {};
+    EXPECT_EQ(::stat(victim.c_str(), &v), 0);
+    auto delivered = std::make_shared<std::size_t>(0);
+    FileSource source;
+    source.read = [ino = v.st_ino, bytes, delivered](int fd, char* buffer, std::size_t size) -> long {
+        struct stat s {};
+        if (::fstat(fd, &s) != 0 || s.st_ino != ino) return static_cast<long>(::read(fd, buffer, size));
+        if (*delivered == bytes) {
+            errno = EIO;
+            return -1;
+        }
+        long n = static_cast<long>(::read(fd, buffer, std::min(size, bytes - *delivered)));
+        if (n > 0) *delivered += static_cast<std::size_t>(n);
+        return n;
+    };
+    return source;
+}
 
 std::string rankingsOf(Election& e, const Ballot& b) {
     std::string text = b.asText(e.candidates);
@@ -128,6 +156,90 @@ TEST(Reader, LinesLongerThan499CharactersAreReadWhole) {
     EXPECT_EQ(rankingsOf(e, *e.ballots.first()), rankings + "\n");
     EXPECT_EQ(e.titles.count(), 1);
     EXPECT_EQ(std::string(e.titles.at(0).text()), std::string(510, 'T') + "7) B");
+}
+
+// A read error is never taken for the end of the file: the ballots after it would be lost.
+TEST(Reader, AReadErrorFailsTheLoad) {
+    std::string ballots;
+    for (int i = 1; i <= 3000; ++i) ballots += std::to_string(i) + ") A\n";
+    const std::string first1000 = ballots.substr(0, ballots.find("1001) "));
+    const std::string failed =
+        "Failed to read file \"%s\" to its end: Input/output error.\n"
+        "ERROR on reading a line:  file \"%s\", line #%d\n"
+        "  line contents: \"\"\n"
+        "   error type: a file could not be read to its end\n";
+    auto failedAt = [&failed](const std::string& file, int line) {
+        std::string text = failed;
+        for (std::size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, file);
+        return text.replace(text.find("%d"), 2, std::to_string(line));
+    };
+    {
+        SCOPED_TRACE("in the election file");
+        LoadHarness h;
+        h.write("election.in", kAb + ballots);
+        EXPECT_EQ(h.load("election.in", failingAfter(h.path("election.in"), kAb.size() + first1000.size())),
+                  kLoadReadFailed);
+        EXPECT_EQ(h.report(), "(Reading file \"election.in\"...)\n" + failedAt("election.in", 1003) +
+                                  "(Finished reading file \"election.in\".)\n");
+        EXPECT_EQ(h.election().ballots.validCount, 1000);
+        EXPECT_EQ(h.election().loadOk, 0);
+    }
+    SCOPED_TRACE("in an included file");
+    LoadHarness h;
+    h.write("election.in", kAb + ".INCLUDE more.in\n0) B\n");
+    h.write("more.in", ballots);
+    EXPECT_EQ(h.load("election.in", failingAfter(h.path("more.in"), first1000.size())), kLoadReadFailed);
+    EXPECT_EQ(h.report(), "(Reading file \"election.in\"...)\n(Reading file \"more.in\"...)\n" +
+                              failedAt("more.in", 1001) + "(Finished reading file \"more.in\".)\n" +
+                              "ERROR on reading a line:  file \"election.in\", line #3\n"
+                              "  line contents: \".INCLUDE more.in\"\n"
+                              "   error type: a file could not be read to its end\n"
+                              "(Finished reading file \"election.in\".)\n");
+    EXPECT_EQ(h.election().ballots.validCount, 1000);
+}
+
+// An editor's byte-order mark in front of a file is no part of its first line.
+TEST(Reader, AByteOrderMarkIsSkippedInEveryFile) {
+    const std::string mark = "\xEF\xBB\xBF";
+    LoadHarness h;
+    h.write("election.in", mark + ".ELECT 2\n" + kAb + ".INCLUDE more.in\n");
+    h.write("more.in", mark + "1) A\n2) B\n");
+    ASSERT_EQ(h.load(), kLoadOk);
+    EXPECT_EQ(h.election().rules.numToElect, 2);
+    EXPECT_EQ(h.election().ballots.validCount, 2);
+    EXPECT_EQ(h.election().ballots.invalidCount, 0);
+    EXPECT_STREQ(h.election().ballots.first()->id, "1");
+}
+
+// A line the reader has no memory for fails the load at that line, with the load going on
+// to nothing else.
+TEST(Reader, ALineThereIsNoMemoryForFailsTheLoad) {
+    LoadHarness h;
+    h.write("election.in", kAb + "1) A\n# " + std::string(2 << 20, '-') + "\n2) B\n");
+    FileSource source;
+    source.reallocate = [](void* block, std::size_t size) {
+        return size > (1u << 20) ? nullptr : std::realloc(block, size);
+    };
+    EXPECT_EQ(h.load("election.in", source), kLoadNoMemory);
+    EXPECT_EQ(h.report(),
+              "(Reading file \"election.in\"...)\n"
+              "ERROR on reading a line:  file \"election.in\", line #4\n"
+              "  line contents: \"\"\n"
+              "   error type: ran out of memory\n"
+              "(Finished reading file \"election.in\".)\n");
+    EXPECT_EQ(h.election().ballots.validCount, 1);
+}
+
+// 800,000 physical lines joined into one title are one line: the next line is numbered 4.
+TEST(Reader, EightHundredThousandJoinedLinesAreOneLine) {
+    std::string title = ".TITLE ";
+    for (int i = 0; i < 800000; ++i) title += "x\\\n";
+    LoadHarness h;
+    h.write("election.in", kAb + title + "end\n4) Q\n");
+    EXPECT_EQ(h.load(), kLoadBadWord);
+    EXPECT_NE(h.report().find("line #4\n  line contents: \"4) Q\""), std::string::npos);
+    ASSERT_EQ(h.election().titles.count(), 1);
+    EXPECT_EQ(h.election().titles.at(0).length(), 800000u * 2 + 3);
 }
 
 TEST(Reader, AFailingLineInAnIncludedFileIsReportedTwice) {

@@ -24,6 +24,8 @@ const char* kBadCharacter =
     "the line holds a NUL byte or a lone carriage return (is this a text file?)\n";
 const char* kValueRange = "a ballot value was out of range (0 to 32767)\n";
 const char* kIdTooLong = "a prelim. info field was too long (max 10 chars)\n";
+const char* kLineTooLong =
+    "the line is longer than 16777216 characters (is this an election file?)\n";
 const char* kOpenFailed = "Failed to open file \"election.in\".  File is probably missing.\n";
 
 struct LoadCase {
@@ -80,6 +82,12 @@ std::vector<LoadCase> loadCases() {
     const std::string id1mb = std::string(1024 * 1024, '7') + ") A";
     add("MegabyteId", {{"election.in", kHead + id1mb + "\n"}}, kLoadIdTooLong,
         failsAt(5, id1mb, kIdTooLong));
+
+    // A line longer than the reader holds is refused, quoted by its start.
+    const std::string line17mb = "1) A, B" + std::string(17 << 20, ' ') + ", C";
+    add("SeventeenMegabyteLine", {{"election.in", kHead + "2) A\n" + line17mb + "\n3) B\n"}},
+        kLoadLineTooLong,
+        failsAt(6, line17mb.substr(0, 80) + "...", kLineTooLong));
 
     const std::string id31 = std::string(31, '4') + ") A";
     add("Id31", {{"election.in", kHead + "1) A\n" + id31 + "\n"}}, kLoadIdTooLong,
@@ -192,6 +200,38 @@ TEST(HostileLoadLimits, ElectionFileThatIsNoFile) {
         EXPECT_EQ(out.loadReport, kOpenFailed);
         EXPECT_EQ(out.messages, std::vector<std::string>{kLoadUnsuccessful});
     }
+}
+
+// A file of 4 GB without a line end is read only as far as the longest line the reader holds.
+TEST(HostileLoadLimits, FourGigabytesWithoutALineEnd) {
+    Outcome out = run({{"election.in", kHead + "1) A, "}}, [](const std::filesystem::path& d) {
+        std::filesystem::resize_file(d / "election.in", std::uintmax_t{4} << 30);  // zeros, sparse
+    });
+    EXPECT_EQ(out.status, kLoadLineTooLong);
+    EXPECT_EQ(out.loadReport, failsAt(5, "1) A, ", kLineTooLong));
+    EXPECT_EQ(out.messages, std::vector<std::string>{kLoadUnsuccessful});
+}
+
+// Files included one inside the other are followed 1,000 deep below the election file, and
+// a file deeper than that is refused, so a chain of any depth ends in an error report.
+TEST(HostileLoadLimits, IncludeChainDeeperThanAThousand) {
+    const int deepest = 1001;
+    Files files{{"election.in", kHead + ".INCLUDE f1.in\n0) A\n"}};
+    for (int i = 1; i <= deepest; ++i)
+        files.push_back({"f" + std::to_string(i) + ".in",
+                         ".INCLUDE f" + std::to_string(i + 1) + ".in\n" + std::to_string(i) + ") B\n"});
+    Outcome out = run(files);
+    EXPECT_EQ(out.status, kLoadNestingTooDeep);
+    const std::string type = "files are nested more than 1000 deep\n";
+    std::string want = reading("election.in");
+    for (int i = 1; i < deepest; ++i) want += reading("f" + std::to_string(i) + ".in");
+    want += "Refused to read file \"f1001.in\": files are nested more than 1000 deep.\n";
+    for (int i = deepest - 1; i >= 1; --i) {
+        const std::string file = "f" + std::to_string(i) + ".in";
+        want += lineError(file, 1, ".INCLUDE f" + std::to_string(i + 1) + ".in", type) + finished(file);
+    }
+    want += lineError("election.in", 5, ".INCLUDE f1.in", type) + finished("election.in");
+    EXPECT_EQ(out.loadReport, want);
 }
 
 TEST(HostileLoadLimits, UnreadableElectionFile) {

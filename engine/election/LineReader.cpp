@@ -1,0 +1,197 @@
+// LineReader: block reading, physical lines, continuation joining and the line memory bound.
+#include "election/LineReader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "foundation/String.h"
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::size_t fileSize, FileSource source, std::size_t maxLineLength)
+    : fd_(fd),
+      source_(std::move(source)),
+      maxLineLength_(maxLineLength),
+      blockSize_(std::clamp(fileSize, kMinBlockSize, kMaxBlockSize)) {
+    if (!source_.read)
+        source_.read = [](int f, char* buffer, std::size_t size) {
+            return static_cast<long>(::read(f, buffer, size));
+        };
+    if (!source_.reallocate)
+        source_.reallocate = [](void* block, std::size_t size) { return std::realloc(block, size); };
+    block_ = static_cast<char*>(source_.reallocate(nullptr, blockSize_ + 1));
+}
+
+LineReader::~LineReader() {
+    std::free(block_);
+    std::free(joined_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+LineReader::Result LineReader::fill() {
+    if (begin_ > 0) {  // the unread rest moves to the front, making room behind it
+        std::memmove(block_, block_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    for (;;) {
+        const long n = source_.read(fd_, block_ + end_, blockSize_ - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+            return kLine;
+        }
+        if (n == 0) {
+            atEnd_ = true;
+            return kLine;
+        }
+        if (errno == EINTR) continue;
+        // Whatever the error, the rest of the file is unknown: taking it for the end would
+        // lose the ballots after it without a word.
+        error_ = errno;
+        return kReadError;
+    }
+}
+
+bool LineReader::reserve(std::size_t length) {
+    if (length + 1 <= joinedCapacity_) return true;
+    // Growing by half keeps a line within about one and a half times its length.
+    std::size_t wanted = joinedCapacity_ + joinedCapacity_ / 2;
+    if (wanted < length + 1) wanted = length + 1;
+    if (wanted < 4096) wanted = 4096;
+    if (wanted > maxLineLength_ + 1) wanted = maxLineLength_ + 1;
+    if (wanted < length + 1) return false;
+    void* grown = source_.reallocate(joined_, wanted);
+    if (grown == nullptr) return false;
+    joined_ = static_cast<char*>(grown);
+    joinedCapacity_ = wanted;
+    return true;
+}
+
+LineReader::Result LineReader::appendToJoined(std::string_view text) {
+    const std::size_t at = joinedLength_ + tail_;
+    if (text.size() > maxLineLength_ - at) return kTooLong;
+    if (!reserve(at + text.size())) return kNoMemory;
+    std::memcpy(joined_ + at, text.data(), text.size());
+    tail_ += text.size();
+    joined_[at + text.size()] = '\0';
+    return kLine;
+}
+
+LineReader::Result LineReader::readPhysical() {
+    inJoined_ = false;
+    tail_ = 0;
+    std::size_t scanned = 0;  // bytes after begin_ known to hold no line feed
+    for (;;) {
+        const std::size_t from = begin_ + scanned;
+        const void* lf = from < end_ ? std::memchr(block_ + from, '\n', end_ - from) : nullptr;
+        if (lf != nullptr || atEnd_) {
+            const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(
+                                                         static_cast<const char*>(lf) - block_)
+                                                   : end_;
+            if (lf == nullptr && stop == begin_ && !inJoined_) return kEnd;
+            std::string_view piece(block_ + begin_, stop - begin_);
+            begin_ = lf != nullptr ? stop + 1 : stop;
+            if (!inJoined_) {
+                // The whole line lies in the block: it is handed out where it is.
+                std::size_t length = piece.size();
+                if (length > 0 && piece[length - 1] == '\r') --length;
+                block_[(piece.data() - block_) + length] = '\0';
+                physical_ = std::string_view(piece.data(), length);
+                return kLine;
+            }
+            if (Result r = appendToJoined(piece); r != kLine) return r;
+            if (tail_ > 0 && joined_[joinedLength_ + tail_ - 1] == '\r') {
+                --tail_;
+                joined_[joinedLength_ + tail_] = '\0';
+            }
+            physical_ = std::string_view(joined_ + joinedLength_, tail_);
+            return kLine;
+        }
+        if (end_ - begin_ == blockSize_) {
+            // A line longer than the block: what there is of it moves out of the way.
+            if (Result r = appendToJoined(std::string_view(block_ + begin_, end_ - begin_));
+                r != kLine)
+                return r;
+            inJoined_ = true;
+            begin_ = end_ = 0;
+            scanned = 0;
+        } else {
+            scanned = end_ - begin_;
+        }
+        if (Result r = fill(); r != kLine) return r;
+    }
+}
+
+void LineReader::markDamage(std::string_view physical) {
+    if (physical.find('\0') != std::string_view::npos) damaged_ = true;
+    const std::size_t cr = physical.find('\r');
+    if (cr != std::string_view::npos && physical.find_first_not_of('\r', cr) != std::string_view::npos)
+        damaged_ = true;
+}
+
+LineReader::Result LineReader::next() {
+    line_ = {};
+    damaged_ = false;
+    if (failure_ != kLine) return failure_;
+    auto fail = [this](Result r) {
+        failure_ = r;
+        // A refused line shows what there is of it.
+        if (r == kTooLong && joined_ != nullptr)
+            line_ = std::string_view(joined_, std::strlen(joined_));
+        return r;
+    };
+    if (block_ == nullptr) return fail(kNoMemory);
+    if (!startChecked_) {
+        // A byte-order mark is no part of the first line: an editor may put one in front.
+        while (end_ - begin_ < 3 && !atEnd_)
+            if (Result r = fill(); r != kLine) return fail(r);
+        if (end_ - begin_ >= 3 && std::memcmp(block_ + begin_, kByteOrderMark, 3) == 0) begin_ += 3;
+        startChecked_ = true;
+    }
+    joinedLength_ = 0;
+    Result r = readPhysical();
+    if (r == kEnd) return kEnd;
+    if (r != kLine) return fail(r);
+    markDamage(physical_);
+    if (physical_.empty() || physical_.back() != '\\') {
+        line_ = physical_;
+        return kLine;
+    }
+    // A continued line is built in the joined buffer, each piece copied once.
+    if (!inJoined_) {
+        if (Result a = appendToJoined(physical_); a != kLine) return fail(a);
+    }
+    joinedLength_ += tail_;
+    tail_ = 0;
+    while (joinedLength_ > 0 && joined_[joinedLength_ - 1] == '\\') {
+        joined_[joinedLength_ - 1] = ' ';
+        r = readPhysical();
+        if (r == kEnd) break;
+        if (r != kLine) return fail(r);
+        markDamage(physical_);
+        std::size_t blanks = 0;
+        while (blanks < physical_.size() && isBlank(physical_[blanks])) ++blanks;
+        std::string_view rest = physical_.substr(blanks);
+        if (inJoined_) {
+            std::memmove(joined_ + joinedLength_, rest.data(), rest.size());
+            joinedLength_ += rest.size();
+            tail_ = 0;
+        } else {
+            if (Result a = appendToJoined(rest); a != kLine) return fail(a);
+            joinedLength_ += tail_;
+            tail_ = 0;
+        }
+    }
+    joined_[joinedLength_] = '\0';
+    line_ = std::string_view(joined_, joinedLength_);
+    return kLine;
+}

@@ -1,0 +1,89 @@
+// LineReader: the logical lines of one election file, read in large blocks, with continuation
+// lines joined, a leading byte-order mark skipped and the memory of a line bounded.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+// Where the reader takes its bytes and the memory for a long line. Empty members mean
+// read(2) and realloc; tests hand in failing ones to show what a read error or a full memory
+// does to a load.
+struct FileSource {
+    // As read(2): the number of bytes read, 0 at the end of the file, -1 with errno set.
+    std::function<long(int fd, char* buffer, std::size_t size)> read;
+    // As realloc: nullptr when there is no memory, the old block then being kept. The blocks
+    // are given back with free.
+    std::function<void*(void* block, std::size_t size)> reallocate;
+};
+
+class LineReader {
+public:
+    enum Result {
+        kLine,       // line() holds the next logical line
+        kEnd,        // the file has no more lines
+        kReadError,  // reading failed (errorNumber() says why); the file is not read on
+        kNoMemory,   // a line did not fit into the memory there was
+        kTooLong,    // a logical line is longer than the limit; line() holds its start
+    };
+
+    // No election file holds a line anywhere near this long; a longer one is refused rather
+    // than held (a file without line ends would otherwise be held whole).
+    static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
+    // The block a file is read in: as large as the file, within these bounds (a small
+    // included file takes little memory while the files around it wait).
+    static constexpr std::size_t kMinBlockSize = 4096;
+    static constexpr std::size_t kMaxBlockSize = std::size_t{256} << 10;
+
+    // Takes over fd, an open file of fileSize bytes (a guess: any other size reads the same),
+    // and closes it when destroyed.
+    LineReader(int fd, std::size_t fileSize, FileSource source,
+               std::size_t maxLineLength = kMaxLineLength);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Reads the next logical line: a physical line ends at a line feed (a carriage return
+    // before it is dropped) or at the end of the file; while the line ends in a backslash,
+    // the backslash becomes a blank and the next physical line, without its leading blanks,
+    // is joined on. A UTF-8 byte-order mark at the start of the file is skipped.
+    Result next();
+
+    // The latest logical line, ended by a NUL byte; valid until the next call of next().
+    std::string_view line() const { return line_; }
+    // True when a physical line of the latest logical line holds a NUL byte, or a carriage
+    // return that is followed by something other than carriage returns.
+    bool damaged() const { return damaged_; }
+    // errno of the failed read after kReadError.
+    int errorNumber() const { return error_; }
+
+private:
+    // The next physical line, in the block or, when it did not fit there, appended to the
+    // joined buffer after its first joinedLength_ bytes (tail_ of them); sets physical_ and
+    // inJoined_.
+    Result readPhysical();
+    Result fill();                      // reads more bytes after the block's data
+    bool reserve(std::size_t length);   // room for length bytes and a NUL in joined_
+    Result appendToJoined(std::string_view text);
+    void markDamage(std::string_view physical);
+
+    int fd_;
+    FileSource source_;
+    std::size_t maxLineLength_;
+    std::size_t blockSize_;
+    char* block_ = nullptr;  // blockSize_ bytes and one for a NUL after a last line
+    std::size_t begin_ = 0;  // the unread data is block_[begin_, end_)
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    bool startChecked_ = false;  // the byte-order mark check is done
+    char* joined_ = nullptr;     // lines joined, or longer than the block
+    std::size_t joinedCapacity_ = 0;
+    std::size_t joinedLength_ = 0;  // bytes of the logical line built so far
+    std::size_t tail_ = 0;          // bytes of the physical line being read, behind them
+    std::string_view physical_;
+    bool inJoined_ = false;
+    std::string_view line_;
+    bool damaged_ = false;
+    int error_ = 0;
+    Result failure_ = kLine;  // after a failure every further call returns it again
+};

@@ -1,0 +1,232 @@
+// The line reader on its own: lines across block boundaries and short reads, continuation
+// lines, the byte-order mark, read errors (a real one from a folder and injected ones), memory
+// that runs out, the line length limit and the memory a long line takes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "election/LineReader.h"
+#include "support/Golden.h"
+
+namespace {
+
+// The bytes of a file, read back through a LineReader.
+class ReadFixture {
+public:
+    explicit ReadFixture(const std::string& bytes) : path_(dir_.path() / "lines.in") {
+        golden::writeFile(path_, bytes);
+        size_ = bytes.size();
+    }
+    LineReader open(FileSource source = {}, std::size_t maxLine = LineReader::kMaxLineLength) {
+        int fd = ::open(path_.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        return LineReader(fd, size_, std::move(source), maxLine);
+    }
+
+private:
+    golden::TempDir dir_;
+    std::filesystem::path path_;
+    std::size_t size_ = 0;
+};
+
+// Every logical line, a "!" in front of a damaged one, until the end or a failure.
+std::vector<std::string> allLines(LineReader& reader, LineReader::Result* last = nullptr) {
+    std::vector<std::string> out;
+    LineReader::Result r;
+    while ((r = reader.next()) == LineReader::kLine) {
+        EXPECT_EQ(reader.line().data()[reader.line().size()], '\0');
+        out.push_back((reader.damaged() ? "!" : "") + std::string(reader.line()));
+    }
+    if (last != nullptr) *last = r;
+    return out;
+}
+
+// A read that hands out at most limit bytes at a time.
+FileSource shortReads(std::size_t limit) {
+    FileSource s;
+    s.read = [limit](int fd, char* buffer, std::size_t size) {
+        return static_cast<long>(::read(fd, buffer, std::min(size, limit)));
+    };
+    return s;
+}
+
+TEST(LineReader, LinesEndsAndContinuations) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"Empty", "", {}},
+        {"LastLineWithoutLineEnd", "a\nb", {"a", "b"}},
+        {"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        {"OnlyOneCrIsDropped", "a\r\r\n", {"a\r"}},
+        {"EmptyLines", "\n\n", {"", ""}},
+        {"Continuation", "1) A, \\\n   B\n2) B\n", {"1) A,  B", "2) B"}},
+        {"ContinuationOnTheLastLine", "1) A\\", {"1) A "}},
+        {"ContinuationOfAnEmptyLine", "x\\\n\nlast\n", {"x ", "last"}},
+        {"ContinuationThatContinues", "a\\\n\t\\\nb\n", {"a  b"}},
+        {"ContinuationWithCrLf", "a \\\r\n  b\r\n", {"a  b"}},
+        {"NulIsDamage", std::string("a\0b\nc\n", 6), {std::string("!a\0b", 4), "c"}},
+        {"InnerCrIsDamage", "a\rb\nc\n", {"!a\rb", "c"}},
+        {"DamageInAContinuation", "a\\\n\rb\nc\n", {"!a b", "c"}},
+        {"ByteOrderMark", "\xEF\xBB\xBF.ELECT 2\n1) A\n", {".ELECT 2", "1) A"}},
+        {"ByteOrderMarkAlone", "\xEF\xBB\xBF", {}},
+        {"ByteOrderMarkOnlyAtTheStart", "x\n\xEF\xBB\xBFy\n", {"x", "\xEF\xBB\xBFy"}},
+        {"HalfAByteOrderMark", "\xEF\xBBx\n", {"\xEF\xBBx"}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t limit : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}}) {
+            SCOPED_TRACE(std::string(c.name) + " read " + std::to_string(limit) + " at a time");
+            ReadFixture f(c.bytes);
+            LineReader reader = f.open(shortReads(limit));
+            LineReader::Result last;
+            EXPECT_EQ(allLines(reader, &last), c.want);
+            EXPECT_EQ(last, LineReader::kEnd);
+        }
+    }
+}
+
+// Lines of every length around the block size, joined and not, read whole and in odd pieces.
+TEST(LineReader, LinesAcrossBlockBoundaries) {
+    std::string bytes;
+    std::vector<std::string> want;
+    for (std::size_t n : {1u, 4095u, 4096u, 4097u, 9000u, 300000u, 3u, 262144u, 262145u, 7u}) {
+        std::string line(n, static_cast<char>('a' + n % 26));
+        bytes += line + "\n";
+        want.push_back(line);
+        bytes += line + "\\\n  " + line + "\r\n";
+        want.push_back(line + " " + line);
+    }
+    for (std::size_t limit : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{65537}}) {
+        SCOPED_TRACE(limit);
+        ReadFixture f(bytes);
+        LineReader reader = f.open(shortReads(limit));
+        EXPECT_EQ(allLines(reader), want);
+    }
+}
+
+// 800,000 physical lines joined into one are joined in one pass.
+TEST(LineReader, EightHundredThousandJoinedLines) {
+    std::string bytes;
+    for (int i = 0; i < 800000; ++i) bytes += "# c\\\n";
+    bytes += "end\nnext\n";
+    ReadFixture f(bytes);
+    LineReader reader = f.open();
+    ASSERT_EQ(reader.next(), LineReader::kLine);
+    std::string line(reader.line());
+    EXPECT_EQ(line.size(), 800000u * 4 + 3);
+    EXPECT_EQ(line.substr(0, 8), "# c # c ");
+    EXPECT_EQ(line.substr(line.size() - 7), "# c end");
+    ASSERT_EQ(reader.next(), LineReader::kLine);
+    EXPECT_EQ(reader.line(), "next");
+    EXPECT_EQ(reader.next(), LineReader::kEnd);
+}
+
+// Reading a folder fails in the system's read: a read error, never an end of file.
+TEST(LineReader, AFolderIsAReadError) {
+    golden::TempDir dir;
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    LineReader reader(fd, 0, {});
+    EXPECT_EQ(reader.next(), LineReader::kReadError);
+    EXPECT_EQ(reader.errorNumber(), EISDIR);
+}
+
+TEST(LineReader, AReadErrorEndsTheReadingAndStays) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += std::to_string(i) + ") A\n";
+    ReadFixture f(bytes);
+    int calls = 0;
+    FileSource source;
+    source.read = [&calls](int fd, char* buffer, std::size_t size) -> long {
+        if (++calls == 3) {
+            errno = EIO;
+            return -1;
+        }
+        return static_cast<long>(::read(fd, buffer, std::min<std::size_t>(size, 4096)));
+    };
+    LineReader reader = f.open(source);
+    LineReader::Result last;
+    std::vector<std::string> lines = allLines(reader, &last);
+    EXPECT_EQ(last, LineReader::kReadError);
+    EXPECT_EQ(reader.errorNumber(), EIO);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(lines.size(), 3000u);
+    EXPECT_EQ(lines.front(), "0) A");
+    EXPECT_EQ(reader.next(), LineReader::kReadError);  // never taken for the end later
+}
+
+TEST(LineReader, AnInterruptedReadIsRepeated) {
+    ReadFixture f("1) A\n2) B\n");
+    bool interrupted = false;
+    FileSource source;
+    source.read = [&interrupted](int fd, char* buffer, std::size_t size) -> long {
+        if (!interrupted) {
+            interrupted = true;
+            errno = EINTR;
+            return -1;
+        }
+        return static_cast<long>(::read(fd, buffer, size));
+    };
+    LineReader reader = f.open(source);
+    EXPECT_EQ(allLines(reader), (std::vector<std::string>{"1) A", "2) B"}));
+}
+
+// Memory for a line that does not fit: the reader says so, and nothing is thrown.
+TEST(LineReader, MemoryThatRunsOut) {
+    const std::string longLine(2 << 20, 'x');
+    ReadFixture f("short\n" + longLine + "\nafter\n");
+    FileSource source;
+    source.reallocate = [](void* block, std::size_t size) {
+        return size > (1u << 20) ? nullptr : std::realloc(block, size);
+    };
+    LineReader reader = f.open(source);
+    ASSERT_EQ(reader.next(), LineReader::kLine);
+    EXPECT_EQ(reader.line(), "short");
+    EXPECT_EQ(reader.next(), LineReader::kNoMemory);
+    EXPECT_EQ(reader.next(), LineReader::kNoMemory);
+}
+
+TEST(LineReader, ALineLongerThanTheLimitIsRefusedWithItsStart) {
+    for (const char* joined : {"", "\\\n"}) {
+        SCOPED_TRACE(*joined ? "joined" : "one physical line");
+        std::string start = "1) A, B, " + std::string(joined);
+        ReadFixture f("ok\n" + start + std::string(3 << 20, 'y') + "\n");
+        LineReader reader = f.open({}, 1 << 20);
+        ASSERT_EQ(reader.next(), LineReader::kLine);
+        EXPECT_EQ(reader.next(), LineReader::kTooLong);
+        EXPECT_EQ(std::string(reader.line().substr(0, 8)), "1) A, B,");
+        EXPECT_LE(reader.line().size(), std::size_t{1} << 20);
+    }
+}
+
+// A long line is held in one buffer that grows by half: never more than twice its length.
+TEST(LineReader, ALongLineTakesAtMostTwiceItsLength) {
+    for (const char* joined : {"", "\\\n"}) {
+        SCOPED_TRACE(*joined ? "joined" : "one physical line");
+        const std::size_t half = 5 << 20;
+        ReadFixture f(std::string(half, 'p') + joined + std::string(half, 'q') + "\n");
+        std::size_t largest = 0;
+        FileSource source;
+        source.reallocate = [&largest](void* block, std::size_t size) {
+            largest = std::max(largest, size);
+            return std::realloc(block, size);
+        };
+        LineReader reader = f.open(source);
+        ASSERT_EQ(reader.next(), LineReader::kLine);
+        const std::size_t length = reader.line().size();
+        EXPECT_GE(length, 2 * half);
+        EXPECT_LE(largest, 2 * length);
+    }
+}
+
+}  // namespace
