@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -161,6 +162,10 @@ void CMainFrame::runCommand(F&& command) {
 
 void CMainFrame::loadElection() {
     runCommand([this] { (void)app_.loadElection(); });
+}
+
+void CMainFrame::loadElectionFile(const QString& path) {
+    runCommand([this, path] { (void)app_.loadElectionFile(QFile::encodeName(path).toStdString()); });
 }
 
 void CMainFrame::tallyElection() {

@@ -28,6 +28,8 @@ public:
 
 public slots:
     void loadElection();
+    // Election > Load with the file already chosen (a file named on the command line).
+    void loadElectionFile(const QString& path);
     void tallyElection();
     void randomizeBallots();
     void showAbout();

@@ -1,6 +1,7 @@
 // talmorex: the desktop tabulator. Starts the application object and the "Quorvane Lite"
 // frame with no document open; --screenshots DIR renders the program's windows to PNG files.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -15,16 +16,18 @@ constexpr const char* kProgram = "talmorex";
 
 // Exit statuses; talmorex(1) lists them.
 enum ExitStatus : int {
-    kExitOk = 0,
+    kExitOk = 0,      // the window was closed
     kExitFailed = 1,  // the pictures of --screenshots could not be written
     kExitUsage = 2,   // the command line was not understood
 };
 
 void usage() {
     std::printf(
-        "Usage: talmorex [QT_OPTION]... [--screenshots DIR]\n"
+        "Usage: talmorex [QT_OPTION]... [ELECTION_FILE]\n"
+        "       talmorex --screenshots DIR\n"
         "Starts the desktop tabulator. Choose Election > Load to read an election file and\n"
-        "Election > Tally to count it; the reports go into the folder of the file.\n"
+        "Election > Tally to count it; the reports go into the folder of the file. Given an\n"
+        "ELECTION_FILE, the program loads it at start.\n"
         "\n"
         "  --screenshots DIR  write PNG pictures of the main window and the dialogs to DIR\n"
         "  -h, --help         show this text and exit\n"
@@ -68,16 +71,20 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Quorvane");
 
-    // What Qt left: the program's name, its own options, and anything not understood.
+    // What Qt left: the program's name, its own options, at most one election file, and
+    // anything not understood.
     const QStringList args = QApplication::arguments();
+    QString electionFile;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == "--screenshots") {
+        QByteArray arg = args[i].toLocal8Bit();
+        if (args[i] == "--screenshots")
             ++i;
-        } else {
-            QByteArray arg = args[i].toLocal8Bit();
-            return usageError(args[i].startsWith('-') ? "unknown option" : "unexpected argument",
-                              arg.constData());
-        }
+        else if (args[i].startsWith('-'))
+            return usageError("unknown option", arg.constData());
+        else if (!electionFile.isEmpty() || screenshots != nullptr)
+            return usageError("unexpected argument", arg.constData());
+        else
+            electionFile = args[i];
     }
     if (screenshots != nullptr) return writeScreenshots(QString::fromLocal8Bit(screenshots));
 
@@ -85,5 +92,9 @@ int main(int argc, char** argv) {
     CQvaneApp app(ops);
     CMainFrame frame(app, ops);
     frame.show();
+    // A file named at start (as the desktop does for an election file) is loaded once the
+    // window is up, as if chosen in the file dialog of Election > Load.
+    if (!electionFile.isEmpty())
+        QTimer::singleShot(0, &frame, [&frame, electionFile] { frame.loadElectionFile(electionFile); });
     return QApplication::exec();
 }

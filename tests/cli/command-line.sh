@@ -74,7 +74,7 @@ if [[ -n "$talmorex" ]]; then
     fresh
     check "talmorex --help without a display" 0 "Usage: talmorex*" "" -- env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$talmorex" --help
     check "talmorex --nonsense without a display" 2 "" "talmorex: unknown option '--nonsense'"$'\n'"Try*" -- env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$talmorex" --nonsense
-    check "talmorex with a stray argument" 2 "" "talmorex: unexpected argument 'tiny.in'"$'\n'"Try*" -- env QT_QPA_PLATFORM=offscreen "$talmorex" tiny.in
+    check "talmorex with two files" 2 "" "talmorex: unexpected argument 'broken.in'"$'\n'"Try*" -- env QT_QPA_PLATFORM=offscreen "$talmorex" tiny.in broken.in
     check "talmorex --screenshots without a folder" 2 "" "talmorex: a folder must follow '--screenshots'"$'\n'"Try*" -- env -u DISPLAY "$talmorex" --screenshots
 fi
 

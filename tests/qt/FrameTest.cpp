@@ -52,6 +52,7 @@ private slots:
     void cancelledLoadDiscardsThePreviousElection();
     void loadShowsItsMessage_data();
     void loadShowsItsMessage();
+    void fileNamedAtStartIsLoadedWithoutTheDialog();
     void tieIsAnsweredInTheDialog_data();
     void tieIsAnsweredInTheDialog();
     void escapeInProgressWindowCancelsTheRead();
@@ -238,6 +239,19 @@ void FrameTest::loadShowsItsMessage() {
     QCOMPARE(qtFileFilter(ops_->askedFilter), QString("Quorvane (*.in *.ele);;Other File (*)"));
     QVERIFY2(readText(*dir_, "loadrep.out").contains(inLoadReport),
              readText(*dir_, "loadrep.out").constData());
+}
+
+// A file named on the command line is loaded without the file dialog, with the same message
+// and the same enabling as a file chosen there.
+void FrameTest::fileNamedAtStartIsLoadedWithoutTheDialog() {
+    frame_->loadElectionFile(writeText(*dir_, "named.in", kPlain));
+    QCOMPARE(ops_->messages, std::vector<std::string>{kLoadOkText});
+    QCOMPARE(ops_->askedName, std::string());  // the dialog was never shown
+    QVERIFY(enabledInMenu("electionMenu", "actionTally"));
+    QVERIFY(readText(*dir_, "loadrep.out").contains("named.in"));
+    QCOMPARE(ops_->contexts.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(ops_->contexts[0].folder),
+             QDir(dir_->path()).canonicalPath());
 }
 
 void FrameTest::tieIsAnsweredInTheDialog_data() {
