@@ -9,6 +9,7 @@
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "tally/RoundRecord.h"
+#include "tally/VoteCompare.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candid
         int pb = round.rows[b.index].displayPosition;
         if (pa != pb) return pa - pb;
     }
-    if (a.votes != b.votes) return a.votes > b.votes ? -1 : 1;
+    // Totals equal in exact arithmetic are listed by name, whatever their last bits.
+    const VoteCompare votes(round.election != nullptr ? round.election->ballots.totalValue : 0.0L);
+    if (!votes.equal(a.votes, b.votes)) return a.votes > b.votes ? -1 : 1;
     return compareFolded(a.name.view(), b.name.view());
 }
 

@@ -1,10 +1,61 @@
 // The end-of-round decision: electing whoever reached the threshold, settling the rest when
 // the seats are decided, and choosing the surplus to pass on next. The elimination half of
 // the decision is in Elimination.cpp.
+#include <algorithm>
+#include <vector>
+
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
+#include "tally/VoteCompare.h"
+
+namespace {
+
+// The continuing candidates who reached the threshold and are elected now. Never more than
+// the open seats: when more reached it, those with the most votes win, and a tie for the last
+// seats goes to the election's tie methods, each run naming one of the tied candidates who
+// is left out. The list is in index order; it is short of the seats only when the operator
+// stopped the count at such a tie.
+std::vector<Candidate*> chooseWinners(Election& e) {
+    const VoteCompare votes(e.ballots.totalValue);
+    std::vector<Candidate*> reached;
+    for (int i = 4; i < e.candidates.count(); ++i) {
+        Candidate& c = e.candidates.get(i);
+        if (c.status == CONTINUING && votes.atLeast(c.votes, e.threshold)) reached.push_back(&c);
+    }
+    const int open = e.rules.numToElect - e.numElected;
+    if (static_cast<int>(reached.size()) <= open) return reached;
+    if (open <= 0) return {};
+
+    std::vector<Candidate*> byVotes = reached;
+    std::stable_sort(byVotes.begin(), byVotes.end(),
+                     [](const Candidate* a, const Candidate* b) { return a->votes > b->votes; });
+    const long double last = byVotes[static_cast<std::size_t>(open) - 1]->votes;
+    std::vector<Candidate*> winners;
+    std::vector<Candidate*> tied;  // those level with the last winner, in index order
+    for (Candidate* c : reached) {
+        if (votes.greater(c->votes, last))
+            winners.push_back(c);
+        else if (votes.equal(c->votes, last))
+            tied.push_back(c);
+    }
+    const std::size_t seatsForTied = static_cast<std::size_t>(open) - winners.size();
+    while (tied.size() > seatsForTied) {
+        Candidate* out = e.breakTie(tied);
+        if (out == nullptr) {  // the operator stopped the count: none of the tied wins
+            tied.clear();
+            break;
+        }
+        tied.erase(std::find(tied.begin(), tied.end(), out));
+    }
+    winners.insert(winners.end(), tied.begin(), tied.end());
+    std::sort(winners.begin(), winners.end(),
+              [](const Candidate* a, const Candidate* b) { return a->index < b->index; });
+    return winners;
+}
+
+}  // namespace
 
 void Election::declareElected(Candidate& candidate, std::int16_t round) {
     if (!candidate.isRegular()) return;
@@ -12,7 +63,8 @@ void Election::declareElected(Candidate& candidate, std::int16_t round) {
     // Candidates elected one after another within a whole-ballot round are numbered in the
     // order they reached the threshold.
     if (!rules.surplusFractional && round != 1) ++electedThisRound;
-    if (candidate.votes == threshold) candidate.setTransferred();  // no surplus
+    if (VoteCompare(ballots.totalValue).equal(candidate.votes, threshold))
+        candidate.setTransferred();  // no surplus
     ++numElected;
     --numContinuing;
 }
@@ -42,9 +94,10 @@ bool Election::surplusPending() const {
 
 void Election::checkInitialDrop() {
     if (rules.initialDrop <= 0) return;
+    const VoteCompare votes(ballots.totalValue);
     int atLimit = 0;
     for (int i = 4; i < candidates.count(); ++i)
-        if (candidates.get(i).votes >= rules.initialDrop) ++atLimit;
+        if (votes.atLeast(candidates.get(i).votes, rules.initialDrop)) ++atLimit;
     if (rules.numToElect > atLimit) {
         electionOut.writeText(format(
             "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than %i votes\nis therefore not in force for this contest.\n\n",
@@ -66,24 +119,39 @@ Candidate* Election::decideNextAction() {
         return nullptr;
     }
 
+    const VoteCompare votes(ballots.totalValue);
+    std::vector<Candidate*> winners;
+    if (threshold != 0) winners = chooseWinners(*this);
     ActionList simultaneous;
     Candidate* single = nullptr;
     if (threshold != 0) {
         for (int i = 4; i < candidates.count(); ++i) {
             Candidate& c = candidates.get(i);
-            if (c.votes < threshold || c.transferred()) continue;
-            if (c.status == CONTINUING) declareElected(c, r);
-            if (c.votes <= threshold) continue;
+            if (votes.less(c.votes, threshold) || c.transferred()) continue;
+            if (c.status == CONTINUING) {
+                // One who reached the threshold when every open seat went to others stays
+                // continuing, with no surplus.
+                if (std::find(winners.begin(), winners.end(), &c) == winners.end()) continue;
+                declareElected(c, r);
+            }
+            if (c.status != ELECTED || votes.atMost(c.votes, threshold)) continue;
             if (rules.simultaneousWinners) {
                 simultaneous.append(c);
             } else if (single == nullptr || c.statusRound < single->statusRound ||
-                       (c.statusRound == single->statusRound && c.votes > single->votes)) {
+                       (c.statusRound == single->statusRound &&
+                        votes.greater(c.votes, single->votes))) {
                 // An earlier winner's surplus goes first; within a round the larger one.
                 single = &c;
             }
         }
     }
-    if (rules.numToElect == 1 && numElected == 1) {
+    if (stopRequested) return nullptr;  // the operator stopped the count at a tie for a seat
+    // This round's winners filled the last seats: the count ends now, without passing on
+    // their surpluses, which could no longer elect anybody. Under the Cambridge rules the
+    // count goes on, so that every candidate ends elected or defeated; with one seat it ends
+    // there too.
+    if ((numElected >= rules.numToElect && rules.compliance != kCambridge) ||
+        (rules.numToElect == 1 && numElected == 1)) {
         declareRemaining(DEFEATED, r);
         return nullptr;
     }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "election/Election.h"
-#include "tally/ActionList.h"
 #include "foundation/Format.h"
-
+#include "tally/ActionList.h"
+#include "tally/VoteCompare.h"
 
 void Election::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
     std::int16_t reason = earlyDrop ? (tied ? REASON_EARLY_DROP_TIED : REASON_EARLY_DROP)
@@ -20,20 +20,24 @@ void Election::defeatCandidate(Candidate& candidate, std::int16_t round, bool ti
 
 Candidate* Election::findLowest(bool earlyDrop) {
     const std::int16_t r = currentRound();
+    const VoteCompare votes(ballots.totalValue);
+    // Once every seat is filled (the Cambridge rules count on), nobody can be elected any more,
+    // and one who reached the threshold too late for a seat is defeated like any other.
+    const bool seatsFilled = numElected >= rules.numToElect;
     Candidate* lowest = nullptr;
     std::vector<Candidate*> tied;
     for (int i = 4; i < candidates.count(); ++i) {
         Candidate& c = candidates.get(i);
-        if (c.status != CONTINUING || !(c.votes < threshold)) continue;
-        if (lowest == nullptr || c.votes < lowest->votes) {
+        if (c.status != CONTINUING || (!seatsFilled && !votes.less(c.votes, threshold))) continue;
+        if (lowest == nullptr || votes.less(c.votes, lowest->votes)) {
             lowest = &c;
             tied.assign(1, &c);
-        } else if (c.votes == lowest->votes) {
+        } else if (votes.equal(c.votes, lowest->votes)) {
             tied.push_back(&c);
         }
     }
     if (lowest == nullptr) return nullptr;
-    if (earlyDrop && (rules.initialDrop == 0 || !(lowest->votes < rules.initialDrop) ||
+    if (earlyDrop && (rules.initialDrop == 0 || !votes.less(lowest->votes, rules.initialDrop) ||
                       numElected + numContinuing <= rules.numToElect))
         return nullptr;
     Candidate* chosen = lowest;
@@ -47,13 +51,14 @@ Candidate* Election::findLowest(bool earlyDrop) {
 }
 
 Candidate* Election::findBatchCutoff() {
+    const VoteCompare votes(ballots.totalValue);
     for (int i = 4; i < candidates.count(); ++i) {
         Candidate& x = candidates.get(i);
         x.lowerSum = 0;
         x.lowerCount = 0;
         for (int j = 4; j < candidates.count(); ++j) {
             const Candidate& y = candidates.get(j);
-            if (y.status == CONTINUING && y.votes < x.votes) {
+            if (y.status == CONTINUING && votes.less(y.votes, x.votes)) {
                 ++x.lowerCount;
                 x.lowerSum += y.votes;
             }
@@ -65,8 +70,8 @@ Candidate* Election::findBatchCutoff() {
     for (int i = 4; i < candidates.count(); ++i) {
         Candidate& x = candidates.get(i);
         // Everyone below x together cannot catch x: they are certain to be defeated.
-        if (x.lowerCount >= 2 && x.lowerCount <= spare && x.votes > x.lowerSum &&
-            (cutoff == nullptr || x.votes > cutoff->votes))
+        if (x.lowerCount >= 2 && x.lowerCount <= spare && votes.greater(x.votes, x.lowerSum) &&
+            (cutoff == nullptr || votes.greater(x.votes, cutoff->votes)))
             cutoff = &x;
     }
     return cutoff;
@@ -74,6 +79,7 @@ Candidate* Election::findBatchCutoff() {
 
 Candidate* Election::defeatBatch() {
     const std::int16_t r = currentRound();
+    const VoteCompare votes(ballots.totalValue);
     ActionList action;
     if (rules.batchElimination) {
         Candidate* cutoff = findBatchCutoff();
@@ -81,7 +87,7 @@ Candidate* Election::defeatBatch() {
         const long double limit = cutoff->votes;
         for (int i = 4; i < candidates.count(); ++i) {
             Candidate& c = candidates.get(i);
-            if (c.status == CONTINUING && c.votes < limit &&
+            if (c.status == CONTINUING && votes.less(c.votes, limit) &&
                 numElected + numContinuing > rules.numToElect) {
                 c.setStatus(DEFEATED, r, REASON_BATCH, 0);
                 ++numDefeated;
@@ -95,7 +101,8 @@ Candidate* Election::defeatBatch() {
         while (Candidate* c = findLowest(true)) {
             // The tied variant of the reason stays only where this defeat brought the
             // candidates down to the number of seats.
-            if (c->votes < rules.initialDrop && numElected + numContinuing > rules.numToElect)
+            if (votes.less(c->votes, rules.initialDrop) &&
+                numElected + numContinuing > rules.numToElect)
                 c->setStatus(DEFEATED, r, REASON_EARLY_DROP, 0);
             action.append(*c);
         }
@@ -145,7 +152,7 @@ void Election::writeActionText(Candidate* action) {
             format("Under %d ballots DEFEATED -- transferring all votes", rules.initialDrop).c_str());
     } else if (action->reason == REASON_EARLY_DROP) {
         actionText.assign("Eliminate all with no votes -- find next lowest candidate");
-    } else if (action->votes <= threshold) {
+    } else if (action->status == DEFEATED) {
         actionText.assign(format("%s has been DEFEATED -- transferring all votes", action->name.text()).c_str());
     } else if (action->nextInAction != nullptr) {
         actionText.assign("Transferring surplus votes from all ELECTED candidates simultaneously");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "election/Election.h"
+#include "tally/VoteCompare.h"
 
 namespace {
 constexpr long double kAllBallots = std::numeric_limits<long double>::infinity();
@@ -19,15 +20,21 @@ void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::u
 }
 
 long double Election::transferFactor(const Candidate& candidate) const {
-    if (candidate.votes < threshold) return 1.0L;  // a defeated candidate passes on everything
+    // A defeated candidate passes on everything.
+    if (candidate.status == DEFEATED ||
+        VoteCompare(ballots.totalValue).less(candidate.votes, threshold))
+        return 1.0L;
     long double votes = candidate.votes == 0 ? 1.0L : candidate.votes;
     return (candidate.votes - threshold) / votes;
 }
 
 void Election::noteReceipt(Ballot& ballot, Candidate& candidate) {
     (void)ballot;
+    // Never past the last seat: one who reaches the threshold after it was filled stays
+    // continuing.
     if (rules.stopOnThreshold && currentRound() != 1 && candidate.isRegular() &&
-        candidate.status == CONTINUING && candidate.votes >= threshold)
+        candidate.status == CONTINUING && numElected < rules.numToElect &&
+        VoteCompare(ballots.totalValue).atLeast(candidate.votes, threshold))
         declareElected(candidate, currentRound());
 }
 
@@ -108,16 +115,18 @@ void Election::splitBallot(Ballot& ballot, const std::uint8_t* list, int k) {
 }
 
 int Election::transferLastReceived(Candidate& candidate) {
+    const VoteCompare votes(ballots.totalValue);
     const long double surplus = candidate.votes - threshold;
-    if (surplus == 0) return 0;
-    if (surplus < 0) return transferAllBallots(candidate, kAllBallots, 1.0L);
+    if (candidate.status == DEFEATED || votes.less(candidate.votes, threshold))
+        return transferAllBallots(candidate, kAllBallots, 1.0L);
+    if (votes.equal(candidate.votes, threshold)) return 0;
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
     // After the first pass every ballot visited moves, so the passes end at the latest when
     // the pile is empty (ballot values above 1 can make the surplus larger than the pile).
-    for (int pass = 1; moved < surplus && candidate.pileTail != nullptr; ++pass) {
+    for (int pass = 1; votes.less(moved, surplus) && candidate.pileTail != nullptr; ++pass) {
         const bool avoid = rules.avoidExhausted && pass == 1;
-        for (Ballot* b = candidate.pileTail; b != nullptr && moved < surplus;) {
+        for (Ballot* b = candidate.pileTail; b != nullptr && votes.less(moved, surplus);) {
             Ballot* prev = b->pilePrev;
             int k = b->nextGroup(candidates, rules, list);
             Candidate* to = k == 1 ? &candidates.get(list[0]) : nullptr;
@@ -129,9 +138,15 @@ int Election::transferLastReceived(Candidate& candidate) {
 }
 
 int Election::transferEveryNth(Candidate& candidate) {
+    const VoteCompare votes(ballots.totalValue);
     const long double surplus = candidate.votes - threshold;
-    if (surplus <= 0) return transferAllBallots(candidate, kAllBallots, 1.0L);
-    const long double ratio = std::floor(candidate.votes / surplus + 0.5L);
+    if (candidate.status == DEFEATED || votes.atMost(candidate.votes, threshold))
+        return transferAllBallots(candidate, kAllBallots, 1.0L);
+    // The ratio rounded half up; a ratio whose exact value is a half lies within rounding of
+    // it, and is rounded up as the exact value would be.
+    long double ratio = candidate.votes / surplus + 0.5L;
+    const long double nearest = std::round(ratio);
+    ratio = std::fabs(ratio - nearest) <= ratio * 0x1p-44L ? nearest : std::floor(ratio);
     const long n = ratio < 1 ? 1 : (ratio > 1e9L ? 1000000000L : static_cast<long>(ratio));
 
     // Number the pile: the ballots n, 2n, 3n ... go in pass 1, those after them in pass 2,
@@ -159,7 +174,7 @@ int Election::transferEveryNth(Candidate& candidate) {
     long pass = 0;
     int movedThisCycle = 0;
     std::size_t cursor = 0;  // first entry of byPass for the current pass
-    while (moved < surplus) {
+    while (votes.less(moved, surplus)) {
         ++pass;
         if (pass == n + 2) {
             // A cycle without the avoid rule that moved nothing: the pile cannot supply more.
@@ -176,7 +191,8 @@ int Election::transferEveryNth(Candidate& candidate) {
             pass = n + 1;
         else if (tags[byPass[cursor]] > pass)
             pass = tags[byPass[cursor]];
-        for (std::size_t j = cursor; j < byPass.size() && tags[byPass[j]] == pass && moved < surplus; ++j) {
+        for (std::size_t j = cursor;
+             j < byPass.size() && tags[byPass[j]] == pass && votes.less(moved, surplus); ++j) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
             Ballot* b = order[i];

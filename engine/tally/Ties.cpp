@@ -6,6 +6,7 @@
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
 #include "tally/RoundRecord.h"
+#include "tally/VoteCompare.h"
 
 namespace {
 constexpr const char* kTiePrompt =
@@ -61,42 +62,40 @@ int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
     text += termText(1, 2, 0);
     text += format(" #%d.\r\n", currentRound());
 
-    long double least = tied.front()->votes;
+    // Going back one round at a time, only the candidates with the fewest votes in that round
+    // stay in the running; the method decides as soon as one candidate alone has the fewest.
+    // Candidates still equal in the first round (at 0 votes as at any other total) are tied
+    // for good: the method fails and the next method of the election decides.
+    const VoteCompare votes(ballots.totalValue);
     Candidate* chosen = nullptr;
-    int count = 0;
     std::vector<Candidate*> list = tied;
     const char* numberFormat = rules.surplusFractional ? "%.4Lf" : "%Lf";
-    for (RoundRecord* rec = lastRound; rec != nullptr; rec = rec->prev) {
+    for (RoundRecord* rec = lastRound; rec != nullptr && chosen == nullptr; rec = rec->prev) {
         text += "In ";
         text += termText(1, 2, 0);
         text += format(" #%d, ", rec->roundNumber);
+        long double least = 0;
+        bool first = true;
         for (Candidate* c : list) {
             long double v = rec->rows[c->index].total;
             text += c->name.view();
             text += " had ";
             text += format(numberFormat, v);
             text += " votes.\r\n";
-            if (v < least) {
-                least = v;
-                chosen = c;
-                count = 1;
-            } else if (v != 0 && v == least) {
-                ++count;
+            if (first || votes.less(v, least)) least = v;
+            first = false;
+        }
+        // Keep only those at the round's minimum; the last candidate takes a dropped one's
+        // place and is examined in its turn.
+        for (std::size_t i = 0; i < list.size();) {
+            if (!votes.equal(rec->rows[list[i]->index].total, least)) {
+                list[i] = list.back();
+                list.pop_back();
+            } else {
+                ++i;
             }
         }
-        if (count == 1) break;
-        if (count > 1) {
-            // Keep only those at the running minimum; the last candidate takes a dropped
-            // one's place and is examined in its turn.
-            for (std::size_t i = 0; i < list.size();) {
-                if (rec->rows[list[i]->index].total != least) {
-                    list[i] = list.back();
-                    list.pop_back();
-                } else {
-                    ++i;
-                }
-            }
-        }
+        if (list.size() == 1) chosen = list.front();
     }
     if (chosen == nullptr) {
         text += "\r\nThis method failed to arrive at a candidate to eliminate.";

@@ -5,10 +5,12 @@ exhausted total, remarks), ballot by ballot in transfer.out, and by the end stat
 
 Usage: diffcheck.py --console PATH [--seed N] [--count N] [--workdir DIR] [--presets a,b]
                     [--keep] [--jobs N]
-Exits 1 when any election disagrees; prints one block per disagreement. An election whose
-exact count differs but whose count with every figure rounded to an 80-bit real agrees is
-listed as ROUNDING-TIE and does not fail the check: the two orders of a tie that exact
-arithmetic holds equal are both right, and the engine works in 80-bit reals.
+Exits 1 when any election disagrees; prints one block per disagreement. The reference judges
+every comparison (ties for lowest, reaching the threshold, batch cut-offs, ties by the previous
+rounds) in exact arithmetic, and so must the engine: totals equal in exact arithmetic are equal
+to it, however 80-bit reals round them. A disagreement that the reference repeats when every
+figure is rounded to an 80-bit real and compared exactly is marked ROUNDING-TIE: the engine let
+the rounding of an exact tie decide, which fails the check like any other disagreement.
 """
 
 import argparse
@@ -181,8 +183,8 @@ def run_one(console, workdir, seed, index, preset, keep):
         return preset, d, ["the console program did not finish within 60 seconds"], False
     try:
         diffs, ref = compare(text, d)
-        # An exact count that differs may still be what 80-bit reals give: equal figures in
-        # exact arithmetic can fall either side once rounded. Then the rounded model agrees.
+        # Tells a tie decided by rounding from other faults: the count with 80-bit figures,
+        # compared exactly, agrees.
         inexact = bool(diffs) and not compare(text, d, extended=True)[0]
     except Exception as err:  # a report the parser cannot read is a disagreement too
         diffs, inexact = ["comparison failed: %r" % err], False
@@ -228,7 +230,7 @@ def main():
     for p in presets:
         print("%-18s %5d elections, %3d disagreements, %3d decided by 80-bit rounding"
               % (p, counts[p], bad[p], rounding[p]))
-    return 1 if any(bad.values()) else 0
+    return 1 if any(bad.values()) or any(rounding.values()) else 0
 
 
 if __name__ == "__main__":

@@ -495,7 +495,8 @@ class Election:
     def note_receipt(self, c):
         r = self.rules
         if r.stopOnThreshold and self.current_round() != 1 and c.real \
-                and c.status == CONTINUING and c.votes >= self.threshold:
+                and c.status == CONTINUING and self.numElected < r.numToElect \
+                and c.votes >= self.threshold:
             self.declare_elected(c, self.current_round())
 
     def move_ballot(self, b, dest, src, f):
@@ -562,11 +563,14 @@ class Election:
             return None
         action, choice = [], None
         if self.threshold != 0:
+            winners = self.choose_winners()
             for c in self.cands[4:]:
                 if c.votes >= self.threshold and not c.transferred:
                     if c.status == CONTINUING:
+                        if c not in winners:
+                            continue
                         self.declare_elected(c, rnd)
-                    if c.votes > self.threshold:
+                    if c.status == ELECTED and c.votes > self.threshold:
                         if r.simultaneousWinners:
                             action.append(c)
                         elif choice is None or c.statusRound < choice.statusRound or (
@@ -574,7 +578,11 @@ class Election:
                             choice = c
         if choice is not None:
             action = [choice]
-        if S == 1 and self.numElected == 1:
+        if self.stopRequested:
+            return None
+        # the seats filled by this round's winners end the count now (but Cambridge counts on)
+        if (self.numElected >= S and r.compliance != KW_CAMBRIDGE) or \
+                (S == 1 and self.numElected == 1):
             self.declare_remaining(False, rnd)
             return None
         if action:
@@ -585,11 +593,34 @@ class Election:
             action = [c] if c is not None else None
         return action or None
 
+    def choose_winners(self):
+        """The continuing candidates at or over the threshold who win now: at most the open
+        seats, those with the most votes first; a tie for the last seats goes to the tie
+        methods, each run leaving out the candidate it names."""
+        reached = [c for c in self.cands[4:]
+                   if c.status == CONTINUING and c.votes >= self.threshold]
+        seats = self.rules.numToElect - self.numElected
+        if len(reached) <= seats:
+            return reached
+        if seats <= 0:
+            return []
+        last = sorted((c.votes for c in reached), reverse=True)[seats - 1]
+        winners = [c for c in reached if c.votes > last]
+        tied = [c for c in reached if c.votes == last]
+        while len(tied) > seats - len(winners):
+            out = self.break_tie(tied)
+            if out is None:
+                tied = []
+                break
+            tied.remove(out)
+        return winners + tied
+
     def find_lowest(self, early):
         rnd = self.current_round()
         low, ties = None, []
+        seats_filled = self.numElected >= self.rules.numToElect
         for c in self.cands[4:]:
-            if c.status != CONTINUING or c.votes >= self.threshold:
+            if c.status != CONTINUING or (c.votes >= self.threshold and not seats_filled):
                 continue
             if low is None or c.votes < low.votes:
                 low, ties = c, [c]
@@ -663,27 +694,15 @@ class Election:
         return ties[r % len(ties)].index
 
     def tie_by_previous_round(self, ties):
+        """Back one round at a time, keeping those with that round's fewest votes; decided
+        when one alone is left. Still tied in round 1 (at 0 votes too): the method fails."""
         lst = list(ties)
-        mn = lst[0].votes
-        chosen, count = None, 0
         for rec in reversed(self.rounds):
-            for c in lst:
-                v = rec["totals"][c.index]
-                if v < mn:
-                    mn, chosen, count = v, c, 1
-                elif v != 0 and v == mn:
-                    count += 1
-            if count == 1:
-                break
-            if count > 1:
-                i = 0
-                while i < len(lst):
-                    if rec["totals"][lst[i].index] != mn:
-                        lst[i] = lst[-1]
-                        lst.pop()
-                    else:
-                        i += 1
-        return -1 if chosen is None else chosen.index
+            mn = min(rec["totals"][c.index] for c in lst)
+            lst = [c for c in lst if rec["totals"][c.index] == mn]
+            if len(lst) == 1:
+                return lst[0].index
+        return -1
 
     def break_tie(self, ties):
         d = -1
@@ -708,7 +727,7 @@ class Election:
 
     # ----- transfers ---------------------------------------------------------------------
     def transfer_factor(self, c):
-        if c.votes < self.threshold:
+        if c.status == DEFEATED or c.votes < self.threshold:
             return Fraction(1)
         v = c.votes if c.votes != 0 else Fraction(1)
         return self.R(self.R(c.votes - self.threshold) / v)
@@ -779,10 +798,10 @@ class Election:
 
     def transfer_last_received(self, c):
         s = self.R(c.votes - self.threshold)
+        if c.status == DEFEATED or s < 0:
+            return self.transfer_all(c)
         if s == 0:
             return 0
-        if s < 0:
-            return self.transfer_all(c)
         moved, first = 0, True
         while moved < s:
             before = moved
@@ -800,7 +819,7 @@ class Election:
 
     def transfer_every_nth(self, c):
         s = self.R(c.votes - self.threshold)
-        if s <= 0:
+        if c.status == DEFEATED or s <= 0:
             return self.transfer_all(c)
         n = int(self.R(self.R(c.votes / s) + Fraction(1, 2)))
         for k, b in enumerate(c.pile, start=1):
@@ -897,7 +916,7 @@ class Election:
             t = "Under %d ballots DEFEATED -- transferring all votes" % N
         elif h.reason == R_EARLY_DROP:
             t = "Eliminate all with no votes -- find next lowest candidate"
-        elif h.votes <= self.threshold:
+        elif h.status == DEFEATED:
             t = "%s has been DEFEATED -- transferring all votes" % h.name
         elif len(action) > 1:
             t = "Transferring surplus votes from all ELECTED candidates simultaneously"

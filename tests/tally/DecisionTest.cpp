@@ -211,6 +211,109 @@ protected:
 TEST_F(PreviousRoundFails, InTheFirstRound) { expectFailure({}, 3); }
 TEST_F(PreviousRoundFails, WhenEqualAllAlong) { expectFailure({{3, 3, 0, 0}}, 3); }
 TEST_F(PreviousRoundFails, AtZeroVotes) { expectFailure({{0, 0, 0, 0}}, 0); }
+// Still tied when the rounds run out: no round had one candidate alone at the fewest.
+TEST_F(PreviousRoundFails, WhenTiedBackToTheFirstRound) { expectFailure({{1, 1, 0, 0}, {2, 2, 5, 0}}, 4); }
+// Equal totals of 0 in an earlier round are a tie like any other.
+TEST_F(PreviousRoundFails, WhenTiedAtZeroEarlier) { expectFailure({{0, 0, 4, 0}}, 1); }
+
+// Totals equal in exact arithmetic that 80-bit reals hold a last bit apart (7 ballots passed
+// on at 3/7 make 3 + 2^-62) compare equal in every comparison of the decision.
+class ExactTies : public Decision {
+protected:
+    static constexpr long double kNoise = 0x1p-62L;  // the last bit of a total of 3
+    void SetUp() override {
+        Decision::SetUp();
+        e().ballots.totalValue = 10;
+    }
+};
+
+TEST_F(ExactTies, LowestGoesToTheTieMethods) {
+    e().threshold = 4;
+    e().rules.numToElect = 2;
+    addRounds({{3, 0, 7, 0}});
+    setVotes({3, 3 + kNoise, 4, 0});
+    c(2).setStatus(ELECTED, 1, REASON_THRESHOLD, 0);
+    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().numElected = 1;
+    e().numContinuing = 2;
+    Candidate* loser = e().findLowest(false);
+    ASSERT_EQ(loser, &c(1)) << "the previous round (A 3, B 0) defeats B";
+    EXPECT_EQ(loser->reason, REASON_TIE_LOST);
+}
+
+TEST_F(ExactTies, PreviousRoundSeesTheTieAndGoesBackFurther) {
+    addRounds({{1, 2, 0, 0}, {3 + kNoise, 3, 0, 0}});
+    setVotes({5, 5, 9, 9});
+    EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
+    EXPECT_NE(std::string(e().tieText.text()).find("In Round #1, "), std::string::npos);
+}
+
+TEST_F(ExactTies, ThresholdAndSurplus) {
+    struct Case {
+        const char* name;
+        long double votes;
+        bool elected;
+        bool surplus;
+    } cases[] = {
+        {"a last bit below the threshold reaches it", 4 - 2 * kNoise, true, false},
+        {"a last bit above it has no surplus", 4 + 2 * kNoise, true, false},
+        {"a real surplus", 4.5L, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int i = 0; i < 4; ++i) {
+            c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
+            c(i).flags = 0;
+        }
+        e().numElected = 0;
+        e().numContinuing = 4;
+        e().rules.numToElect = 3;
+        e().threshold = 4;
+        setVotes({k.votes, 1, 2, 3});
+        Candidate* action = e().decideNextAction();
+        EXPECT_EQ(c(0).status == ELECTED, k.elected);
+        EXPECT_EQ(action == &c(0), k.surplus);
+        EXPECT_EQ(c(0).transferred(), !k.surplus);
+    }
+}
+
+TEST_F(ExactTies, BatchCutoffNeedsAnExactExcess) {
+    e().threshold = 100;
+    e().rules.numToElect = 1;
+    // C and D hold 5 (a last bit over) against 2 + 3 below them: no excess, no cutoff.
+    setVotes({2, 3, 5 + 4 * kNoise, 5 + 4 * kNoise});
+    EXPECT_EQ(e().findBatchCutoff(), nullptr);
+    setVotes({2, 3, 5.5L, 5.5L});
+    EXPECT_EQ(e().findBatchCutoff(), &c(2));
+}
+
+// A tie the earlier rounds leave unbroken goes to the next method of .TIES: the operator when
+// one is present, a lot when none is (the election of a .TEST line).
+TEST_F(Decision, UnbrokenTieGoesToTheNextMethod) {
+    e().threshold = 100;
+    e().rules.numToElect = 1;
+    addRounds({{3, 3, 2, 0}});
+    setVotes({4, 4, 0, 0});
+    c(2).setStatus(DEFEATED, 1, REASON_LOWEST, 0);
+    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().numContinuing = 2;
+
+    ops_.answerTie(1);
+    std::vector<Candidate*> tied = {&c(0), &c(1)};
+    EXPECT_EQ(e().breakTie(tied), &c(1));
+    ASSERT_EQ(ops_.selections().size(), 1u);
+    EXPECT_NE(ops_.selections()[0].infoText.find("In Round #1, Ann Archer had 3.0000 votes.\r\n"
+                                                 "Ben Baker had 3.0000 votes.\r\n\r\n"
+                                                 "This method failed to arrive at a candidate to eliminate."),
+              std::string::npos)
+        << ops_.selections()[0].infoText;
+
+    e().rules.operatorAbsent = 1;
+    Candidate* drawn = e().breakTie(tied);  // no dialog: the scripted toolkit would fail on one
+    EXPECT_TRUE(drawn == &c(0) || drawn == &c(1));
+    EXPECT_EQ(ops_.selections().size(), 1u);
+    EXPECT_NE(std::string(e().tieText.text()).find("This method failed"), std::string::npos);
+}
 
 TEST_F(Decision, OperatorBreaksTheTieOrStopsTheCount) {
     e().threshold = 100;

@@ -1,0 +1,124 @@
+// Whole counts of small elections: never more elected than seats, whatever the threshold rule;
+// a count that ends in the round whose winners fill the seats; every valid vote in a row of
+// every round.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "election/KeywordCodes.h"
+#include "tally/TallyHarness.h"
+
+namespace {
+
+int countWithStatus(Election& e, CandStatus status) {
+    int n = 0;
+    for (int i = 4; i < e.candidates.count(); ++i)
+        if (e.candidates.get(i).status == status) ++n;
+    return n;
+}
+
+std::string candidateLines(const char* codes) {
+    std::string out;
+    for (const char* c = codes; *c != '\0'; ++c)
+        out += std::string(".CANDIDATE ") + *c + ", \"" + *c + "\"\n";
+    return out;
+}
+
+TEST(Count, NeverMoreElectedThanSeats) {
+    // 11 votes, 4 seats: the whole Hare threshold is 2. In the first count five candidates
+    // have 2; after A's surplus (6 votes, 4 over) three reach 2 with two seats open.
+    const std::string firstCount = candidateLines("ABCDEF") + ballotLines(1, 2, "A") +
+                                   ballotLines(3, 4, "B") + ballotLines(5, 6, "C") +
+                                   ballotLines(7, 8, "D") + ballotLines(9, 10, "E") + "11) F\n";
+    const std::string afterTransfer = candidateLines("ABCDE") + ballotLines(1, 2, "A, C") +
+                                      ballotLines(3, 4, "A, D") + ballotLines(5, 6, "A, E") +
+                                      ballotLines(7, 8, "B") + "9) C\n10) D\n11) E\n";
+    struct Case {
+        const char* name;
+        const char* rules;
+        const std::string& ballots;
+    } cases[] = {
+        {"whole Hare, first count", ".THRESHOLD HARE\n", firstCount},
+        {"fractional Hare, first count", ".THRESHOLD HARE FRACTIONAL\n", firstCount},
+        {"whole Droop, first count", ".THRESHOLD DROOP\n", firstCount},
+        {"fractional Droop, first count", ".THRESHOLD DROOP FRACTIONAL\n", firstCount},
+        {"whole ballots, Hare, first count", ".SURPLUS RANDOM\n.THRESHOLD HARE\n", firstCount},
+        {"whole ballots, Droop, first count", ".SURPLUS RANDOM\n.THRESHOLD DROOP\n", firstCount},
+        {"whole Hare, after a surplus", ".THRESHOLD HARE\n", afterTransfer},
+        {"simultaneous surpluses, whole Hare",
+         ".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS\n.THRESHOLD HARE\n", afterTransfer},
+        {"whole ballots, Hare, after a surplus", ".SURPLUS RANDOM\n.THRESHOLD HARE\n",
+         afterTransfer},
+        {"elected on receipt, Hare", ".SURPLUS RANDOM STOP-ON-THRESHOLD\n.THRESHOLD HARE\n",
+         afterTransfer},
+        {"Cambridge, Hare", ".COMPLY-WITH CAMBRIDGE\n.THRESHOLD HARE\n.INITIAL-DROP OFF\n",
+         firstCount},
+        {"Cambridge, Hare, after a surplus",
+         ".COMPLY-WITH CAMBRIDGE\n.THRESHOLD HARE\n.INITIAL-DROP OFF\n", afterTransfer},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TallyHarness h;
+        h.loadText(std::string(k.rules) + ".TIES BY-LOT-COMPUTER\n.ELECT 4\n" + k.ballots);
+        Election& e = h.election();
+        EXPECT_EQ(e.tally(), 1);
+        EXPECT_EQ(e.numElected, 4);
+        EXPECT_EQ(countWithStatus(e, ELECTED), 4);
+        EXPECT_EQ(countWithStatus(e, CONTINUING), 0) << "every candidate ends elected or defeated";
+        EXPECT_NE(h.report("election.out").find("\nELECTION COUNT SUCCESSFULLY COMPLETED\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(Count, TieForTheLastSeatGoesToTheTieMethods) {
+    // Whole Hare threshold of 1 vote for 2 seats: all three reach it in the first count. The
+    // previous-round method has no earlier round, so the operator names the one left out.
+    TallyHarness h;
+    h.loadText(".THRESHOLD HARE\n.ELECT 2\n" + candidateLines("ABC") + "1) A\n2) B\n3) C\n");
+    h.ops().answerTie(1);
+    Election& e = h.election();
+    EXPECT_EQ(e.tally(), 1);
+    EXPECT_EQ(h.cand("A").status, ELECTED);
+    EXPECT_EQ(h.cand("B").status, DEFEATED);
+    EXPECT_EQ(h.cand("C").status, ELECTED);
+    ASSERT_EQ(h.ops().selections().size(), 1u);
+    EXPECT_EQ(h.ops().selections()[0].candidates.size(), 3u);
+    const std::string out = h.report("election.out");
+    EXPECT_NE(
+        out.find(
+            "\n  -- The rest of the candidates are DEFEATED because we have\n     now filled all the seats."),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("ROUND 2"), std::string::npos) << out;
+}
+
+TEST(Count, EndsInTheRoundWhoseWinnersFillTheSeats) {
+    // Threshold 4: A and D are elected in the first count and fill both seats; B and C are
+    // defeated in the same round, and no second round moves C's ballot.
+    TallyHarness h;
+    h.loadText(".ELECT 2\n" + candidateLines("ABCD") + ballotLines(1, 4, "A") + "5) C\n" +
+               ballotLines(6, 9, "D"));
+    Election& e = h.election();
+    EXPECT_EQ(e.tally(), 1);
+    EXPECT_EQ(h.cand("B").reason, REASON_REST_DEFEATED);
+    EXPECT_EQ(h.cand("C").reason, REASON_REST_DEFEATED);
+    EXPECT_EQ(h.cand("C").statusRound, 1);
+    const std::string out = h.report("election.out");
+    EXPECT_EQ(out.find("ROUND 2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("mathematically certain"), std::string::npos) << out;
+}
+
+TEST(Count, EndsWhenASurplusWinnerFillsTheLastSeat) {
+    // Threshold 4 for 2 seats; A (6) and D (4) fill them in the first count. A's surplus
+    // could elect nobody any more, so it is not passed on.
+    TallyHarness h;
+    h.loadText(".ELECT 2\n" + candidateLines("ABCD") + ballotLines(1, 6, "A, B") + "7) C\n" +
+               ballotLines(8, 11, "D"));
+    Election& e = h.election();
+    EXPECT_EQ(e.tally(), 1);
+    EXPECT_EQ(e.lastRound->roundNumber, 1);
+    EXPECT_EQ(h.cand("B").status, DEFEATED);
+    EXPECT_EQ(h.cand("B").reason, REASON_REST_DEFEATED);
+}
+
+}  // namespace
