@@ -7,6 +7,7 @@
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
+#include "tally/Threshold.h"
 
 LoadStatus Election::loadChecks() {
     LoadStatus status = kLoadOk;
@@ -103,6 +104,7 @@ void Election::writeRulesSummary() {
     else
         out.writeText(format("\n%s to win is %ld %s.", termText(0, 2, 0),
                              static_cast<long>(whole), unit));
+    out.writeText(thresholdFallbackText(*this));
 
     if (ballots.invalidCount == 0)
         out.writeText("\nThere were no invalid ballots.");

@@ -1,8 +1,11 @@
 // The threshold (quota) that elects a candidate, for every combination of threshold kind and
 // surplus method.
+#include "tally/Threshold.h"
+
 #include <cmath>
 
 #include "election/Election.h"
+#include "foundation/Format.h"
 
 long double Election::computeThreshold(ThresholdFormula* formula) const {
     ThresholdFormula unused;
@@ -45,4 +48,36 @@ long double Election::computeThreshold(ThresholdFormula* formula) const {
         t = hare;
     }
     return t;
+}
+
+ThresholdFallback thresholdFallback(const Election& e) {
+    ThresholdFormula formula = ThresholdFormula::kDroopWhole;
+    (void)e.computeThreshold(&formula);
+    if (formula == ThresholdFormula::kMinimumOne) return ThresholdFallback::kRaisedToOne;
+    if (formula == ThresholdFormula::kHare && !e.rules.hareThreshold)
+        return ThresholdFallback::kDroopToHare;
+    if (formula == ThresholdFormula::kHare && !e.rules.fractionalThreshold)
+        return ThresholdFallback::kHareToHare;
+    return ThresholdFallback::kNone;
+}
+
+std::string thresholdFallbackText(Election& e) {
+    const int seats = e.rules.numToElect;
+    const long droop = static_cast<long>(std::trunc(e.ballots.totalValue / (seats + 1) + 1));
+    const std::string word = e.termText(0, 1, 0);
+    const char* unit = droop == 1 ? "vote" : "votes";
+    switch (thresholdFallback(e)) {
+        case ThresholdFallback::kNone:
+            return "";
+        case ThresholdFallback::kDroopToHare:
+            return format("\n(%d winners could not all reach the whole Droop %s of %ld %s,\n so the %s is the votes divided by the seats.)",
+                          seats, word.c_str(), droop, unit, word.c_str());
+        case ThresholdFallback::kHareToHare:
+            return format("\n(The whole Hare %s would be 0, with more seats than votes,\n so the %s is the votes divided by the seats.)",
+                          word.c_str(), word.c_str());
+        case ThresholdFallback::kRaisedToOne:
+            return format("\n(The whole Hare %s would be 0, with more seats than votes,\n so the %s is raised to 1 vote.)",
+                          word.c_str(), word.c_str());
+    }
+    return "";
 }

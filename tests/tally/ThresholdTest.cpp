@@ -7,6 +7,7 @@
 #include "election/Election.h"
 #include "foundation/Operations.h"
 #include "reports/RoundReport.h"
+#include "tally/Threshold.h"
 
 namespace {
 
@@ -55,6 +56,40 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{"HareWholeUnusableAsDroop", 2, 3, true, true, false, 2.0L / 3, ThresholdFormula::kHare},
         ThresholdCase{"FractionalValues", 10.5L, 2, true, false, false, 4, ThresholdFormula::kDroopWhole}),
     [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+
+// The rules summary names the value the threshold fell back from, and only where it did.
+TEST(ThresholdFallbackLine, SaysWhyTheThresholdFellBack) {
+    struct Case {
+        const char* name;
+        long double votes;
+        int seats;
+        bool fractionalSurplus;
+        bool hare;
+        const char* want;
+    } cases[] = {
+        {"whole Droop in reach", 100, 2, true, false, ""},
+        {"whole Droop out of reach", 7, 4, true, false,
+         "\n(4 winners could not all reach the whole Droop threshold of 2 votes,\n so the threshold is the votes divided by the seats.)"},
+        {"whole Droop out of reach, whole ballots", 7, 4, false, false, ""},
+        {"whole Hare of 0", 2, 3, true, true,
+         "\n(The whole Hare threshold would be 0, with more seats than votes,\n so the threshold is the votes divided by the seats.)"},
+        {"whole Hare of 0, whole ballots", 2, 3, false, true,
+         "\n(The whole Hare threshold would be 0, with more seats than votes,\n so the threshold is raised to 1 vote.)"},
+        {"whole Hare", 100, 3, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentOperations ops;
+        Context context(ops);
+        Election e(context);
+        e.ballots.totalValue = c.votes;
+        e.rules.numToElect = static_cast<std::int16_t>(c.seats);
+        e.rules.surplusFractional = c.fractionalSurplus;
+        e.rules.hareThreshold = c.hare;
+        EXPECT_EQ(thresholdFallbackText(e), c.want);
+        EXPECT_EQ(thresholdFallback(e) == ThresholdFallback::kNone, std::string(c.want).empty());
+    }
+}
 
 TEST(Ordinal, Suffixes) {
     struct Case {
