@@ -33,6 +33,10 @@ public:
     void noteTieStep(TieMethod method, int chosenIndex, TieStep details = {});
     // The tie is over: chosenIndex (a candidate index) is defeated, or -1 when stopped.
     void endTie(int chosenIndex);
+    // The tie ended last was one for the last open seats: its choice is left out of them.
+    void markLastTieForSeats() {
+        if (!roundTies_.empty()) roundTies_.back().forSeats = true;
+    }
 
     // The round just closed into record, with the candidates as it left them.
     void closeRound(const Election& election, const RoundRecord& record);

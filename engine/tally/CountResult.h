@@ -133,12 +133,16 @@ struct TiedCandidate {
     long double votes = 0.0L;  // votes when the tie was met
 };
 
-// A tie for the candidate to defeat, met in a round's decision.
+// A tie for the candidate to defeat, met in a round's decision; or, with forSeats, a tie
+// among candidates who reached the threshold for the last open seats, each tie naming one who
+// is left out (not elected; defeated with the rest once the seats are filled).
 struct Tie {
     int round = 0;
     std::vector<TiedCandidate> tied;  // in the order they were offered (election file order)
     std::vector<TieStep> steps;       // every method tried, in order; the last one decided
-    int chosen = -1;                  // the candidate defeated; -1 when the count was stopped
+    int chosen = -1;                  // the candidate defeated (with forSeats: left out); -1
+                                      // when the count was stopped
+    bool forSeats = false;
 };
 
 struct ResultRound {

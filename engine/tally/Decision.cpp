@@ -43,6 +43,7 @@ std::vector<Candidate*> chooseWinners(Election& e) {
     const std::size_t seatsForTied = static_cast<std::size_t>(open) - winners.size();
     while (tied.size() > seatsForTied) {
         Candidate* out = e.breakTie(tied);
+        e.countRecorder.markLastTieForSeats();
         if (out == nullptr) {  // the operator stopped the count: none of the tied wins
             tied.clear();
             break;

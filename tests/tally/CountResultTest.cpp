@@ -15,6 +15,7 @@
 #include "reports/RoundReport.h"
 #include "tally/CountResult.h"
 #include "tally/TallyHarness.h"
+#include "tally/VoteCompare.h"
 
 namespace fs = std::filesystem;
 
@@ -305,7 +306,14 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
             EXPECT_EQ(t.round, got.number);
             ASSERT_FALSE(t.steps.empty());
             EXPECT_GE(t.tied.size(), 2u);
-            for (const TiedCandidate& c : t.tied) EXPECT_EQ(c.votes, t.tied.front().votes);
+            const VoteCompare votes(e.ballots.totalValue);  // equal in exact arithmetic
+            for (const TiedCandidate& c : t.tied)
+                EXPECT_TRUE(votes.equal(c.votes, t.tied.front().votes)) << c.votes;
+            if (t.forSeats && t.chosen >= 0) {
+                // Left out of the last seats: not elected.
+                EXPECT_NE(got.candidates[static_cast<std::size_t>(t.chosen)].status,
+                          ResultStatus::kElected);
+            }
             if (t.chosen >= 0) {
                 EXPECT_EQ(t.steps.back().chosen, t.chosen);
             } else {
@@ -325,7 +333,7 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
     }
     int tiesDecided = 0;
     for (const ResultRound& r : result.rounds)
-        for (const Tie& t : r.ties) tiesDecided += t.chosen >= 0 ? 1 : 0;
+        for (const Tie& t : r.ties) tiesDecided += t.chosen >= 0 && !t.forSeats ? 1 : 0;
     EXPECT_EQ(tiesDecided, tieLosses);
     EXPECT_EQ(result.winners, electedInOrder);
     int electedAtEnd = 0;
