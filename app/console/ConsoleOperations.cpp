@@ -1,6 +1,8 @@
 // Console implementation of the toolkit operations.
 #include "ConsoleOperations.h"
 
+#include "ConsoleText.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -59,7 +61,7 @@ void ConsoleOperations::showMessage(const std::string& text, MessageKind kind,
     // reports folder itself at the end, so the context is not repeated here.
     std::FILE* to = kind == MessageKind::kInformation ? out_ : err_;
     std::fflush(out_);
-    std::fprintf(to, "%s\n", text.c_str());
+    std::fprintf(to, "%s\n", escapeControls(text).c_str());
     std::fflush(to);
 }
 
@@ -77,11 +79,13 @@ std::unique_ptr<ProgressDialog> ConsoleOperations::createProgressDialog(const st
 int ConsoleOperations::selectCandidate(const CandidateSelection& selection, int& chosenIndex) {
     chosenIndex = -1;
     if (selection.candidates.empty()) return kDialogFailed;
-    std::fprintf(out_, "\n%s\n\nCandidates To Choose From:\n", selection.prompt.c_str());
+    // Names and texts come from the election file: shown with their control characters escaped.
+    std::fprintf(out_, "\n%s\n\nCandidates To Choose From:\n", escapeControls(selection.prompt).c_str());
     for (std::size_t i = 0; i < selection.candidates.size(); ++i)
-        std::fprintf(out_, "  %zu) %s\n", i + 1, selection.candidates[i].name.c_str());
+        std::fprintf(out_, "  %zu) %s\n", i + 1, escapeControls(selection.candidates[i].name, false).c_str());
     if (!selection.infoText.empty())
-        std::fprintf(out_, "\nInformational Text:\n%s\n", withNewlines(selection.infoText).c_str());
+        std::fprintf(out_, "\nInformational Text:\n%s\n",
+                     escapeControls(withNewlines(selection.infoText)).c_str());
     for (;;) {
         std::fprintf(out_, "\nChoose 1-%zu (Enter for 1), or s to Stop Tally: ", selection.candidates.size());
         std::fflush(out_);

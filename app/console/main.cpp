@@ -1,11 +1,21 @@
 // talmorex-console: loads an election file and counts it, as Election > Load and Election >
 // Tally of the desktop program would, and says where the reports were written.
+//
+// The whole run is one unit on disk: every report goes to a temporary file and all of them are
+// put in place together when the run ends, so an interrupted run (Ctrl+C, kill, a closed
+// terminal) leaves every report as the previous run left it.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ConsoleOperations.h"
+#include "ConsoleText.h"
+#include "InterruptCleanup.h"
 #include "QvaneApp.h"
 
 namespace {
@@ -14,9 +24,12 @@ constexpr const char* kProgram = "talmorex-console";
 
 // Exit statuses; talmorex-console(1) lists them.
 enum ExitStatus : int {
-    kExitCounted = 0,     // loaded and counted
-    kExitLoadFailed = 1,  // the load failed or was cancelled; the reasons are in loadrep.out
-    kExitUsage = 2,       // the command line was not understood
+    kExitCounted = 0,        // loaded and counted, every report written
+    kExitLoadFailed = 1,     // the load failed: loadrep.out says why (the first error is shown)
+    kExitUsage = 2,          // the command line was not understood
+    kExitStopped = 3,        // the operator stopped the count at a tie: it was not completed
+    kExitReportFailed = 4,   // a report could not be written whole (it is named)
+    kExitFolderLocked = 5,   // another run is writing reports in the folder: nothing was done
 };
 
 void usage(std::FILE* out) {
@@ -24,14 +37,22 @@ void usage(std::FILE* out) {
                  "Usage: %s [--randomize] ELECTION_FILE\n"
                  "Loads ELECTION_FILE and counts it, as Election > Load and Election > Tally of\n"
                  "the desktop program do. The reports are written into the folder of the\n"
-                 "election file.\n"
+                 "election file, all of them together when the run ends: an interrupted run\n"
+                 "changes no report.\n"
                  "\n"
                  "  --randomize  put the ballots into random order before the count and write\n"
                  "               ballot.out (only when the surplus moves as whole ballots)\n"
                  "  -h, --help   show this text and exit\n"
                  "  --version    show the version and exit\n"
                  "\n"
-                 "Exit status: 0 counted, 1 the load failed (see loadrep.out), 2 usage error.\n",
+                 "Exit status:\n"
+                 "  0    counted; every report written\n"
+                 "  1    the load failed (its first error is shown; loadrep.out has the rest)\n"
+                 "  2    the command line was not understood\n"
+                 "  3    the operator stopped the count at a tie: it was not completed\n"
+                 "  4    a report could not be written whole (named; its previous file stays)\n"
+                 "  5    another run is writing reports in that folder (quorvane.lock)\n"
+                 "  128+ interrupted by a signal (130 Ctrl+C, 143 SIGTERM); no report changed\n",
                  kProgram);
 }
 
@@ -39,6 +60,76 @@ int usageError(const std::string& problem) {
     std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
     std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return kExitUsage;
+}
+
+bool isReadingLine(const std::string& line) {
+    for (const char* start : {"(Reading file", "(Finished reading file", "(Processing wildcard",
+                              "(End of processing wildcard"})
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// The first problem a load report tells of: its first line that is not a reading line and,
+// for a failing line of the election file, the line's contents and the error type after it.
+std::string firstLoadError(const std::string& report) {
+    std::istringstream in(report);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        if (line.empty() || isReadingLine(line)) continue;
+        found = line + "\n";
+        break;
+    }
+    if (found.rfind("ERROR on reading a line:", 0) != 0) return found;
+    bool typeSeen = false;
+    while (std::getline(in, line)) {
+        const bool contents = !typeSeen && line.rfind("  line contents:", 0) == 0;
+        const bool type = !typeSeen && line.rfind("   error type:", 0) == 0;
+        const bool typeGoesOn = typeSeen && line.rfind("               ", 0) == 0;  // a wrapped type
+        if (!contents && !type && !typeGoesOn) break;
+        typeSeen = typeSeen || type;
+        found += line + "\n";
+    }
+    return found;
+}
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (n == name) return true;
+    return false;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A failed load: what the operator needs on standard error, and the exit status.
+int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path, const std::string& folder) {
+    if (status == kLoadFolderLocked) {
+        std::fprintf(stderr, "%s: refused: another run is writing reports in %s\n", kProgram,
+                     escapeControls(folder).c_str());
+        return kExitFolderLocked;
+    }
+    (void)app.commitReports();  // loadrep.out, and any report that failed named to the operator
+    if (status == kLoadNoFolder) {
+        std::fprintf(stderr, "%s: the load failed: the folder of \"%s\" cannot be opened; no report was written\n",
+                     kProgram, escapeControls(path).c_str());
+        return kExitLoadFailed;
+    }
+    const std::string report = app.context().reportPath("loadrep.out");
+    if (!holds(app.reports().written(), report)) {
+        std::fprintf(stderr, "%s: the load failed, and loadrep.out could not be written\n", kProgram);
+        return kExitLoadFailed;
+    }
+    const std::string error = firstLoadError(readWhole(report));
+    if (!error.empty())
+        std::fprintf(stderr, "%s: the load failed; the first error in loadrep.out:\n%s", kProgram,
+                     escapeControls(error).c_str());
+    std::fprintf(stderr, "The load report is in %s/loadrep.out\n", escapeControls(folder).c_str());
+    return kExitLoadFailed;
 }
 
 }  // namespace
@@ -71,15 +162,22 @@ int main(int argc, char** argv) {
 
     ConsoleOperations ops(path);
     CQvaneApp app(ops);
-    LoadStatus status = app.loadElection();
-    std::error_code ec;
+    app.holdReports(true);
+    InterruptCleanup cleanup(app.reports());
     // The reports are in the folder of the election file, shown as it was given.
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty()) folder = ".";
-    if (status != kLoadOk) {
-        std::fprintf(stderr, "The load report is in %s/loadrep.out\n", folder.c_str());
-        return kExitLoadFailed;
+
+    LoadStatus status = app.loadElection();
+    if (status == kLoadCancelled) {
+        // Ctrl+C while the ballots were read: the run ends as any interrupted run does.
+        app.discardReports();
+        app.reports().unlockFolder();
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+        return 128 + SIGINT;
     }
+    if (status != kLoadOk) return loadFailed(app, status, path, folder);
     if (randomize) {
         if (app.canRandomize())
             app.randomizeBallots();
@@ -87,8 +185,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Randomize is not available: the surplus of this election moves fractionally.\n");
     }
     app.tallyElection();
-    std::printf("Reports written in %s:\n", folder.c_str());
+    const bool stopped = app.election()->stopRequested != 0;
+    const std::vector<std::string> failed = app.commitReports();
+
+    // Only the reports this run wrote are listed.
+    const std::vector<std::string>& written = app.reports().written();
+    std::printf("Reports written in %s:\n", escapeControls(folder).c_str());
     for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out"})
-        if (std::filesystem::is_regular_file(app.context().reportPath(name), ec)) std::printf("  %s\n", name);
-    return kExitCounted;
+        if (holds(written, app.context().reportPath(name))) std::printf("  %s\n", name);
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& name : failed) names += " " + name;
+        std::fprintf(stderr, "%s: not written whole (the file of that name was left as it was):%s\n",
+                     kProgram, escapeControls(names).c_str());
+        return kExitReportFailed;
+    }
+    return stopped ? kExitStopped : kExitCounted;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "InterruptCleanup.h"
 #include "MainFrame.h"
 #include "QtOperations.h"
 #include "QvaneApp.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
 
     QtOperations ops;
     CQvaneApp app(ops);
+    InterruptCleanup cleanup(app.reports());  // a killed program leaves no temporary report
     CMainFrame frame(app, ops);
     frame.show();
     // A file named at start (as the desktop does for an election file) is loaded once the

@@ -8,7 +8,8 @@
 #include "foundation/Operations.h"
 #include "reports/Randomize.h"
 
-CQvaneApp::CQvaneApp(Operations& ops) : ops_(ops), context_(ops) {}
+CQvaneApp::CQvaneApp(Operations& ops)
+    : ops_(ops), context_(ops, {}, ReportSet::Commit::kWhenAsked, ReportSet::Durability::kSynced) {}
 
 CQvaneApp::~CQvaneApp() { election_.reset(); }
 
@@ -62,14 +63,25 @@ LoadStatus CQvaneApp::loadFile(const std::string& path) {
 }
 
 void CQvaneApp::tellLoadOutcome(LoadStatus status) {
-    if (status == kLoadCancelled) return;
+    if (status == kLoadCancelled) {
+        reports().unlockFolder();  // no election of that folder is loaded any more
+        finishCommand();
+        return;
+    }
     if (status == kLoadOk)
         ops_.showMessage(kLoadSuccessful, MessageKind::kInformation, messageContext());
+    else if (status == kLoadNoFolder)
+        ops_.showMessage(kLoadNoFolderText, MessageKind::kWarning, messageContext());
+    else if (status == kLoadFolderLocked)
+        ops_.showMessage(format(kLoadFolderLockedText, election_->lockHolder.empty()
+                                                           ? "another process"
+                                                           : election_->lockHolder.c_str()),
+                         MessageKind::kWarning, messageContext());
     else
         ops_.showMessage(kLoadUnsuccessful, MessageKind::kWarning, messageContext());
     election_->noteReportFile(election_->loadReport);
     election_->noteReportFile(election_->electionOut);
-    warnAboutReports();
+    finishCommand();
 }
 
 void CQvaneApp::tallyElection() {
@@ -82,7 +94,9 @@ void CQvaneApp::tallyElection() {
     bool finished = election_->stopRequested == 0 && !election_->countStalled;
     ops_.showMessage(kTallySuccessful, finished ? MessageKind::kInformation : MessageKind::kWarning,
                      messageContext());
-    warnAboutReports();
+    if (election_->stopRequested)
+        ops_.showMessage(kTallyNotCompleted, MessageKind::kWarning, messageContext());
+    finishCommand();
 }
 
 void CQvaneApp::randomizeBallots() {
@@ -92,7 +106,7 @@ void CQvaneApp::randomizeBallots() {
     ops_.setArrowCursor();
     ops_.showMessage(kRandomizeSuccessful, MessageKind::kInformation, messageContext());
     election_->noteReportFile(election_->ballots.ballotOut);
-    warnAboutReports();
+    finishCommand();
 }
 
 bool CQvaneApp::canTally() const {
@@ -113,11 +127,48 @@ bool CQvaneApp::isEnabled(int command) const {
     }
 }
 
-void CQvaneApp::warnAboutReports() {
-    for (const std::string& name : election_->reportFailures)
+namespace {
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (n == name) return true;
+    return false;
+}
+
+}  // namespace
+
+void CQvaneApp::finishCommand() {
+    // A report that failed while it was written is named at the end of the command that wrote
+    // it; one that fails only when it is put in place, when the reports are committed.
+    if (election_) {
+        for (const std::string& name : election_->reportFailures) {
+            if (holds(told_, name)) continue;
+            ops_.showMessage(format("The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.", name.c_str()),
+                             MessageKind::kCritical, messageContext());
+            told_.push_back(name);
+        }
+        election_->reportFailures.clear();
+    }
+    if (!holdReports_) (void)commitReports();
+}
+
+std::vector<std::string> CQvaneApp::commitReports() {
+    std::vector<std::string> failed = told_;
+    for (const std::string& path : reports().commit()) {
+        // The operator is told the report's name; its folder is that of the election file.
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (holds(failed, name)) continue;
         ops_.showMessage(format("The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.", name.c_str()),
                          MessageKind::kCritical, messageContext());
-    election_->reportFailures.clear();
+        failed.push_back(name);
+    }
+    told_.clear();
+    return failed;
+}
+
+void CQvaneApp::discardReports() {
+    reports().discard();
+    told_.clear();
 }
 
 MessageContext CQvaneApp::messageContext() const {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "election/Election.h"
 #include "foundation/Context.h"
@@ -30,7 +32,18 @@ inline constexpr const char* kLoadUnsuccessful =
 inline constexpr const char* kTallySuccessful =
     "Election tally successful.\n See the file \"election.out\"\n for the results.";
 inline constexpr const char* kRandomizeSuccessful = "Ballot randomization successful.";
+inline constexpr const char* kTallyNotCompleted =
+    "The count was not completed: the operator stopped it.\n The reports show the rounds counted until then.";
+inline constexpr const char* kLoadNoFolderText =
+    "Election load unsuccessful.\n The folder of the election file cannot be opened,\n so no report was written.";
+// Followed by who holds the lock, as its lock file says.
+inline constexpr const char* kLoadFolderLockedText =
+    "Election load refused.\n Another run is writing reports in the folder of this election file\n (its lock file \"quorvane.lock\" names %s).\n Try again when that run has ended.";
 
+// Every command's reports are written through the context's ReportSet: each report goes to a
+// temporary file and is put in place when the command ends (or, while reports are held, when
+// commitReports() is called), so a report is always either the previous run's whole file or
+// this run's. Load takes the lock of the report folder; it is held as long as the election.
 class CQvaneApp {
 public:
     // ops must outlive the application object.
@@ -59,9 +72,20 @@ public:
     Election* election() const { return election_.get(); }
     Context& context() { return context_; }
 
+    // While held, the commands leave their reports in their temporary files; commitReports()
+    // puts them all in place at once (talmorex-console holds them for its whole run).
+    void holdReports(bool hold) { holdReports_ = hold; }
+    // Puts the pending reports in place, tells the operator about every report that could not
+    // be written whole, and returns their names (none: all was written).
+    std::vector<std::string> commitReports();
+    // Removes the pending reports' temporary files: the files at their names stay as they were.
+    void discardReports();
+    ReportSet& reports() { return context_.reports(); }
+
 private:
-    // Tells the operator about every report file that could not be written.
-    void warnAboutReports();
+    // Ends a command: tells the operator about the reports that failed while they were
+    // written, and commits the reports unless they are held.
+    void finishCommand();
     // The contest and the reports folder of the current election, for the commands' messages.
     MessageContext messageContext() const;
 
@@ -76,6 +100,8 @@ private:
 
     Operations& ops_;
     Context context_;
+    bool holdReports_ = false;
+    std::vector<std::string> told_;  // failures named already, since the last commit
     std::unique_ptr<Election> election_;
     std::filesystem::path electionFile_;  // of the current election; empty when none was read
 };

@@ -15,6 +15,8 @@ Election::Election(Context& context) : context_(&context) {
     electionOut.setName(context.reportPath("election.out"));
     loadReport.setName(context.reportPath("loadrep.out"));
     ballots.ballotOut.setName(context.reportPath("ballot.out"));
+    for (ReportFile* file : {&electionOut, &transferOut, &loadReport, &ballots.ballotOut})
+        file->setReportSet(&context.reports());
     ballotSeparators.assign(",);");
     rules = ElectionRules{};
     ballots.sorted = 0;

@@ -47,7 +47,10 @@ public:
     // folder is quoted in loadrep.out made absolute, a bare file name as given. Returns kLoadOk,
     // kLoadCancelled when the operator stopped the reading, kLoadFailed when no valid ballot
     // was read or the ballot format has no rankings, or the status of the first failing line
-    // (whose report is in loadrep.out).
+    // (whose report is in loadrep.out). Nothing is written, and the load fails, when the
+    // context's report folder is no folder (kLoadNoFolder) or another run holds its lock
+    // (kLoadFolderLocked; lockHolder then says who): the lock is taken before any report is
+    // written and held by the context's report set.
     LoadStatus load(const std::string& path);
     // A load the operator cancelled before a file was chosen: loadrep.out is left empty.
     // Returns kLoadCancelled.
@@ -165,6 +168,9 @@ public:
     std::vector<std::uint8_t> choiceBuffer;
     // Set when a count ended because it stopped making progress (an internal error).
     bool countStalled = false;
+    // Who holds the report folder's lock, after a load refused with kLoadFolderLocked.
+    std::string lockHolder;
+
     // Names of the report files of the latest load or count that could not be written.
     std::vector<std::string> reportFailures;
     void noteReportFile(const ReportFile& file);

@@ -66,6 +66,12 @@ LoadStatus Election::load(const std::string& path) {
         fileFolder = full.parent_path();
         if (std::filesystem::path(path).has_parent_path()) shown = full.string();
     }
+    // A report folder that does not exist takes no report, and no other folder may take them;
+    // one where another run is writing reports is left to that run.
+    const std::filesystem::path& folder = context().reportFolder();
+    if (!std::filesystem::is_directory(folder, ec)) return kLoadNoFolder;
+    if (context().reports().lockFolder(folder.string(), lockHolder) == ReportSet::Lock::kBusy)
+        return kLoadFolderLocked;
     (void)loadReport.open("wt");
     std::unique_ptr<ProgressDialog> dialog =
         context().operations().createProgressDialog("Reading in ballots...", 50);

@@ -3,7 +3,9 @@
 
 #include <system_error>
 
-Context::Context(Operations& ops, const std::filesystem::path& reportFolder) : ops_(&ops) {
+Context::Context(Operations& ops, const std::filesystem::path& reportFolder,
+                 ReportSet::Commit commit, ReportSet::Durability durability)
+    : ops_(&ops), reports_(commit, durability) {
     setReportFolder(reportFolder);
 }
 

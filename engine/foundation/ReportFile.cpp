@@ -19,6 +19,19 @@ ReportFile::~ReportFile() {
 
 void ReportFile::setName(std::string_view name) { name_.assign(name); }
 
+void ReportFile::setReportSet(ReportSet* set) {
+    close();
+    set_ = set;
+}
+
+ReportSet& ReportFile::set() {
+    if (set_ == nullptr) {
+        if (!ownSet_) ownSet_ = std::make_unique<ReportSet>(ReportSet::Commit::kOnClose);
+        set_ = ownSet_.get();
+    }
+    return *set_;
+}
+
 namespace {
 bool isWriteMode(const std::string& mode) {
     return !mode.empty() && (mode[0] == 'w' || mode[0] == 'a' || mode.find('+') != std::string::npos);
@@ -44,17 +57,24 @@ bool ReportFile::reopen(const char* mode) {
         if (isWriteMode(m)) failed_ = true;
         return false;
     }
-    stream_ = std::fopen(name_.c_str(), libraryMode(m).c_str());
-    if (stream_ == nullptr) {
-        if (isWriteMode(m)) failed_ = true;
-        return false;
+    if (isWriteMode(m)) {
+        report_ = set().open(name_, m[0] != 'w');
+        if (report_ == nullptr) {
+            failed_ = true;
+            return false;
+        }
+        generation_ = report_->generation;
+        return true;
     }
-    return true;
+    stream_ = std::fopen(name_.c_str(), libraryMode(m).c_str());
+    return stream_ != nullptr;
 }
 
 void ReportFile::close() {
+    if (writing() && !set_->release(*report_)) failed_ = true;
+    report_ = nullptr;
     if (stream_ != nullptr) {
-        if (std::fclose(stream_) != 0 && isWriteMode(mode_)) failed_ = true;
+        std::fclose(stream_);
         stream_ = nullptr;
     }
 }
@@ -65,16 +85,24 @@ void ReportFile::release() {
 }
 
 void ReportFile::writeText(std::string_view text) {
-    if (stream_ == nullptr) {
+    if (stream_ != nullptr) {
+        failed_ = true;  // open for reading
+        return;
+    }
+    if (!writing()) {
+        report_ = nullptr;
         mode_ = "at";
         if (!reopen("at")) return;
     }
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream_) != text.size())
-        failed_ = true;
+    if (!text.empty() && !set_->write(*report_, text)) failed_ = true;
 }
 
 void ReportFile::writeNewline() {
-    if (stream_ != nullptr && std::fputc('\n', stream_) == EOF) failed_ = true;
+    if (writing()) {
+        if (!set_->write(*report_, "\n")) failed_ = true;
+    } else if (stream_ != nullptr) {
+        failed_ = true;
+    }
 }
 
 void ReportFile::writeRule() {
@@ -104,7 +132,5 @@ bool ReportFile::readLine(String& line) {
 }
 
 void ReportFile::syncToEnd() {
-    if (stream_ == nullptr) return;
-    if (std::fflush(stream_) != 0) failed_ = true;
-    std::fseek(stream_, 0, SEEK_END);
+    if (stream_ != nullptr) std::fseek(stream_, 0, SEEK_END);
 }

@@ -4,12 +4,20 @@
 // it with mode "at", so text written after a close is appended, never lost. A file that cannot
 // be opened, or a write that fails, is remembered in failed(), so the caller can tell the
 // operator which report could not be written.
+//
+// Writing goes through the ReportSet the file belongs to: the bytes go to a temporary file
+// beside the name, which the set renames into place (see ReportSet.h). A file given no set has
+// one of its own that puts it in place at every close. Reading ("rt") opens the name directly.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "foundation/ReportSet.h"
 
 class String;
 
@@ -23,11 +31,14 @@ public:
     ~ReportFile();
 
     void setName(std::string_view name);  // names are kept whole, whatever their length
+    // The set the file is written through from its next open on (not owned; must outlive the
+    // file's writing). nullptr gives it a set of its own again.
+    void setReportSet(ReportSet* set);
     const std::string& name() const { return name_; }
     bool open(const char* mode);  // true on success
     void close();
     void release();  // close, then forget the name
-    bool isClosed() const { return stream_ == nullptr; }
+    bool isClosed() const { return !writing() && stream_ == nullptr; }
 
     void writeText(std::string_view text);
     void writeNewline();  // only when a stream is open
@@ -38,8 +49,9 @@ public:
     bool readLine(std::string& line);
     bool readLine(String& line);
 
-    // Writes out what is buffered and moves to the end of the file, so that another writer may
-    // append to the same file in between (a .TEST election writes into the same load report).
+    // Lets another writer append to the same file in between (a .TEST election writes into the
+    // same load report). Writers of one name in one set share its buffer, so for a report
+    // nothing needs doing; a file open for reading moves to its end.
     void syncToEnd();
 
     // True once an open for writing or a write of this file failed.
@@ -47,10 +59,16 @@ public:
 
 private:
     bool reopen(const char* mode);
+    bool writing() const { return report_ != nullptr && report_->generation == generation_; }
+    ReportSet& set();
 
     std::string name_;
     std::string mode_ = "rwt";
-    std::FILE* stream_ = nullptr;
+    ReportSet* set_ = nullptr;
+    std::unique_ptr<ReportSet> ownSet_;
+    ReportSet::Pending* report_ = nullptr;  // while open for writing
+    std::uint32_t generation_ = 0;          // of report_ when it was opened
+    std::FILE* stream_ = nullptr;           // while open for reading
     bool failed_ = false;
     char* lineBuffer_ = nullptr;  // getline's buffer, reused by every readLine
     std::size_t lineCapacity_ = 0;

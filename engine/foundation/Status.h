@@ -20,6 +20,8 @@ enum [[nodiscard]] LoadStatus : std::int16_t {
     kLoadReadFailed = 15,      // reading a file failed before its end (an I/O error)
     kLoadLineTooLong = 16,     // a logical line is longer than the reader holds
     kLoadNestingTooDeep = 17,  // included files are nested deeper than the reader follows
+    kLoadFolderLocked = 20,    // another run is writing reports in the folder (nothing written)
+    kLoadNoFolder = 21,        // the report folder does not exist (nothing written)
 };
 
 // Report codes of the reporter: 5000 and above are errors, lower codes warnings.

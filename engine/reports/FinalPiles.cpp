@@ -21,6 +21,7 @@ void writePile(ReportFile& out, Election& e, const Candidate& c) {
 
 bool writePilesFile(Election& e) {
     ReportFile out(e.context().reportPath("finpiles.out").c_str());
+    out.setReportSet(&e.context().reports());
     (void)out.open("wt");
     const bool cambridge = e.rules.compliance == kCambridge;
     out.writeText("# \"FINPILES.OUT\" -- Final piles of ballots, sorted by candidate.\n");

@@ -146,6 +146,7 @@ void TabularReport::writeTabularReport() {
     pageCount_ = static_cast<std::int16_t>((rowCount_ - 1) / rowsPerPage_ + 1);
     ensureColumn(rounds > 0 ? rounds - 1 : 0);
     file_.setName(election_.context().reportPath("tabrpt.out"));
+    file_.setReportSet(&election_.context().reports());
     (void)file_.open("wt");
     for (int p = 0; p < pageCount_; ++p) {
         const int firstRow = p * rowsPerPage_;

@@ -2,15 +2,42 @@
 # Builds the fuzz targets with clang in a build folder of their own and runs each for a
 # bounded time from the committed seed corpus. Exits non-zero when a target finds a crash,
 # a hang or a broken invariant; the input that did it is kept in the artifacts folder.
-#   FUZZ_SECONDS  seconds per target (default 30)
+#
+#   run.sh                 the bounded run CI makes: FUZZ_SECONDS per target, inputs up to 8 KB
+#   run.sh --minutes N     the longer run before a release: N minutes per target, inputs up to
+#                          256 KB, value profiles on, a fresh random seed (printed, so a finding
+#                          can be repeated with FUZZ_SEED)
+#
+#   FUZZ_SECONDS  seconds per target in the bounded run (default 30)
 #   FUZZ_BUILD    build folder (default <repo>/build-fuzz)
-#   FUZZ_SEED     the fuzzers' random seed (default 1, so a CI run can be repeated)
+#   FUZZ_SEED     the fuzzers' random seed (default 1 in the bounded run, so a CI run can be
+#                 repeated)
+#   FUZZ_TARGETS  the targets to run, blank-separated (default all)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-seconds="${FUZZ_SECONDS:-30}"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
-targets=(load ballot_line directive count dolvex)
+read -r -a targets <<<"${FUZZ_TARGETS:-load ballot_line directive count dolvex}"
+
+seconds="${FUZZ_SECONDS:-30}"
+max_len=8192
+timeout=10
+seed="${FUZZ_SEED:-1}"
+extra=()
+while (($#)); do
+    case "$1" in
+        --minutes)
+            [[ $# -ge 2 && "$2" =~ ^[0-9]+$ && "$2" -gt 0 ]] || { echo "run.sh: --minutes needs a number of minutes" >&2; exit 2; }
+            seconds=$(($2 * 60))
+            max_len=262144
+            timeout=30
+            seed="${FUZZ_SEED:-$(date +%s)}"
+            extra=(-use_value_profile=1)
+            shift 2
+            ;;
+        *) echo "usage: run.sh [--minutes N]" >&2; exit 2 ;;
+    esac
+done
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVANE_FUZZ=ON -DQUORVANE_BENCH=OFF >/dev/null
@@ -18,16 +45,16 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 work="$build/fuzz-work"
 artifacts="$build/fuzz-artifacts"
-rm -rf "$work"
 mkdir -p "$work" "$artifacts"
 failed=()
 for t in "${targets[@]}"; do
-    echo "== fuzz_$t (${seconds}s)"
+    echo "== fuzz_$t (${seconds}s, inputs up to $max_len bytes, seed $seed${extra:+, value profile})"
     # The committed corpus is the seed; what the run adds stays in the build folder.
+    rm -rf "${work:?}/$t"
     cp -r "$here/corpus/$t" "$work/$t"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$build/tests/fuzz/fuzz_$t" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work/$t" \
+        "$build/tests/fuzz/fuzz_$t" -seed="$seed" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
+        -max_len="$max_len" "${extra[@]}" -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work/$t" \
         >"$work/$t.log" 2>&1; then
         failed+=("$t")
         tail -n 60 "$work/$t.log"
@@ -36,7 +63,7 @@ for t in "${targets[@]}"; do
     fi
 done
 if ((${#failed[@]})); then
-    echo "Fuzzing found problems in: ${failed[*]} (inputs in $artifacts)"
+    echo "Fuzzing found problems in: ${failed[*]} (inputs in $artifacts; add each to tests/fuzz/corpus/<target>/ once mended)"
     exit 1
 fi
 echo "Fuzzing: no findings."

@@ -305,7 +305,11 @@ void FrameTest::tieIsAnsweredInTheDialog() {
     QVERIFY(infoReadOnly);
     QVERIFY2(info.contains("PREVIOUS ROUND TIEBREAKING METHOD\n"), qPrintable(info));
     QVERIFY(!info.contains('\r'));
-    QCOMPARE(ops_->messages, std::vector<std::string>{kTallyDone});
+    // A stopped count says so after the tally's message.
+    if (defeatedFirst.isEmpty())
+        QCOMPARE(ops_->messages, (std::vector<std::string>{kTallyDone, kTallyNotCompleted}));
+    else
+        QCOMPARE(ops_->messages, std::vector<std::string>{kTallyDone});
     QVERIFY(!enabledInMenu("electionMenu", "actionTally"));
 
     QByteArray out = readText(*dir_, "election.out");

@@ -1,0 +1,16 @@
+// InterruptCleanup: what an interrupted run leaves behind. While one exists, SIGINT, SIGTERM
+// and SIGHUP remove the temporary files of the reports not yet put in place and the folder's
+// lock file, and then end the program by that same signal. The reports at their names stay as
+// the previous run left them.
+#pragma once
+
+#include "foundation/ReportSet.h"
+
+class InterruptCleanup {
+public:
+    // Installs the handlers for `reports`, which must outlive this object. One at a time.
+    explicit InterruptCleanup(ReportSet& reports);
+    ~InterruptCleanup();  // puts back the handlers there were before
+    InterruptCleanup(const InterruptCleanup&) = delete;
+    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+};

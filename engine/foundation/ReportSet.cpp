@@ -1,0 +1,309 @@
+// ReportSet: reports written to temporary files and renamed into place; the folder's lock.
+#include "foundation/ReportSet.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Writes all of `data` to `fd`, going on after interrupted and partial writes.
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string absolutePath(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+}
+
+std::string folderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Six characters for a temporary name. They need not be unpredictable: the file is created
+// with O_EXCL, and a name that exists already is simply tried again with the next six.
+std::string nextSuffix(std::uint64_t& state) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::uint64_t v = state;
+    std::string s(6, 'A');
+    for (char& c : s) {
+        c = kChars[v % 62];
+        v /= 62;
+    }
+    return s;
+}
+
+// Copies the file now at `path` into `fd`. A missing file copies nothing; a name that is a
+// symbolic link, a folder or anything but a regular file is refused (false).
+bool copyExisting(const std::string& path, int fd) {
+    int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return errno == ENOENT;
+    struct stat st;
+    bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+    char block[1 << 16];
+    while (ok) {
+        ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(fd, block, static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    return ok;
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    ::close(fd);
+}
+
+bool sameFile(int fd, const std::string& path) {
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+ReportSet::ReportSet(Commit mode, Durability durability) : mode_(mode), durability_(durability) {}
+
+ReportSet::~ReportSet() {
+    discard();
+    unlockFolder();
+}
+
+ReportSet::Pending* ReportSet::slotFor(const std::string& name) {
+    for (std::size_t i = 0; i < used_; ++i)
+        if (slots_[i].name == name) return &slots_[i];
+    if (used_ == kMaxReports) return nullptr;
+    Pending& slot = slots_[used_++];
+    slot.name = name;
+    return &slot;
+}
+
+void ReportSet::noteFailure(const std::string& name) {
+    for (const std::string& n : failures_)
+        if (n == name) return;
+    failures_.push_back(name);
+}
+
+bool ReportSet::startTemp(Pending& report, bool copy) {
+    report.finalPath = absolutePath(report.name);
+    struct stat st;
+    // A folder at the name could never be replaced by the report: refused at once, so that the
+    // operator hears of it when the command that writes it ends.
+    if (lstat(report.finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    std::uint64_t state = static_cast<std::uint64_t>(
+                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<std::uint64_t>(getpid()) << 32) ^
+                          reinterpret_cast<std::uintptr_t>(&report);
+    if (state == 0) state = 1;
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = report.finalPath + "." + nextSuffix(state);
+        // O_EXCL: a new file, never an existing one nor the target of a link at that name.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    report.tempPath = temp;
+    report.fd = fd;
+    report.signalPath = report.tempPath.c_str();
+    report.buffer.clear();
+    report.failed = false;
+    if (copy && !copyExisting(report.finalPath, fd)) {
+        dropTemp(report);
+        return false;
+    }
+    return true;
+}
+
+void ReportSet::dropTemp(Pending& report) {
+    if (report.fd < 0) return;
+    report.signalPath = nullptr;
+    ::close(report.fd);
+    ::unlink(report.tempPath.c_str());
+    report.fd = -1;
+    report.tempPath.clear();
+    report.buffer.clear();
+    ++report.generation;
+}
+
+ReportSet::Pending* ReportSet::open(const std::string& name, bool append) {
+    Pending* report = slotFor(name);
+    if (report == nullptr) {
+        noteFailure(name);
+        return nullptr;
+    }
+    if (report->fd >= 0) {
+        if (!append) {
+            // Started again from nothing: what was written before, failed or not, is gone.
+            report->buffer.clear();
+            report->failed = ftruncate(report->fd, 0) != 0 || lseek(report->fd, 0, SEEK_SET) != 0;
+        }
+    } else if (!startTemp(*report, append)) {
+        report->failed = true;
+        return nullptr;
+    }
+    ++report->users;
+    return report;
+}
+
+bool ReportSet::flush(Pending& report) {
+    if (!report.buffer.empty() && !report.failed && report.fd >= 0 &&
+        !writeAll(report.fd, report.buffer.data(), report.buffer.size()))
+        report.failed = true;
+    report.buffer.clear();
+    return !report.failed;
+}
+
+bool ReportSet::write(Pending& report, std::string_view text) {
+    // After a failed write the report can no longer be whole: later bytes are dropped.
+    if (report.failed || report.fd < 0) return false;
+    if (report.buffer.size() + text.size() > kBlock && !flush(report)) return false;
+    if (text.size() >= kBlock) {
+        if (!writeAll(report.fd, text.data(), text.size())) report.failed = true;
+        return !report.failed;
+    }
+    if (report.buffer.capacity() < kBlock) report.buffer.reserve(kBlock);
+    report.buffer.append(text);
+    return true;
+}
+
+bool ReportSet::release(Pending& report) {
+    if (report.users > 0) --report.users;
+    bool ok = flush(report);
+    if (mode_ == Commit::kOnClose && report.users == 0 && report.fd >= 0) ok = putInPlace(report) && ok;
+    return ok;
+}
+
+bool ReportSet::putInPlace(Pending& report) {
+    bool ok = flush(report);
+    // The bytes reach the disk before the name does, so that even a crash leaves the previous
+    // file or the whole new one.
+    if (ok && durability_ == Durability::kSynced && fsync(report.fd) != 0) ok = false;
+    if (::close(report.fd) != 0) ok = false;
+    report.fd = -1;
+    if (ok && std::rename(report.tempPath.c_str(), report.finalPath.c_str()) != 0) ok = false;
+    report.signalPath = nullptr;
+    if (!ok) ::unlink(report.tempPath.c_str());
+    report.tempPath.clear();
+    ++report.generation;
+    if (ok) {
+        if (durability_ == Durability::kSynced) syncFolder(folderOf(report.finalPath));
+        bool known = false;
+        for (const std::string& n : written_) known = known || n == report.name;
+        if (!known) written_.push_back(report.name);
+        report.failed = false;
+    } else {
+        report.failed = true;
+        noteFailure(report.name);
+    }
+    return ok;
+}
+
+std::vector<std::string> ReportSet::commit() {
+    for (std::size_t i = 0; i < used_; ++i) {
+        Pending& report = slots_[i];
+        if (report.fd >= 0)
+            (void)putInPlace(report);
+        else if (report.failed)
+            noteFailure(report.name);
+        report.failed = false;
+    }
+    std::vector<std::string> failed;
+    failed.swap(failures_);
+    return failed;
+}
+
+void ReportSet::discard() {
+    for (std::size_t i = 0; i < used_; ++i) {
+        dropTemp(slots_[i]);
+        slots_[i].failed = false;
+    }
+    failures_.clear();
+}
+
+ReportSet::Lock ReportSet::lockFolder(const std::string& folder, std::string& holder) {
+    holder.clear();
+    if (lockFd_ >= 0 && folder == lockFolder_) return Lock::kHeld;
+    unlockFolder();
+    const std::string path = (std::filesystem::path(folder) / kLockFileName).string();
+    // The file may be removed by the run that held it between our open and our flock: then the
+    // lock we got is on a file nobody else will look at, and the open is tried again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return Lock::kUnavailable;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            if (busy) {
+                char text[128];
+                ssize_t n = pread(fd, text, sizeof text - 1, 0);
+                if (n > 0) holder.assign(text, static_cast<std::size_t>(n));
+                while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\0'))
+                    holder.pop_back();
+            }
+            ::close(fd);
+            return busy ? Lock::kBusy : Lock::kUnavailable;
+        }
+        if (!sameFile(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        const std::string who =
+            "process " + std::to_string(getpid()) + " (" + program_invocation_short_name + ")\n";
+        if (ftruncate(fd, 0) == 0) (void)writeAll(fd, who.data(), who.size());
+        lockFd_ = fd;
+        lockPath_ = path;
+        lockFolder_ = folder;
+        signalLockPath_ = lockPath_.c_str();
+        return Lock::kHeld;
+    }
+    return Lock::kUnavailable;
+}
+
+void ReportSet::unlockFolder() {
+    if (lockFd_ < 0) return;
+    signalLockPath_ = nullptr;
+    // Removed while still held, and only if it is still our file.
+    if (sameFile(lockFd_, lockPath_)) ::unlink(lockPath_.c_str());
+    ::close(lockFd_);
+    lockFd_ = -1;
+    lockPath_.clear();
+    lockFolder_.clear();
+}
+
+void ReportSet::abandonFromSignal() noexcept {
+    for (std::size_t i = 0; i < kMaxReports; ++i) {
+        const char* temp = slots_[i].signalPath;
+        if (temp != nullptr) ::unlink(temp);
+    }
+    if (const char* lock = signalLockPath_) ::unlink(lock);
+}

@@ -1,0 +1,117 @@
+// ReportSet: the report files that a run writes into one folder, put in place together.
+//
+// Each report is written to a new temporary file beside its name ("election.out.XXXXXX",
+// created with O_EXCL, so no existing file or symbolic link is ever opened for writing) and
+// renamed to its name when the set is committed. A report is therefore always either the
+// previous run's whole file or this run's whole file, and a report name that is a symbolic
+// link is replaced by the report, never written through. A report that could not be written
+// whole keeps its previous file and is named in the list commit() returns.
+//
+// The set also holds the folder's lock: a lock file, quorvane.lock, held with flock() while the
+// run may write reports there, so that a second run in the same folder is refused instead of
+// mixing its reports with the first one's. The kernel drops the lock when the process ends in
+// any way, so a lock file left behind by a killed run locks nothing and is taken over.
+//
+// Writing goes through one large buffer per report and reaches the disk in big blocks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ReportSet {
+public:
+    enum class Commit {
+        kWhenAsked,  // reports wait in their temporary files until commit()
+        kOnClose,    // each report is put in place as soon as no ReportFile has it open
+    };
+
+    // One report of the set. ReportFile holds a pointer to it; the slot lives as long as the set.
+    struct Pending {
+        std::string name;       // as the writers name it
+        std::string finalPath;  // absolute
+        std::string tempPath;   // absolute; empty while no temporary file exists
+        int fd = -1;
+        std::string buffer;     // bytes not yet written to fd
+        bool failed = false;    // a write failed: the report is not whole
+        int users = 0;          // ReportFiles that have it open
+        std::uint32_t generation = 0;  // changes whenever the temporary file is put in place or dropped
+        const char* volatile signalPath = nullptr;  // tempPath while it exists, for the handler
+    };
+
+    enum class Lock { kHeld, kBusy, kUnavailable };
+
+    // kSynced: a report's bytes are forced to the disk before its name is given to it, so even
+    // a power cut leaves the previous file or the whole new one. kUnsynced skips that (a crash
+    // of the program alone still leaves one or the other): for tests, fuzzers and benchmarks.
+    enum class Durability { kSynced, kUnsynced };
+
+    explicit ReportSet(Commit mode = Commit::kWhenAsked, Durability durability = Durability::kSynced);
+    ~ReportSet();  // discards what was not committed and releases the lock
+    ReportSet(const ReportSet&) = delete;
+    ReportSet& operator=(const ReportSet&) = delete;
+
+    // Opens the named report for writing: truncated (append false) or to be appended to
+    // (append true: a report not pending in the set starts as a copy of the file now at its
+    // name). Returns nullptr when its temporary file cannot be made (the folder cannot be
+    // written, the name is a folder or not a regular file); the name is then among failures().
+    Pending* open(const std::string& name, bool append);
+    // Adds bytes; false when a write failed (the report is then marked failed).
+    bool write(Pending& report, std::string_view text);
+    // A ReportFile lets go of the report: its buffer is written out. Under kOnClose the report
+    // is put in place when nobody has it open any more. False when a write failed.
+    bool release(Pending& report);
+
+    // Puts every pending report in place, each after its bytes reached the disk, and returns the
+    // names of the reports of this run that could not be written whole (in the order they were
+    // first opened), including those named by failures() before. Each of them keeps the file
+    // that was at its name before. The list of failures starts again empty.
+    std::vector<std::string> commit();
+    // Removes every temporary file; the reports at their names stay as they were.
+    void discard();
+
+    // Names that could not be opened or written since the last commit.
+    const std::vector<std::string>& failures() const { return failures_; }
+    // Names put in place by commits of this set, in the order first put in place.
+    const std::vector<std::string>& written() const { return written_; }
+
+    // Takes the lock of `folder` (an absolute path). kBusy when another run holds it (`holder`
+    // then says which, from the lock file), kUnavailable when the lock file cannot be made
+    // (a folder that cannot be written: its reports will fail and be named). A lock held on
+    // another folder is released first; holding the same folder's lock already is kHeld.
+    Lock lockFolder(const std::string& folder, std::string& holder);
+    void unlockFolder();
+    bool holdsLock() const { return lockFd_ >= 0; }
+
+    // For a handler of SIGINT and SIGTERM: removes the temporary files and the lock file, using
+    // only async-signal-safe calls. The set must not be used afterwards.
+    void abandonFromSignal() noexcept;
+
+    static constexpr const char* kLockFileName = "quorvane.lock";
+    static constexpr std::size_t kBlock = 1 << 20;  // bytes written to the disk at a time
+    static constexpr std::size_t kMaxReports = 16;  // distinct report names in one set
+
+private:
+    Pending* slotFor(const std::string& name);
+    bool startTemp(Pending& report, bool copyExisting);
+    bool flush(Pending& report);
+    void noteFailure(const std::string& name);
+    void dropTemp(Pending& report);
+    bool putInPlace(Pending& report);
+
+    Commit mode_;
+    Durability durability_;
+    std::array<Pending, kMaxReports> slots_;
+    std::size_t used_ = 0;
+    std::vector<std::string> failures_;
+    std::vector<std::string> written_;
+    int lockFd_ = -1;
+    std::string lockPath_;
+    std::string lockFolder_;
+    const char* volatile signalLockPath_ = nullptr;
+};
