@@ -2,6 +2,7 @@
 // keyboard (ties fall to the lot). The first input byte picks the preset; the rest is the
 // election file after the preset's directives.
 #include <cmath>
+#include <vector>
 
 #include "FuzzSupport.h"
 
@@ -47,7 +48,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long double total = election.ballots.totalValue;
     for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore)
         if (b->lineStatus == kLoadInvalidBallot) total += b->value;
-    fuzz::require(std::fabs(held - total) <= 1e-6L * (total > 1 ? total : 1),
-                  "the votes held add up to the votes cast");
+    const long double slack = 1e-6L * (total > 1 ? total : 1);
+    fuzz::require(std::fabs(held - total) <= slack, "the votes held add up to the votes cast");
+
+    // The count result keeps every vote in every round, and its transfers account for every
+    // change: what each candidate gained less what it passed on, and what the exhausted pile
+    // received.
+    const CountResult& r = election.result();
+    fuzz::require(!r.rounds.empty() && r.outcome != CountOutcome::kNotCounted, "the count has a result");
+    for (std::size_t k = 0; k < r.rounds.size(); ++k) {
+        const ResultRound& round = r.rounds[k];
+        long double sum = round.exhausted + round.invalid;
+        for (const CandidateRound& c : round.candidates) sum += c.total;
+        fuzz::require(std::fabs(sum - total) <= slack, "every round of the result holds every vote");
+        std::vector<long double> net(round.candidates.size(), 0.0L);
+        long double exhausted = 0;
+        for (const Transfer& t : round.transfers) {
+            net[static_cast<std::size_t>(t.from)] -= t.votes;
+            if (t.to == Transfer::kExhausted)
+                exhausted += t.votes;
+            else
+                net[static_cast<std::size_t>(t.to)] += t.votes;
+        }
+        for (std::size_t p = 0; p < net.size(); ++p)
+            fuzz::require(std::fabs(net[p] - (k == 0 ? 0 : round.candidates[p].change)) <= slack,
+                          "the transfers account for each candidate's change");
+        fuzz::require(std::fabs(exhausted - (k == 0 ? 0 : round.exhaustedChange)) <= slack,
+                      "the transfers account for the exhausted ballots");
+    }
     return 0;
 }
