@@ -11,12 +11,20 @@
 # The election files are generated on first use into $QUORVANE_BENCH_DATA (default
 # ${TMPDIR:-/tmp}/quorvane-bench-whole), one folder per workload, where the console also
 # writes its reports; a file is generated again only when its generator options change.
+# With QUORVANE_BENCH_BEFORE set to another talmorex-console (say, one built from main before
+# a change), that one runs in the same round-robin and the table gains its columns: figures
+# taken at the same time on a shared machine compare fairly.
 set -euo pipefail
 
 build=${1:-build-bench}
 runs=${2:-7}
 shift $(( $# < 2 ? $# : 2 ))
 data=${QUORVANE_BENCH_DATA:-${TMPDIR:-/tmp}/quorvane-bench-whole}
+before=${QUORVANE_BENCH_BEFORE:-}
+if [ -n "$before" ] && [ ! -x "$before" ]; then
+    echo "run.sh: QUORVANE_BENCH_BEFORE=$before is not a program" >&2
+    exit 1
+fi
 
 console=$build/app/console/talmorex-console
 generate=$build/bench/quorvane_generate
@@ -95,6 +103,7 @@ for ((r = 1; r <= runs; r++)); do
     echo "run $r of $runs ..." >&2
     for w in "${chosen[@]}"; do
         IFS='|' read -r name ballots options title <<< "$w"
+        if [ -n "$before" ]; then timed "$results/$name.before" "$before" "$data/$name/election.in"; fi
         timed "$results/$name.console" "$console" "$data/$name/election.in"
         timed "$results/$name.floor" "$floor" "$data/$name/election.in"
     done
@@ -107,8 +116,13 @@ median() {  # median of column $2 of file $1
 echo
 echo "talmorex-console against the floor: medians of $runs runs, whole process (wall clock, peak RSS)"
 echo
-echo "| workload | file | talmorex-console | peak memory | the floor | floor memory | console / floor |"
-echo "|---|---|---|---|---|---|---|"
+if [ -n "$before" ]; then
+    echo "| workload | file | before | before memory | talmorex-console | peak memory | the floor | floor memory | before / floor | console / floor |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
+else
+    echo "| workload | file | talmorex-console | peak memory | the floor | floor memory | console / floor |"
+    echo "|---|---|---|---|---|---|---|"
+fi
 for w in "${chosen[@]}"; do
     IFS='|' read -r name ballots options title <<< "$w"
     bytes=$(wc -c < "$data/$name/election.in")
@@ -116,11 +130,21 @@ for w in "${chosen[@]}"; do
     c_kib=$(median "$results/$name.console" 2)
     f_ms=$(median "$results/$name.floor" 1)
     f_kib=$(median "$results/$name.floor" 2)
+    b_ms=-1
+    b_kib=0
+    if [ -n "$before" ]; then
+        b_ms=$(median "$results/$name.before" 1)
+        b_kib=$(median "$results/$name.before" 2)
+    fi
     awk -v title="$title" -v bytes="$bytes" -v ballots="$ballots" -v cms="$c_ms" -v ckib="$c_kib" \
-        -v fms="$f_ms" -v fkib="$f_kib" 'BEGIN {
-        ratio = fms > 0 ? sprintf("%.1f×", cms / fms) : "—"
-        printf "| %s | %.0f MiB | %.3f s | %.0f MiB (%.0f B a ballot) | %.3f s | %.0f MiB | %s |\n",
-               title, bytes / 1048576, cms / 1000, ckib / 1024, ckib * 1024 / ballots,
-               fms / 1000, fkib / 1024, ratio
+        -v fms="$f_ms" -v fkib="$f_kib" -v bms="$b_ms" -v bkib="$b_kib" '
+    function ratio(t) { return fms > 0 ? sprintf("%.1f×", t / fms) : "—" }
+    function memory(kib) { return sprintf("%.0f MiB (%.0f B a ballot)", kib / 1024, kib * 1024 / ballots) }
+    BEGIN {
+        row = sprintf("| %s | %.0f MiB |", title, bytes / 1048576)
+        if (bms >= 0) row = row sprintf(" %.3f s | %s |", bms / 1000, memory(bkib))
+        row = row sprintf(" %.3f s | %s | %.3f s | %.0f MiB |", cms / 1000, memory(ckib), fms / 1000, fkib / 1024)
+        if (bms >= 0) row = row sprintf(" %s |", ratio(bms))
+        print row sprintf(" %s |", ratio(cms))
     }'
 done

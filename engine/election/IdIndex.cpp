@@ -2,6 +2,8 @@
 // folded eight-byte prefix for quick comparison.
 #include "election/IdIndex.h"
 
+#include <algorithm>
+
 #include "election/Ballot.h"
 #include "election/KeywordCodes.h"
 
@@ -116,7 +118,7 @@ IdIndex::Run* IdIndex::findOrInsert(const char* id, Run run) {
     if (2 * (runs_.size() + 1) > slots_.size()) grow();
     if (blocks_.empty()) {
         blocks_.push_back(std::make_unique<std::vector<Entry>>());
-        blocks_.back()->reserve(kBlockMax);
+        blocks_.back()->reserve(kBlockStep);
         blocks_.back()->push_back(Entry{prefix, added});
         blockLastPrefix_.push_back(prefix);
     } else {
@@ -124,10 +126,12 @@ IdIndex::Run* IdIndex::findOrInsert(const char* id, Run run) {
         if (blocks_[p.block]->size() == kBlockMax) {  // full: split it in halves first
             std::vector<Entry>& full = *blocks_[p.block];
             auto upper = std::make_unique<std::vector<Entry>>();
-            upper->reserve(kBlockMax);
             const std::size_t half = kBlockMax / 2;
+            upper->reserve(half + kBlockStep);
             upper->assign(full.begin() + static_cast<std::ptrdiff_t>(half), full.end());
             full.resize(half);
+            full.shrink_to_fit();
+            full.reserve(half + kBlockStep);
             blockLastPrefix_[p.block] = full.back().prefix;
             blockLastPrefix_.insert(blockLastPrefix_.begin() + static_cast<std::ptrdiff_t>(p.block) + 1,
                                     upper->back().prefix);
@@ -138,6 +142,11 @@ IdIndex::Run* IdIndex::findOrInsert(const char* id, Run run) {
             }
         }
         std::vector<Entry>& block = *blocks_[p.block];
+        // Grown by steps, not doubled: half-filled blocks are common (a split leaves two,
+        // and keyings in ID order fill only one of them), and a doubled block would hold
+        // twice the room it needs.
+        if (block.size() == block.capacity())
+            block.reserve(std::min(block.capacity() + kBlockStep, kBlockMax));
         block.insert(block.begin() + static_cast<std::ptrdiff_t>(p.offset), Entry{prefix, added});
         blockLastPrefix_[p.block] = block.back().prefix;
     }

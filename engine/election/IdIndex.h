@@ -52,6 +52,7 @@ private:
     void grow();
 
     static constexpr std::size_t kBlockMax = 512;
+    static constexpr std::size_t kBlockStep = 32;  // entries a block grows by
     std::vector<Run> runs_;  // in order of insertion; never moves an entry but on growth
     std::vector<std::unique_ptr<std::vector<Entry>>> blocks_;
     std::vector<std::uint64_t> blockLastPrefix_;  // prefix of each block's last entry
