@@ -109,3 +109,19 @@ int ConsoleOperations::selectCandidate(const CandidateSelection& selection, int&
         std::fprintf(out_, "Please type a number from 1 to %zu, or s.\n", selection.candidates.size());
     }
 }
+
+ContestConsoleOperations::ContestConsoleOperations(std::string path, std::mutex& consoleLock,
+                                                   std::FILE* in, std::FILE* out)
+    : path_(std::move(path)), consoleLock_(consoleLock), out_(out), console_("", in, out) {}
+
+std::unique_ptr<ProgressDialog> ContestConsoleOperations::createProgressDialog(
+    const std::string& text, int interval) {
+    return std::make_unique<HeadlessProgressDialog>(text, interval);
+}
+
+int ContestConsoleOperations::selectCandidate(const CandidateSelection& selection,
+                                              int& chosenIndex) {
+    std::lock_guard<std::mutex> hold(consoleLock_);
+    std::fprintf(out_, "\nA tie in %s:\n", path_.c_str());
+    return console_.selectCandidate(selection, chosenIndex);
+}

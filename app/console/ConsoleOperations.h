@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/Operations.h"
 
@@ -30,4 +32,39 @@ private:
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
+};
+
+// The operations of one contest among several counted at once on the console. Messages are
+// kept for the contest's summary instead of being printed; progress is not shown; a tie left
+// to the operator is asked on the console, one contest at a time (the prompt names the file),
+// through the console lock that all contests of the run share.
+class ContestConsoleOperations : public Operations {
+public:
+    ContestConsoleOperations(std::string path, std::mutex& consoleLock, std::FILE* in = stdin,
+                             std::FILE* out = stdout);
+
+    void showMessage(const std::string& text, MessageKind kind, const MessageContext&) override {
+        messages_.push_back({text, kind});
+    }
+    void setWaitCursor() override {}
+    void setArrowCursor() override {}
+    bool chooseFileToOpen(const std::string&, const std::string&, std::string&) override {
+        return false;
+    }
+    std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
+                                                         int interval) override;
+    int selectCandidate(const CandidateSelection& selection, int& chosenIndex) override;
+
+    struct Message {
+        std::string text;
+        MessageKind kind;
+    };
+    const std::vector<Message>& messages() const { return messages_; }
+
+private:
+    std::string path_;
+    std::mutex& consoleLock_;
+    std::FILE* out_;
+    ConsoleOperations console_;
+    std::vector<Message> messages_;
 };

@@ -1,20 +1,25 @@
 // talmorex-console: loads an election file and counts it, as Election > Load and Election >
-// Tally of the desktop program would, and says where the reports were written.
+// Tally of the desktop program would, and says where the reports were written. Given several
+// files, it counts them all at once, one summary line each.
 //
 // The whole run is one unit on disk: every report goes to a temporary file and all of them are
 // put in place together when the run ends, so an interrupted run (Ctrl+C, kill, a closed
 // terminal) leaves every report as the previous run left it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ConsoleOperations.h"
 #include "ConsoleText.h"
+#include "ContestBatch.h"
 #include "InterruptCleanup.h"
 #include "QvaneApp.h"
 
@@ -34,11 +39,16 @@ enum ExitStatus : int {
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: %s [--randomize] ELECTION_FILE\n"
+                 "Usage: %s [--randomize] ELECTION_FILE...\n"
                  "Loads ELECTION_FILE and counts it, as Election > Load and Election > Tally of\n"
                  "the desktop program do. The reports are written into the folder of the\n"
                  "election file, all of them together when the run ends: an interrupted run\n"
                  "changes no report.\n"
+                 "\n"
+                 "Several files, each in a folder of its own, are counted at once, one per core,\n"
+                 "with one summary line each: the file, how the count ended and who was\n"
+                 "elected. Each contest's reports are put in place when its count ends; the\n"
+                 "exit status is the highest of the contests'.\n"
                  "\n"
                  "  --randomize  put the ballots into random order before the count and write\n"
                  "               ballot.out (only when the surplus moves as whole ballots)\n"
@@ -132,12 +142,62 @@ int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path, const
     return kExitLoadFailed;
 }
 
+int exitStatusOf(const ContestSummary& summary) {
+    switch (summary.outcome) {
+        case ContestOutcome::kLoadRefused: return kExitFolderLocked;
+        case ContestOutcome::kLoadFailed:
+        case ContestOutcome::kLoadCancelled: return kExitLoadFailed;
+        default: break;
+    }
+    if (!summary.unwritten.empty()) return kExitReportFailed;
+    return summary.outcome == ContestOutcome::kStoppedByOperator ? kExitStopped : kExitCounted;
+}
+
+// What the summary line does not already say: the reporter's warnings and errors.
+bool worthShowing(const ContestConsoleOperations::Message& m) {
+    if (m.kind == MessageKind::kInformation) return false;
+    for (const char* said : {kLoadUnsuccessful, kTallySuccessful, kTallyNotCompleted, kLoadNoFolderText})
+        if (m.text == said) return false;
+    return m.text.rfind("Election load refused.", 0) != 0 && m.text.rfind("The report file \"", 0) != 0;
+}
+
+// Every file at once, each in its own folder; one summary line per contest, in the order
+// given, each followed by the warnings its count raised.
+int countMany(const std::vector<std::string>& paths, bool randomize) {
+    if (std::size_t shared = firstSharedFolder(paths); shared < paths.size()) {
+        std::size_t earlier = 0;
+        while (earlier < shared && firstSharedFolder({paths[earlier], paths[shared]}) == 2)
+            ++earlier;
+        return usageError("'" + paths[shared] + "' is in the folder of '" + paths[earlier] +
+                          "': each contest needs a folder of its own, or their reports " +
+                          "overwrite each other");
+    }
+    std::mutex consoleLock;
+    std::vector<std::unique_ptr<ContestConsoleOperations>> owned;
+    std::vector<Operations*> operations;
+    for (const std::string& path : paths) {
+        owned.push_back(std::make_unique<ContestConsoleOperations>(path, consoleLock));
+        operations.push_back(owned.back().get());
+    }
+    BatchOptions options;
+    options.randomize = randomize;
+    const std::vector<ContestSummary> summaries = countContests(paths, operations, options);
+    int exitStatus = kExitCounted;
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+        std::printf("%s\n", escapeControls(summaryLine(summaries[i])).c_str());
+        for (const ContestConsoleOperations::Message& m : owned[i]->messages())
+            if (worthShowing(m)) std::printf("  %s\n", escapeControls(m.text).c_str());
+        exitStatus = std::max(exitStatus, exitStatusOf(summaries[i]));
+    }
+    return exitStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool randomize = false;
     bool optionsEnd = false;
-    std::string path;
+    std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!optionsEnd && std::strcmp(arg, "--") == 0) {
@@ -152,13 +212,13 @@ int main(int argc, char** argv) {
             return kExitCounted;
         } else if (!optionsEnd && arg[0] == '-' && arg[1] != '\0') {
             return usageError(std::string("unknown option '") + arg + "'");
-        } else if (path.empty()) {
-            path = arg;
         } else {
-            return usageError(std::string("one election file at a time: '") + arg + "' is one too many");
+            paths.push_back(arg);
         }
     }
-    if (path.empty()) return usageError("no election file given");
+    if (paths.empty()) return usageError("no election file given");
+    if (paths.size() > 1) return countMany(paths, randomize);
+    const std::string path = paths.front();
 
     ConsoleOperations ops(path);
     CQvaneApp app(ops);

@@ -15,6 +15,10 @@ enum CandType : std::int16_t {
     CAND_REGULAR = 4,
 };
 
+// Indices 0 to 3 are the pseudo-candidates above; real candidates start here, and every scan
+// over the candidates starts here.
+inline constexpr int kFirstRealCandidate = 4;
+
 enum CandStatus : std::int16_t {
     EXCLUDED = 0,
     DEFEATED = 1,

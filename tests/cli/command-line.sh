@@ -61,7 +61,7 @@ check "dolvex --help text" 0 $'\n'"Dolvex - *Usage:*Exit status:*" "" -- "$dolve
 
 fresh
 check "talmorex-console without a file" 2 "" "talmorex-console: no election file given"$'\n'"Try*" -- "$console"
-check "talmorex-console with two files" 2 "" "talmorex-console: one election file at a time: 'broken.in' is one too many"$'\n'"Try*" -- "$console" tiny.in broken.in
+check "talmorex-console with two files of one folder" 2 "" "talmorex-console: 'broken.in' is in the folder of 'tiny.in': each contest needs a folder of its own, or their reports overwrite each other"$'\n'"Try*" -- "$console" tiny.in broken.in
 untouched "talmorex-console usage errors"
 check "talmorex-console counts" 0 "Election load successful."$'\n'"Election tally successful.*Reports written in .:*election.out*" "" -- "$console" tiny.in
 fresh
