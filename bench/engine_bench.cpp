@@ -17,7 +17,7 @@
 #include "election/Election.h"
 #include "foundation/Operations.h"
 #include "reports/FinalPiles.h"
-#include "reports/Randomize.h"
+#include "election/Randomize.h"
 
 namespace fs = std::filesystem;
 

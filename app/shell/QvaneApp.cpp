@@ -6,7 +6,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
-#include "reports/Randomize.h"
+#include "election/Randomize.h"
 
 CQvaneApp::CQvaneApp(Operations& ops)
     : ops_(ops), context_(ops, {}, ReportSet::Commit::kWhenAsked, ReportSet::Durability::kSynced) {}

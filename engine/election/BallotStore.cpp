@@ -6,7 +6,7 @@
 #include "election/BallotLineParser.h"
 #include "election/Election.h"
 #include "foundation/Clock.h"
-#include "reports/DoubleEntry.h"
+#include "election/DoubleEntry.h"
 
 BallotStore::BallotStore() { ballotOut.setName(""); }
 

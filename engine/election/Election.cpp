@@ -6,7 +6,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
-#include "reports/DoubleEntry.h"
+#include "election/DoubleEntry.h"
 #include "tally/RoundRecord.h"
 
 Election::Election(Context& context) : context_(&context) {

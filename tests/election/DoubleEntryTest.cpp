@@ -12,7 +12,7 @@
 
 #include "election/KeywordCodes.h"
 #include "election/LoadHarness.h"
-#include "reports/DoubleEntry.h"
+#include "election/DoubleEntry.h"
 
 namespace {
 

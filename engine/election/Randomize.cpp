@@ -1,5 +1,5 @@
 // Ballot randomization: chunked sort by random key, merged into the store's list.
-#include "reports/Randomize.h"
+#include "election/Randomize.h"
 
 #include <algorithm>
 #include <cstdint>

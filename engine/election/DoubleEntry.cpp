@@ -1,5 +1,5 @@
 // Double-entry verification: comparing keyings and checking entry counts.
-#include "reports/DoubleEntry.h"
+#include "election/DoubleEntry.h"
 
 #include <string_view>
 

@@ -12,7 +12,7 @@
 
 #include "election/Election.h"
 #include "foundation/Operations.h"
-#include "reports/Randomize.h"
+#include "election/Randomize.h"
 
 namespace {
 

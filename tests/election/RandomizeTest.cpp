@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "election/Randomize.h"
 #include "reports/ReportsHarness.h"
-#include "reports/Randomize.h"
 
 namespace {
 
