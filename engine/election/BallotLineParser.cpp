@@ -63,6 +63,13 @@ void takeValue(std::string_view token, Election& election, Ballot& ballot) {
     check.value = ballot.value;
 }
 
+// Two candidates ranked equally: an entry tied with a following one.
+bool hasEqualRankings(const std::vector<RankingEntry>& rankings) {
+    for (std::size_t i = 0; i + 1 < rankings.size(); ++i)
+        if (entryTied(rankings[i])) return true;
+    return false;
+}
+
 }  // namespace
 
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
@@ -124,6 +131,8 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
             ballot.lineStatus = kLoadInvalidBallot;
         else if (entryTied(rankings[0]) && election.rules.duplicatesMustResolve)
             ballot.lineStatus = kLoadInvalidBallot;
+        else if (!election.rules.duplicatesAllowed && hasEqualRankings(rankings))
+            ballot.lineStatus = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
     }
     rankings.push_back(0);
     ballot.rankings = rankings.data();

@@ -112,7 +112,10 @@ Candidate* Election::countFirstPreferences() {
             splitBallot(*b, list, k);
             continue;
         }
-        int to = k >= 1 ? static_cast<int>(list[0]) : (rules.vacancyCandidate ? static_cast<int>(CAND_EXHAUSTED) : static_cast<int>(CAND_INVALID));
+        // A valid ballot that names no continuing candidate (every choice it makes is an
+        // excluded candidate) counts toward the threshold like every valid ballot, so it is
+        // shown where it is: exhausted from the first count.
+        int to = k >= 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED);
         Candidate& c = candidates.get(to);
         addBallot(*b, c);
         noteReceipt(*b, c);

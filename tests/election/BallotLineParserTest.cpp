@@ -88,6 +88,7 @@ const std::string kNumeric = std::string(kNumbered) +
     ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n";
 const std::string kCambridge = std::string(kAbc) + ".COMPLY-WITH CAMBRIDGE\n";
 const std::string kNewYork = std::string(kAbc) + ".COMPLY-WITH NEW-YORK-CITY\n";
+const std::string kNoDuplicates = std::string(kAbc) + ".VALID-BALLOTS NO-DUPLICATES\n";
 const std::string id30(30, 'x');
 const std::string id31(31, 'x');
 
@@ -117,6 +118,11 @@ const Case kCases[] = {
     {"CambridgeSkipsEveryTiedGroup", kCambridge, "7) A = B, C = A, B", 0, "7", "A=B,C=A,B", "A", 4, 1.0L, ""},
     {"CambridgeTrailingTieIsInvalid", kCambridge, "7) A =", 10, "7", "A=", "A", 1, 1.0L, ""},
     {"CambridgeLaterTieIsKept", kCambridge, "7) A, B = C", 0, "7", "A,B=C", "A", 0, 1.0L, ""},
+    {"NoDuplicatesTiedFirstChoiceIsInvalid", kNoDuplicates, "7) A = B, C", 10, "7", "A=B,C", "A", 0, 1.0L, ""},
+    {"NoDuplicatesLaterTieIsInvalid", kNoDuplicates, "7) B, A = C", 10, "7", "B,A=C", "B", 0, 1.0L, ""},
+    {"NoDuplicatesOrderOfWritingChangesNothing", kNoDuplicates, "7) B = A", 10, "7", "B=A", "B", 0, 1.0L, ""},
+    {"NoDuplicatesTrailingMarkTiesNobody", kNoDuplicates, "7) A, B =", 0, "7", "A,B=", "A", 0, 1.0L, ""},
+    {"NoDuplicatesWithoutTiesIsValid", kNoDuplicates, "7) A, B, C", 0, "7", "A,B,C", "A", 0, 1.0L, ""},
     {"AlphaIdAndValue", kAlphaValue, "X9, 3, A, B", 0, "X9", "A,B", "A", 0, 3.0L, ""},
     {"ValueIsReadAsAWholeNumber", kAlphaValue, "X9, 2.5, A", 0, "X9", "A", "A", 0, 2.0L, ""},
     {"ValueOfZero", kAlphaValue, "X9, 0, A", 0, "X9", "A", "A", 0, 0.0L, ""},

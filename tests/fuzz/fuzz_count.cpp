@@ -16,6 +16,9 @@ const char* const kPresets[] = {
     ".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS\n.THRESHOLD HARE FRACTIONAL\n",
     ".SURPLUS RANDOM EVERY-NTH-CAMBRIDGE\n.THRESHOLD HARE\n",
     ".VALID-BALLOTS NO-DUPLICATES\n.INITIAL-DROP LESS-THAN 2\n",
+    // Whole Hare thresholds can be reached by more candidates than there are seats.
+    ".THRESHOLD HARE\n",
+    ".SURPLUS RANDOM STOP-ON-THRESHOLD\n.THRESHOLD HARE\n",
 };
 
 }  // namespace
@@ -35,32 +38,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int16_t result = election.tally();
     fuzz::require(!election.countStalled, "the count made progress every round");
     fuzz::require(result == 1, "the count ended without an internal error");
-    fuzz::require(election.numElected <= election.rules.numToElect ||
-                      election.rules.compliance != 0,
-                  "no more candidates elected than seats");
+    int elected = 0;
+    for (int i = 4; i < election.candidates.count(); ++i)
+        if (election.candidates.get(i).status == ELECTED) ++elected;
+    fuzz::require(election.numElected <= election.rules.numToElect &&
+                      elected == election.numElected,
+                  "never more elected than seats");
 
-    // Every vote is somewhere: with the candidates, the exhausted ballots or the invalid pile.
-    // The invalid pile also takes valid ballots that name no continuing candidate at the first
-    // count (only excluded candidates, or choices skipped under the Cambridge rule).
-    long double held = election.candidates.get(CAND_EXHAUSTED).votes +
-                       election.candidates.get(CAND_INVALID).votes;
+    // Every valid vote is with a candidate or among the exhausted ballots (a valid ballot that
+    // names only excluded candidates is exhausted from the first count); the invalid pile holds
+    // the invalid ballots and nothing else.
+    long double held = election.candidates.get(CAND_EXHAUSTED).votes;
     for (int i = 4; i < election.candidates.count(); ++i) held += election.candidates.get(i).votes;
-    long double total = election.ballots.totalValue;
+    const long double total = election.ballots.totalValue;
+    long double invalid = 0;
     for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore)
-        if (b->lineStatus == kLoadInvalidBallot) total += b->value;
+        if (b->lineStatus == kLoadInvalidBallot) invalid += b->value;
     const long double slack = 1e-6L * (total > 1 ? total : 1);
-    fuzz::require(std::fabs(held - total) <= slack, "the votes held add up to the votes cast");
+    fuzz::require(std::fabs(held - total) <= slack, "the votes held add up to the valid votes");
+    fuzz::require(election.candidates.get(CAND_INVALID).votes == invalid,
+                  "the invalid pile holds the invalid ballots");
 
-    // The count result keeps every vote in every round, and its transfers account for every
-    // change: what each candidate gained less what it passed on, and what the exhausted pile
-    // received.
+    // The count result keeps every valid vote in a row of every round (the candidates and the
+    // exhausted ballots), and its transfers account for every change: what each candidate
+    // gained less what it passed on, and what the exhausted pile received.
     const CountResult& r = election.result();
     fuzz::require(!r.rounds.empty() && r.outcome != CountOutcome::kNotCounted, "the count has a result");
     for (std::size_t k = 0; k < r.rounds.size(); ++k) {
         const ResultRound& round = r.rounds[k];
-        long double sum = round.exhausted + round.invalid;
+        long double sum = round.exhausted;
         for (const CandidateRound& c : round.candidates) sum += c.total;
-        fuzz::require(std::fabs(sum - total) <= slack, "every round of the result holds every vote");
+        fuzz::require(std::fabs(sum - total) <= slack, "every round of the result holds every valid vote");
+        fuzz::require(round.invalid == invalid, "every round keeps the invalid ballots apart");
         std::vector<long double> net(round.candidates.size(), 0.0L);
         long double exhausted = 0;
         for (const Transfer& t : round.transfers) {

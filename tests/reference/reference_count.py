@@ -374,6 +374,8 @@ class Election:
                 status = 10
             elif entries[0][1] and self.rules.duplicatesMustResolve:
                 status = 10
+            elif not self.rules.duplicatesAllowed and any(e[1] for e in entries[:-1]):
+                status = 10  # NO-DUPLICATES: equal rankings make the ballot invalid
         b = Ballot(bid, [tuple(e) for e in entries] + [(0, False)])
         b.value = value
         if status == 0 and entries and entries[0][1] and self.rules.duplicatesSkipped:
@@ -870,7 +872,8 @@ class Election:
                     self.add_part(b, len(lst), x)
                     self.note_receipt(x)
             else:
-                dest = lst[0] if lst else self.cands[CAND_INVALID]
+                # a valid ballot naming only excluded candidates is exhausted from round 1
+                dest = lst[0] if lst else self.cands[CAND_EXHAUSTED]
                 self.add_ballot(b, dest)
                 self.note_receipt(dest)
         self.check_initial_drop()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "election/KeywordCodes.h"
+#include "foundation/Format.h"
 #include "tally/TallyHarness.h"
 
 namespace {
@@ -119,6 +120,50 @@ TEST(Count, EndsWhenASurplusWinnerFillsTheLastSeat) {
     EXPECT_EQ(e.lastRound->roundNumber, 1);
     EXPECT_EQ(h.cand("B").status, DEFEATED);
     EXPECT_EQ(h.cand("B").reason, REASON_REST_DEFEATED);
+}
+
+TEST(Count, EveryValidVoteIsInARowOfEveryRound) {
+    // Ballots whose every choice is an excluded candidate count toward the threshold, so they
+    // are shown as exhausted from the first count: the rows and the exhausted ballots add up
+    // to the valid votes in every round, and so do TOTALS and the tabular report's figure.
+    struct Case {
+        const char* name;
+        const char* rules;
+        const char* ballots;
+        int valid;
+    } cases[] = {
+        {"excluded only", "", "1) A\n2) A\n3) B\n4) C\n5) C\n6) D, A\n", 6},
+        {"excluded tied", "", "1) A\n2) A\n3) B\n4) C = D\n5) B, A\n", 5},
+        {"whole ballots", ".SURPLUS RANDOM\n", "1) A\n2) A\n3) B\n4) C\n5) C\n6) D, A\n", 6},
+        {"Cambridge, tied group skipped", ".COMPLY-WITH CAMBRIDGE\n",
+         "1) A\n2) A\n3) B\n4) A = B, C\n5) C\n6) D, B\n", 6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TallyHarness h;
+        h.loadText(std::string(k.rules) + ".TIES BY-LOT-COMPUTER\n" + candidateLines("ABCD") +
+                   ".EXCLUDE-CANDIDATE C\n.EXCLUDE-CANDIDATE D\n" + k.ballots);
+        Election& e = h.election();
+        ASSERT_EQ(e.ballots.validCount, k.valid);
+        EXPECT_EQ(e.tally(), 1);
+        int rounds = 0;
+        for (const RoundRecord* r = e.firstRound; r != nullptr; r = r->next, ++rounds) {
+            SCOPED_TRACE(r->roundNumber);
+            long double shown = r->rows[CAND_EXHAUSTED].total;
+            for (int i = 4; i < r->candidateCount; ++i) shown += r->rows[i].total;
+            EXPECT_NEAR(static_cast<double>(shown), k.valid, 1e-9);
+        }
+        const std::string out = h.report("election.out");
+        const std::string totals = e.rules.surplusFractional ? format("%13.4f", double(k.valid))
+                                                             : format("%13.0f", double(k.valid));
+        int lines = 0;
+        for (std::size_t at = out.find("  TOTALS:"); at != std::string::npos;
+             at = out.find("  TOTALS:", at + 1), ++lines)
+            EXPECT_EQ(out.substr(at + 2 + 23 + 2 + 13 + 2, 13), totals) << out.substr(at, 60);
+        EXPECT_EQ(lines, rounds);
+        EXPECT_NE(h.report("tabrpt.out").find(format("Total Votes Cast: %16d", k.valid)),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

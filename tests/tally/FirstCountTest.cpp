@@ -12,7 +12,8 @@ TEST(FirstCount, InvalidBallotCountsForNobody) {
         const char* rules;
         const char* line;
     } cases[] = {{"blank choice", "", "3) A, , B\n"},
-                 {"unresolved tie, New York City", ".COMPLY-WITH NEW-YORK-CITY\n", "3) A = B, C\n"}};
+                 {"unresolved tie, New York City", ".COMPLY-WITH NEW-YORK-CITY\n", "3) A = B, C\n"},
+                 {"equal rankings, no duplicates", ".VALID-BALLOTS NO-DUPLICATES\n", "3) C, A = B\n"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TallyHarness h;
