@@ -6,6 +6,7 @@
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "election/Numbers.h"
 
 namespace {
 
@@ -44,14 +45,22 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
     }
 }
 
-void takeValue(std::string_view token, Election& election, Ballot& ballot) {
-    std::string copy(token);
-    // A value that a 16-bit field cannot hold, or a negative one, would count the ballot with
-    // a value its voter never gave it: the line is refused.
-    long read = readCappedNumber(copy.c_str());
-    if (read < 0 || read > 32767) {
-        ballot.lineStatus = kLoadValueOutOfRange;
-        return;
+void takeValue(std::string_view token, Election& election, Ballot& ballot, String& badWord) {
+    // A value that is no whole number ("2.5", "1e4", "x"), that a 16-bit field cannot hold,
+    // or a negative one, would count the ballot with a value its voter never gave it: the
+    // line is refused.
+    long read = 0;
+    switch (readWholeNumber(token, 0, 32767, &read)) {
+        case NumberRead::kOk: break;
+        case NumberRead::kOutOfRange: ballot.lineStatus = kLoadValueOutOfRange; return;
+        case NumberRead::kNotANumber: {
+            ballot.lineStatus = kLoadBadWord;
+            std::size_t from = 0, to = token.size();
+            while (from < to && isBlank(token[from])) ++from;
+            while (to > from && isBlank(token[to - 1])) --to;
+            badWord.assign(token.substr(from, to - from));
+            return;
+        }
     }
     ballot.value = static_cast<long double>(read);
     VaryingValuesCheck& check = election.varyingValues;
@@ -109,7 +118,7 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
                     }
                     continue;
                 case kBallotValue:
-                    takeValue(token, election, ballot);
+                    takeValue(token, election, ballot, badWord);
                     continue;
                 case kRankingsNumeric:
                 case kRankingsAlpha:

@@ -44,7 +44,7 @@ struct Candidate {
     static constexpr std::uint8_t kTransferred = 0x01;
     static constexpr std::uint8_t kInvalid = 0x04;
 
-    std::int16_t codeNumber = 0;  // the code read as a decimal number
+    std::int16_t codeNumber = 0;  // the code as a whole number 1 to 32767, or 0
     String code;
     std::uint8_t index = 0;
     String name;
@@ -74,11 +74,3 @@ struct Candidate {
     }
 };
 
-// A decimal number as the program reads numbers in codes and directives: leading blanks,
-// an optional sign, the digits up to the first non-digit (0 when there are none), kept to
-// 16 bits.
-std::int16_t readNumber16(const char* text);
-long readNumber(const char* text);
-// The same reading for numbers that must not wrap (ballot values, seats): a number of more
-// than five digits reads as 99999, so it is never taken for a small one.
-long readCappedNumber(const char* text);

@@ -6,38 +6,21 @@
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "election/Numbers.h"
 #include "foundation/Format.h"
 #include "foundation/ReportFile.h"
 #include "foundation/Reporter.h"
 
-long readNumber(const char* text) {
-    const char* p = text;
-    while (*p != '\0' && isBlank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    unsigned long value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + static_cast<unsigned long>(*p - '0');
-        if (value > 0xffffffffUL) value &= 0xffffffffUL;  // keeps to 32 bits, never overflows
-        ++p;
-    }
-    long v = static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-    return negative ? -v : v;
+namespace {
+
+// A code read as a candidate's number for numeric rankings: 0 unless the code is a whole
+// number from 1 to 32767, so no code is taken for a number it only begins with or wraps to.
+std::int16_t codeNumberOf(std::string_view code) {
+    long n = 0;
+    return readWholeNumber(code, 1, 32767, &n) == NumberRead::kOk ? static_cast<std::int16_t>(n) : 0;
 }
 
-long readCappedNumber(const char* text) {
-    const char* p = text;
-    while (*p != '\0' && isBlank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value > 9999 ? 99999 : value * 10 + (*p - '0');
-    return negative ? -value : value;
-}
-
-std::int16_t readNumber16(const char* text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(readNumber(text) & 0xffff));
-}
+}  // namespace
 
 CandidateCollection::CandidateCollection() : array_(kCapacity) { codeSlots_.fill(-1); }
 
@@ -85,7 +68,7 @@ bool CandidateCollection::append(const char* code, const char* name, CandType ty
     c.code.assign(code);
     c.name.assign(name);
     c.type = type;
-    c.codeNumber = readNumber16(code);
+    c.codeNumber = codeNumberOf(code);
     link(c);
     return true;
 }
@@ -111,7 +94,7 @@ bool CandidateCollection::setFromText(Candidate& candidate, const char* text) {
     candidate.code.assign(code);
     candidate.name.assign(name);
     candidate.type = CAND_REGULAR;
-    candidate.codeNumber = readNumber16(candidate.code.text());
+    candidate.codeNumber = codeNumberOf(candidate.code.view());
     return true;
 }
 
@@ -162,9 +145,11 @@ int CandidateCollection::candidateIndexFor(std::string_view text) {
         Candidate* c = findByCode(text);
         return c ? c->index : 0;
     }
-    std::string copy(text);
-    long n = readNumber(copy.c_str());
-    if (n >= 1 && n <= count_ - 4 && array_[n + 3].codeNumber == n) return static_cast<int>(n + 3);
+    // A numeric ranking is the number of a candidate in order of definition, whose code is
+    // that number; any other text names no candidate.
+    long n = 0;
+    if (readWholeNumber(text, 1, count_ - 4, &n) == NumberRead::kOk && array_[n + 3].codeNumber == n)
+        return static_cast<int>(n + 3);
     return 511;
 }
 

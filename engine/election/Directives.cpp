@@ -7,6 +7,7 @@
 #include "election/Election.h"
 #include "foundation/Reporter.h"
 #include "election/KeywordCodes.h"
+#include "election/Numbers.h"
 #include "foundation/Operations.h"
 
 namespace {
@@ -249,9 +250,10 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             const char* n = args.next();
             if (n == nullptr) return kLoadBadWord;
             // No count can fill fewer than one seat, nor more than a 16-bit number: such a
-            // number is refused rather than read as a different one.
-            const long seats = readCappedNumber(n);
-            if (seats < 1 || seats > 32767) return kLoadBadWord;
+            // number, or a text that is no whole number, is refused rather than read as a
+            // different one.
+            long seats = 0;
+            if (readWholeNumber(n, 1, 32767, &seats) != NumberRead::kOk) return kLoadBadWord;
             e.rules.numToElect = static_cast<std::int16_t>(seats);
             return kLoadOk;
         }
@@ -278,7 +280,9 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             if (first != kLessThan) return kLoadOk;
             const char* n = args.next();
             if (n == nullptr) return kLoadBadWord;
-            e.rules.initialDrop = readNumber16(n);
+            long least = 0;
+            if (readWholeNumber(n, 0, 32767, &least) != NumberRead::kOk) return kLoadBadWord;
+            e.rules.initialDrop = static_cast<std::int16_t>(least);
             return kLoadOk;
         }
         case kDirNonCandidate:

@@ -124,10 +124,17 @@ const Case kCases[] = {
     {"NoDuplicatesTrailingMarkTiesNobody", kNoDuplicates, "7) A, B =", 0, "7", "A,B=", "A", 0, 1.0L, ""},
     {"NoDuplicatesWithoutTiesIsValid", kNoDuplicates, "7) A, B, C", 0, "7", "A,B,C", "A", 0, 1.0L, ""},
     {"AlphaIdAndValue", kAlphaValue, "X9, 3, A, B", 0, "X9", "A,B", "A", 0, 3.0L, ""},
-    {"ValueIsReadAsAWholeNumber", kAlphaValue, "X9, 2.5, A", 0, "X9", "A", "A", 0, 2.0L, ""},
+    {"ValueWithBlanksAroundIt", kAlphaValue, "X9,  12 , A", 0, "X9", "A", "A", 0, 12.0L, ""},
+    {"FractionalValueIsRefused", kAlphaValue, "X9, 2.5, A", 4, "X9", "", "", 0, 1.0L, "2.5"},
+    {"ValueInExponentFormIsRefused", kAlphaValue, "X9, 1e4, A", 4, "X9", "", "", 0, 1.0L, "1e4"},
+    {"ValueInHexIsRefused", kAlphaValue, "X9, 0x5, A", 4, "X9", "", "", 0, 1.0L, "0x5"},
+    {"ValueOfLettersIsRefused", kAlphaValue, "X9, l, A", 4, "X9", "", "", 0, 1.0L, "l"},
     {"ValueOfZero", kAlphaValue, "X9, 0, A", 0, "X9", "A", "A", 0, 0.0L, ""},
     {"NumericRankings", kNumeric, "5) 2, 1", 0, "5", "2,1", "2", 0, 1.0L, ""},
     {"NumericRankingOutOfRange", kNumeric, "5) 2, 4", 4, "5", "", "", 0, 1.0L, "4"},
+    {"NumericRankingThatWouldWrapToOne", kNumeric, "5) 2, 4294967297", 4, "5", "", "", 0, 1.0L, "4294967297"},
+    {"NumericRankingWithLettersAfterIt", kNumeric, "5) 2, 1x", 4, "5", "", "", 0, 1.0L, "1x"},
+    {"NumericRankingWithLeadingZeros", kNumeric, "5) 002, 01", 0, "5", "2,1", "2", 0, 1.0L, ""},
     {"NumericRankingsDoNotTakeCodesAsText", std::string(kAbc) +
          ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n", "5) A", 4, "5", "", "", 0, 1.0L, "A"},
     {"AlphaRankingsKeepCodes", std::string(kAbc) +

@@ -109,12 +109,37 @@ std::vector<LoadCase> loadCases() {
             {{"election.in", kHead + kValueFormat + "b0, 1, B\n" + line + "\n"}},
             kLoadValueOutOfRange, failsAt(7, line, kValueRange));
     }
-    // Seats: at least one, at most 32767.
-    for (const char* n : {"0", "-1", "40000", "4294967297", "X"}) {
+    // A value that is no whole number is refused with the value as the word.
+    for (const char* v : {"x", "l", "0x5", "1e4", "2.5"}) {
+        const std::string line = std::string("b1, ") + v + ", A";
+        add(std::string("BallotValueNotANumber_") + (v[1] == '.' ? "2point5" : v),
+            {{"election.in", kHead + kValueFormat + "b0, 1, B\n" + line + "\n"}}, kLoadBadWord,
+            failsAt(7, line, badWord(v)));
+    }
+    // Numbers in rankings and codes: a ranking that would wrap to candidate 1, and a code that
+    // would wrap to 1, name no candidate.
+    const std::string numbered = ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n";
+    add("NumericRankingThatWraps",
+        {{"election.in", ".CANDIDATE 1, \"One\"\n.CANDIDATE 2, \"Two\"\n" + numbered +
+                             "1) 2\n2) 4294967297\n"}},
+        kLoadBadWord, failsAt(5, "2) 4294967297", badWord("4294967297")));
+    add("CandidateCode65537",
+        {{"election.in", ".CANDIDATE 65537, \"Wraps\"\n.CANDIDATE 2, \"Two\"\n" + numbered +
+                             "1) 2\n2) 1\n"}},
+        kLoadBadWord, failsAt(5, "2) 1", badWord("1")));
+    // Seats: at least one, at most 32767, written as a whole number.
+    for (const char* n : {"0", "-1", "40000", "4294967297", "X", "1e4", "3x"}) {
         const std::string line = std::string(".ELECT ") + n;
         add(std::string("Elect") + (n[0] == '-' ? "MinusOne" : n),
             {{"election.in", line + "\n.CANDIDATE A, \"A\"\n1) A\n"}}, kLoadBadWord,
             failsAt(1, line, badWord(n)));
+    }
+
+    // The early drop: a whole number 0 to 32767, never wrapped (65586 was once 50).
+    for (const char* n : {"65586", "100000", "-1", "50x", "x"}) {
+        const std::string line = std::string(".INITIAL-DROP LESS-THAN ") + n;
+        add(std::string("InitialDrop_") + (n[0] == '-' ? "MinusOne" : n),
+            {{"election.in", kHead + line + "\n1) A\n"}}, kLoadBadWord, failsAt(5, line, badWord(n)));
     }
 
     add("IncludesItself", {{"election.in", kHead + ".INCLUDE election.in\n1) A\n"}},
