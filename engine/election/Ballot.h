@@ -26,8 +26,6 @@ inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
 struct Ballot {
     static constexpr std::uint8_t kPart = 0x01;
     static constexpr std::uint8_t kPromoted = 0x02;
-    static constexpr std::uint8_t kEntryCountShift = 2;
-    static constexpr std::uint8_t kEntryCountMask = 0x3c;
     static constexpr std::uint8_t kOwnAllocation = 0x40;  // allocated alone, not in the store's blocks
     static constexpr int kMaxIdLength = 30;
 
@@ -40,21 +38,23 @@ struct Ballot {
     Ballot** parts = nullptr;
     const RankingEntry* rankings = nullptr;
     std::uint32_t randomKey = 0;
+    // How often this ID was keyed (double entry). It never goes round: 18 keyings are never
+    // taken for 2; it stops at its largest value, which no file can reach.
+    std::uint32_t entries = 1;
     std::int16_t passTag = 0;
     std::int16_t position = 0;
     std::int16_t partsCapacity = 0;
     std::int16_t partsCount = 0;
     std::uint8_t holder = 0;
-    std::uint8_t flags = 1 << kEntryCountShift;
+    std::uint8_t flags = 0;
     std::int8_t lineStatus = 0;
     char id[kMaxIdLength + 1] = {};
 
     bool isPart() const { return (flags & kPart) != 0; }
     bool isPromoted() const { return (flags & kPromoted) != 0; }
-    int entryCount() const { return (flags & kEntryCountMask) >> kEntryCountShift; }
-    void addEntry() {  // counts modulo 16
-        int n = (entryCount() + 1) & 0x0f;
-        flags = static_cast<std::uint8_t>((flags & ~kEntryCountMask) | (n << kEntryCountShift));
+    std::uint32_t entryCount() const { return entries; }
+    void addEntry() {
+        if (entries != UINT32_MAX) ++entries;
     }
     RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
 

@@ -39,12 +39,13 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
 long countVerificationErrors(BallotStore& store, const ElectionRules& rules, ReportFile& loadReport) {
     if (!rules.requireDoubleEntry) return store.mismatchCount;
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
-        int k = b->entryCount();
+        const std::uint32_t k = b->entryCount();
         if (k == 1) {
             loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id));
             ++store.mismatchCount;
         } else if (k != 2) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was entered %d times.\n", b->id, k));
+            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", b->id,
+                                        static_cast<unsigned long>(k)));
             ++store.mismatchCount;
         }
     }

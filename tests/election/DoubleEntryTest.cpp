@@ -81,8 +81,9 @@ TEST(DoubleEntry, NewYorkEntryCounts) {
     lines += "1) A\n";                                    // once
     lines += "2) A\n2) A\n";                              // twice
     lines += "3) B\n3) B\n3) B\n";                        // three times
-    for (int i = 0; i < 16; ++i) lines += "4) C\n";       // sixteen times: the count wraps to 0
+    for (int i = 0; i < 16; ++i) lines += "4) C\n";       // sixteen times
     lines += "5) A, B\n5) A, C\n";                        // a disagreeing pair
+    for (int i = 0; i < 18; ++i) lines += "6) B\n";       // eighteen times: never taken for 2
     LoadHarness h;
     h.write("election.in", lines);
     EXPECT_EQ(h.load(), kLoadFailed);
@@ -92,9 +93,10 @@ TEST(DoubleEntry, NewYorkEntryCounts) {
               "(Finished reading file \"election.in\".)\n"
               "Error: Ballot \"1\" was only entered once.\n"
               "Error: Ballot \"3\" was entered 3 times.\n"
-              "Error: Ballot \"4\" was entered 0 times.\n"
-              "\nBallot Verification Failed: 4 error(s) found.\n");
-    EXPECT_EQ(h.election().ballots.validCount, 5);
+              "Error: Ballot \"4\" was entered 16 times.\n"
+              "Error: Ballot \"6\" was entered 18 times.\n"
+              "\nBallot Verification Failed: 5 error(s) found.\n");
+    EXPECT_EQ(h.election().ballots.validCount, 6);
 }
 
 TEST(DoubleEntry, SortingOffAfterNewYorkSeesNoSecondEntries) {
