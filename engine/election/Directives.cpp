@@ -199,9 +199,22 @@ LoadStatus testElection(const char* path, Election& e) {
     second->loadReport.setName(e.loadReport.name());
     e.loadReport.syncToEnd();  // the second election appends its lines to the same report
     LoadStatus status = second->readFile(path);
-    if (status == kLoadOk) status = second->loadChecks();
+    if (status == kLoadOk) {
+        status = second->loadChecks();
+        if (status == kLoadOk) e.testReports.push_back(second->electionOut.name());
+    }
     if (status == kLoadOk && second->verify() == 0) status = kLoadFailed;
-    (void)second->tally();
+    // Only an election that loaded is counted: a count after a failed load would report
+    // results of ballots the load refused, and the failed line would stop nothing.
+    if (status == kLoadOk) {
+        (void)second->tally();
+        e.testReports.push_back(second->transferOut.name());
+        e.testReports.push_back(e.context().reportPath("tabrpt.out"));
+        if (second->writeFinalPiles) e.testReports.push_back(e.context().reportPath("finpiles.out"));
+        e.testReports.insert(e.testReports.end(), second->testReports.begin(),
+                             second->testReports.end());
+        second->testReports.clear();
+    }
     second->loadReport.close();
     e.loadReport.syncToEnd();
     progress->close();

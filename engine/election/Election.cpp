@@ -72,6 +72,7 @@ std::int16_t Election::verify() {
         if (n > 0) {
             loadReport.writeText(format("\nBallot Verification Failed: %ld error(s) found.\n", n));
             loadOk = 0;
+            discardTestReports();
         } else {
             loadReport.writeText("\nBallot Verification Successful.\n");
             loadOk = 1;

@@ -110,6 +110,12 @@ public:
     // elections); empty members mean the system's read and realloc.
     FileSource fileSource;
 
+    // Full paths of the reports that .TEST elections of this load wrote under this election's
+    // report names; a failed load removes them (discardTestReports), and the load checks
+    // take election.out back when they write this election's own summary.
+    std::vector<std::string> testReports;
+    void discardTestReports();
+
     // --- Reading (election file reader) ---
     // Reads one file into this election: kLoadOk, or the status of the first failing line
     // (its error report is in loadrep.out), kLoadOpenFailed for a file that is missing or is

@@ -1,6 +1,7 @@
 // The load checks after a successful reading: refusing an election without valid votes,
 // fixing the continuing candidates and the threshold, and the rules summary in election.out.
 #include <cmath>
+#include <vector>
 #include <cstdint>
 
 #include "election/Election.h"
@@ -24,6 +25,8 @@ LoadStatus Election::loadChecks() {
         status = kLoadFailed;
     } else {
         (void)electionOut.open("wt");
+        // election.out now holds this election's summary, no longer a .TEST count's results.
+        std::erase(testReports, electionOut.name());
         numContinuing = static_cast<std::int16_t>(candidates.count() - 4 - numExcluded);
         threshold = computeThreshold();
         writeRulesSummary();

@@ -86,9 +86,21 @@ LoadStatus Election::load(const std::string& path) {
         // Nothing more is written: the report is closed so that the official can read all
         // of it while the program is still running.
         loadReport.close();
-        return status;
+    } else {
+        status = loadChecks();
     }
-    return loadChecks();
+    if (status != kLoadOk) discardTestReports();
+    return status;
+}
+
+void Election::discardTestReports() {
+    // A .TEST count's reports stand under this election's names: left behind a failed load,
+    // they would read as this election's results ("SUCCESSFULLY COMPLETED").
+    for (const std::string& path : testReports) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    testReports.clear();
 }
 
 LoadStatus Election::loadCancelled() {

@@ -327,6 +327,54 @@ TEST(Reader, AFileThatIncludesItselfIsRefused) {
     }
 }
 
+// A .TEST election is counted only when it loaded, and what its count wrote under this
+// election's report names does not stay behind a failed load to read as its results.
+TEST(Reader, ATestElectionLeavesNoReportsBehindAFailedLoad) {
+    const std::string good = kAb + "1) A\n2) A\n3) B\n";
+    const std::string once = kAb + ".COMPLY-WITH NEW-YORK-CITY\n1) A\n1) A\n2) B\n";
+    struct Case {
+        const char* name;
+        std::string main;
+        std::string test;
+        LoadStatus want;
+    } cases[] = {
+        {"TheTestElectionFailsToLoad", kAb + ".TEST other.in\n1) A\n", kAb + "1) Q\n", kLoadBadWord},
+        {"TheTestElectionFailsVerification", kAb + ".TEST other.in\n1) A\n", once, kLoadFailed},
+        {"TheMainFileFailsAfterTheTest", kAb + ".TEST other.in\n1) Q\n", good, kLoadBadWord},
+        {"TheMainFileHasNoValidBallots", kAb + ".TEST other.in\n", good, kLoadFailed},
+        {"TheMainFileFailsVerification", kAb + ".TEST other.in\n.COMPLY-WITH NEW-YORK-CITY\n1) A\n",
+         good, kLoadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.write("election.in", c.main);
+        h.write("other.in", c.test);
+        EXPECT_EQ(h.load(), c.want);
+        EXPECT_NE(h.report().find("(Finished reading file \"other.in\".)"), std::string::npos);
+        for (const char* report : {"transfer.out", "tabrpt.out"})
+            EXPECT_FALSE(std::filesystem::exists(h.path(report))) << report;
+        // A main file that got as far as its own summary keeps it; the test's results go.
+        const bool summarised = std::string(c.name) == "TheMainFileFailsVerification";
+        EXPECT_EQ(std::filesystem::exists(h.path("election.out")), summarised);
+        if (summarised) {
+            EXPECT_EQ(h.report("election.out").find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(Reader, ATestElectionCountsBeforeASuccessfulLoad) {
+    LoadHarness h;
+    h.write("election.in", ".TITLE Main\n" + kAb + ".TEST other.in\n1) A\n");
+    h.write("other.in", ".TITLE Test\n" + kAb + "1) B\n");
+    ASSERT_EQ(h.load(), kLoadOk);
+    EXPECT_TRUE(std::filesystem::exists(h.path("tabrpt.out")));  // the test election's count
+    const std::string summary = h.report("election.out");
+    EXPECT_EQ(summary.rfind("Main\n", 0), 0u) << summary;  // this election's own summary
+    EXPECT_EQ(summary.find("Test"), std::string::npos) << summary;
+}
+
 // The same file may be included twice one after the other: only nesting is refused.
 TEST(Reader, AFileMayBeIncludedTwiceInTurn) {
     LoadHarness h;
