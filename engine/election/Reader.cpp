@@ -96,10 +96,7 @@ LoadStatus Election::load(const std::string& path) {
 void Election::discardTestReports() {
     // A .TEST count's reports stand under this election's names: left behind a failed load,
     // they would read as this election's results ("SUCCESSFULLY COMPLETED").
-    for (const std::string& path : testReports) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    for (const std::string& path : testReports) context().reports().withdraw(path);
     testReports.clear();
 }
 

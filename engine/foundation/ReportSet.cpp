@@ -251,6 +251,20 @@ void ReportSet::discard() {
     failures_.clear();
 }
 
+void ReportSet::withdraw(const std::string& name) {
+    for (std::size_t i = 0; i < used_; ++i) {
+        Pending& report = slots_[i];
+        if (report.name != name) continue;
+        if (report.fd >= 0)
+            dropTemp(report);
+        else if (!report.failed && !report.finalPath.empty())
+            ::unlink(report.finalPath.c_str());  // this run's report, put in place on closing
+        report.failed = false;
+        std::erase(failures_, name);
+        return;
+    }
+}
+
 ReportSet::Lock ReportSet::lockFolder(const std::string& folder, std::string& holder) {
     holder.clear();
     if (lockFd_ >= 0 && folder == lockFolder_) return Lock::kHeld;

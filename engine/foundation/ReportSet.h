@@ -74,6 +74,11 @@ public:
     std::vector<std::string> commit();
     // Removes every temporary file; the reports at their names stay as they were.
     void discard();
+    // Takes back what this run wrote under one name (a report this run must not leave, such
+    // as a .TEST election's results after the load that held it failed): a pending temporary
+    // file is dropped, so the previous file stays at the name; a report already put in place
+    // (under kOnClose) is removed from the folder.
+    void withdraw(const std::string& name);
 
     // Names that could not be opened or written since the last commit.
     const std::vector<std::string>& failures() const { return failures_; }

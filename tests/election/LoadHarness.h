@@ -17,7 +17,9 @@
 
 class LoadHarness {
 public:
-    LoadHarness() : context_(ops_, dir_.path()) {}
+    // Reports are put in place as each is closed, or, with kWhenAsked, on commit() only.
+    explicit LoadHarness(ReportSet::Commit commit = ReportSet::Commit::kOnClose)
+        : context_(ops_, dir_.path(), commit) {}
     ~LoadHarness() {
         ops_.expectAllUsed();
         election_.reset();

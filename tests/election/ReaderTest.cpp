@@ -337,29 +337,41 @@ TEST(Reader, ATestElectionLeavesNoReportsBehindAFailedLoad) {
         std::string main;
         std::string test;
         LoadStatus want;
+        bool testCounted;
     } cases[] = {
-        {"TheTestElectionFailsToLoad", kAb + ".TEST other.in\n1) A\n", kAb + "1) Q\n", kLoadBadWord},
-        {"TheTestElectionFailsVerification", kAb + ".TEST other.in\n1) A\n", once, kLoadFailed},
-        {"TheMainFileFailsAfterTheTest", kAb + ".TEST other.in\n1) Q\n", good, kLoadBadWord},
-        {"TheMainFileHasNoValidBallots", kAb + ".TEST other.in\n", good, kLoadFailed},
+        {"TheTestElectionFailsToLoad", kAb + ".TEST other.in\n1) A\n", kAb + "1) Q\n", kLoadBadWord, false},
+        {"TheTestElectionFailsVerification", kAb + ".TEST other.in\n1) A\n", once, kLoadFailed, false},
+        {"TheMainFileFailsAfterTheTest", kAb + ".TEST other.in\n1) Q\n", good, kLoadBadWord, true},
+        {"TheMainFileHasNoValidBallots", kAb + ".TEST other.in\n", good, kLoadFailed, true},
         {"TheMainFileFailsVerification", kAb + ".TEST other.in\n.COMPLY-WITH NEW-YORK-CITY\n1) A\n",
-         good, kLoadFailed},
+         good, kLoadFailed, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoadHarness h;
-        h.write("election.in", c.main);
-        h.write("other.in", c.test);
-        EXPECT_EQ(h.load(), c.want);
-        EXPECT_NE(h.report().find("(Finished reading file \"other.in\".)"), std::string::npos);
-        for (const char* report : {"transfer.out", "tabrpt.out"})
-            EXPECT_FALSE(std::filesystem::exists(h.path(report))) << report;
-        // A main file that got as far as its own summary keeps it; the test's results go.
-        const bool summarised = std::string(c.name) == "TheMainFileFailsVerification";
-        EXPECT_EQ(std::filesystem::exists(h.path("election.out")), summarised);
-        if (summarised) {
-            EXPECT_EQ(h.report("election.out").find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
-                      std::string::npos);
+    for (ReportSet::Commit mode : {ReportSet::Commit::kOnClose, ReportSet::Commit::kWhenAsked}) {
+        const bool onClose = mode == ReportSet::Commit::kOnClose;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (onClose ? " (reports in place on closing)"
+                                                        : " (reports in place when committed)"));
+            LoadHarness h(mode);
+            h.write("election.in", c.main);
+            h.write("other.in", c.test);
+            h.write("tabrpt.out", "an earlier run's report\n");
+            EXPECT_EQ(h.load(), c.want);
+            (void)h.context().reports().commit();
+            EXPECT_NE(h.report().find("(Finished reading file \"other.in\".)"), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(h.path("transfer.out")));
+            // Reports still waiting to be put in place leave the earlier file where it was; a
+            // report put in place already can only be taken away.
+            if (onClose && c.testCounted)
+                EXPECT_FALSE(std::filesystem::exists(h.path("tabrpt.out")));
+            else
+                EXPECT_EQ(h.report("tabrpt.out"), "an earlier run's report\n");
+            // A main file that got as far as its own summary keeps it; the test's results go.
+            const bool summarised = std::string(c.name) == "TheMainFileFailsVerification";
+            EXPECT_EQ(std::filesystem::exists(h.path("election.out")), summarised);
+            if (summarised) {
+                EXPECT_EQ(h.report("election.out").find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
+                          std::string::npos);
+            }
         }
     }
 }
