@@ -6,14 +6,12 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "DialogStyle.h"
 #include "foundation/Reporter.h"
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("aboutDialog");
-    setWindowTitle("About Quorvane");
+    setWindowTitle(tr("About Quorvane"));
     setModal(true);
-    applyDialogColours(this);
 
     auto* icon = new QLabel(this);
     icon->setObjectName("aboutIcon");
@@ -22,12 +20,11 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
 
     auto* version = new QLabel(kProductLine, this);
     version->setObjectName("aboutVersion");
-    auto* contact = new QLabel(
-        "Quorvane developers\n"
-        "Ranked-ballot tabulation for election officials\n"
-        "Reports of faults: the project's issue tracker\n"
-        "Questions: the project's discussion board",
-        this);
+    auto* contact = new QLabel(tr("Quorvane developers\n"
+                                  "Ranked-ballot tabulation for election officials\n"
+                                  "Reports of faults: the project's issue tracker\n"
+                                  "Questions: the project's discussion board"),
+                               this);
     contact->setObjectName("aboutContact");
     auto* rights = new QLabel(kRightsNotice, this);
     rights->setObjectName("aboutRights");
@@ -36,7 +33,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
         label->setTextFormat(Qt::PlainText);
     }
 
-    auto* ok = new QPushButton("OK", this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName("okButton");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

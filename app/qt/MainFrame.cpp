@@ -5,11 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -20,15 +17,10 @@
 #include "KeyboardIndicators.h"
 #include "QtOperations.h"
 #include "QvaneApp.h"
-#include "QvaneDoc.h"
 
 namespace {
 
-constexpr const char* kTitle = "Quorvane Lite";
-constexpr const char* kReady = "Ready";
-constexpr const char* kDocumentName = "Qvane";
-
-// The program's icon: a ballot going into a box.
+// The window icon: a ballot going into a box, like the installed talmorex.svg.
 QIcon ballotBoxIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -52,63 +44,58 @@ CMainFrame::CMainFrame(CQvaneApp& app, QtOperations& ops, QWidget* parent)
     : QMainWindow(parent), app_(app), ops_(ops) {
     setObjectName("mainFrame");
     setWindowIcon(ballotBoxIcon());
+    setWindowTitle(tr("Quorvane Lite"));
     settings_.load();
     ops_.setOwner(this);
 
+    // The client area stays empty: every election command works on the application's
+    // election, and no document window is ever opened.
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("mdiArea");
     setCentralWidget(mdi_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::updateTitle);
 
-    QMenu* file = menuBar()->addMenu("&File");
+    // Every command tells in the status bar what it does.
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName("fileMenu");
-    QAction* exit = addCommand(file, "E&xit", "actionExit", ID_APP_EXIT);
-    exit->setStatusTip("Quit the application; prompts to save documents");
+    QAction* exit = addCommand(file, tr("E&xit"), "actionExit", ID_APP_EXIT,
+                               tr("Quit the application; prompts to save documents"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* election = menuBar()->addMenu("&Election");
+    QMenu* election = menuBar()->addMenu(tr("&Election"));
     election->setObjectName("electionMenu");
-    connect(addCommand(election, "&Load", "actionLoad", ID_ELECTION_LOAD), &QAction::triggered,
-            this, &CMainFrame::loadElection);
-    connect(addCommand(election, "&Tally", "actionTally", ID_ELECTION_TALLY), &QAction::triggered,
-            this, &CMainFrame::tallyElection);
+    connect(addCommand(election, tr("&Load"), "actionLoad", ID_ELECTION_LOAD,
+                       tr("Read and check an election file; the reports go into its folder")),
+            &QAction::triggered, this, &CMainFrame::loadElection);
+    connect(addCommand(election, tr("&Tally"), "actionTally", ID_ELECTION_TALLY,
+                       tr("Count the loaded election and write the results reports")),
+            &QAction::triggered, this, &CMainFrame::tallyElection);
 
-    QMenu* ballots = menuBar()->addMenu("&Ballots");
+    QMenu* ballots = menuBar()->addMenu(tr("&Ballots"));
     ballots->setObjectName("ballotsMenu");
-    connect(addCommand(ballots, "&Randomize", "actionRandomize", ID_BALLOTS_RANDOMIZE),
+    connect(addCommand(ballots, tr("&Randomize"), "actionRandomize", ID_BALLOTS_RANDOMIZE,
+                       tr("Put the ballots into random order and write ballot.out")),
             &QAction::triggered, this, &CMainFrame::randomizeBallots);
 
-    QMenu* help = menuBar()->addMenu("&Help");
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName("helpMenu");
-    QAction* about = addCommand(help, "&About Quorvane...", "actionAbout", ID_APP_ABOUT);
-    about->setStatusTip("Display program information, version number and copyright");
+    QAction* about = addCommand(help, tr("&About Quorvane..."), "actionAbout", ID_APP_ABOUT,
+                                tr("Display program information, version number and copyright"));
     connect(about, &QAction::triggered, this, &CMainFrame::showAbout);
 
     for (QMenu* menu : {file, election, ballots, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateMenus);
 
-    // The document type's standard commands have accelerators but no menu items. The edit and
-    // pane keys of the accelerator table have no handler, so they are left out.
-    connect(addAccelerator("actionNew", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
-            this, &CMainFrame::newDocument);
-    connect(addAccelerator("actionOpen", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
-            this, &CMainFrame::openDocument);
-    connect(addAccelerator("actionSave", QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
-            this, &CMainFrame::saveDocument);
-    connect(addAccelerator("actionPrint", QKeySequence(Qt::CTRL | Qt::Key_P)), &QAction::triggered,
-            this, &CMainFrame::printDocument);
-
-    messagePane_ = new QLabel(kReady, this);
+    messagePane_ = new QLabel(tr("Ready"), this);
     messagePane_->setObjectName("messagePane");
     statusBar()->setObjectName("statusBar");
     statusBar()->addWidget(messagePane_, 1);
     const char* names[3] = {"capIndicator", "numIndicator", "scrlIndicator"};
-    const char* texts[3] = {"CAP", "NUM", "SCRL"};
+    const QString texts[3] = {tr("CAP"), tr("NUM"), tr("SCRL")};
     for (int i = 0; i < 3; ++i) {
         indicators_[i] = new QLabel(texts[i], this);
         indicators_[i]->setObjectName(names[i]);
         indicators_[i]->setAlignment(Qt::AlignCenter);
-        indicators_[i]->setMinimumWidth(indicators_[i]->fontMetrics().horizontalAdvance("SCRL") +
+        indicators_[i]->setMinimumWidth(indicators_[i]->fontMetrics().horizontalAdvance(texts[2]) +
                                         12);
         indicators_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addPermanentWidget(indicators_[i]);
@@ -118,31 +105,18 @@ CMainFrame::CMainFrame(CQvaneApp& app, QtOperations& ops, QWidget* parent)
     poll->start(400);
     updateIndicators();
 
-    updateTitle();
     updateMenus();
     resize(800, 560);
 }
 
-CMainFrame::~CMainFrame() {
-    // The document windows close after this destructor has run; their activation signals
-    // must no longer reach the frame.
-    disconnect(mdi_, nullptr, this, nullptr);
-    ops_.setOwner(nullptr);
-}
+CMainFrame::~CMainFrame() { ops_.setOwner(nullptr); }
 
-QAction* CMainFrame::addCommand(QMenu* menu, const QString& text, const char* name, int command) {
+QAction* CMainFrame::addCommand(QMenu* menu, const QString& text, const char* name, int command,
+                                const QString& statusTip) {
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
     action->setData(command);
-    commands_ << action;
-    return action;
-}
-
-QAction* CMainFrame::addAccelerator(const char* name, const QKeySequence& keys) {
-    auto* action = new QAction(this);
-    action->setObjectName(name);
-    action->setShortcut(keys);
-    addAction(action);
+    action->setStatusTip(statusTip);
     commands_ << action;
     return action;
 }
@@ -187,54 +161,6 @@ void CMainFrame::showAbout() {
     });
 }
 
-void CMainFrame::newDocument() {
-    runCommand([this] {
-        auto* document = new CQvaneDoc;
-        if (!document->newDocument()) {
-            delete document;
-            return;
-        }
-        openDocumentWindow(QString("%1%2").arg(kDocumentName).arg(++untitledCount_));
-        delete document;
-    });
-}
-
-void CMainFrame::openDocument() {
-    runCommand([this] {
-        QString path = QFileDialog::getOpenFileName(this, "Open", QString(), "All Files (*)");
-        if (path.isEmpty()) return;
-        settings_.addRecentFile(QFileInfo(path).absoluteFilePath());
-        openDocumentWindow(QFileInfo(path).fileName());
-    });
-}
-
-void CMainFrame::saveDocument() {
-    runCommand([this] {
-        if (auto* window = mdi_->activeSubWindow())
-            if (auto* view = qobject_cast<CQvaneView*>(window->widget()))
-                (void)view->document()->saveDocument();
-    });
-}
-
-void CMainFrame::printDocument() {
-    runCommand([this] {
-        if (auto* window = mdi_->activeSubWindow())
-            if (auto* view = qobject_cast<CQvaneView*>(window->widget())) view->print();
-    });
-}
-
-void CMainFrame::openDocumentWindow(const QString& title) {
-    auto* view = new CQvaneView(new CQvaneDoc);
-    QMdiSubWindow* window = mdi_->addSubWindow(view);
-    window->setObjectName("documentWindow");
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(title);
-    window->setWindowIcon(windowIcon());
-    window->resize(360, 240);
-    window->show();
-    updateTitle();
-}
-
 void CMainFrame::updateMenus() {
     if (running_) return;
     for (QAction* action : commands_) {
@@ -242,12 +168,6 @@ void CMainFrame::updateMenus() {
         int command = action->data().toInt(&ok);
         if (ok) action->setEnabled(app_.isEnabled(command));
     }
-}
-
-void CMainFrame::updateTitle() {
-    QMdiSubWindow* window = mdi_->activeSubWindow();
-    setWindowTitle(window ? QString("%1 - %2").arg(kTitle, window->windowTitle())
-                          : QString(kTitle));
 }
 
 void CMainFrame::updateIndicators() {
@@ -260,7 +180,7 @@ bool CMainFrame::event(QEvent* event) {
     // The message pane shows the prompt of the highlighted menu item, else "Ready".
     if (event->type() == QEvent::StatusTip) {
         QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        messagePane_->setText(tip.isEmpty() ? QString(kReady) : tip);
+        messagePane_->setText(tip.isEmpty() ? tr("Ready") : tip);
         return true;
     }
     return QMainWindow::event(event);

@@ -1,7 +1,8 @@
-// CMainFrame: the main window of TALMOREX — a multiple-document frame titled "Quorvane Lite"
-// with the File, Election, Ballots and Help menus, the accelerators of the document type and a
-// status bar with the message pane and the CAP, NUM and SCRL indicators. It maps each menu
-// command onto the application object and holds no election state.
+// CMainFrame: the main window of TALMOREX — a frame titled "Quorvane Lite" with the File,
+// Election, Ballots and Help menus, an empty client area and a status bar with the message
+// pane and the CAP, NUM and SCRL indicators. It maps each menu command onto the application
+// object and holds no election state. The document type's New, Open, Save and Print are not
+// offered: a document of the program holds nothing, so they would only open blank windows.
 #pragma once
 
 #include <QMainWindow>
@@ -23,7 +24,7 @@ public:
     ~CMainFrame() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
-    // True while an election command (or a command of the document type) runs.
+    // True while a command runs.
     bool commandRunning() const { return running_; }
 
 public slots:
@@ -33,10 +34,6 @@ public slots:
     void tallyElection();
     void randomizeBallots();
     void showAbout();
-    void newDocument();
-    void openDocument();
-    void saveDocument();
-    void printDocument();
     // Asks the application which election commands are enabled; run before a menu is shown.
     void updateMenus();
 
@@ -45,13 +42,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* addCommand(QMenu* menu, const QString& text, const char* name, int command);
-    QAction* addAccelerator(const char* name, const QKeySequence& keys);
+    QAction* addCommand(QMenu* menu, const QString& text, const char* name, int command,
+                        const QString& statusTip);
     // Runs one command to its end with every other command of the frame shut off meanwhile.
     template <typename F>
     void runCommand(F&& command);
-    void openDocumentWindow(const QString& title);
-    void updateTitle();
     void updateIndicators();
 
     CQvaneApp& app_;
@@ -59,8 +54,7 @@ private:
     QMdiArea* mdi_;
     QLabel* messagePane_;
     QLabel* indicators_[3];
-    QList<QAction*> commands_;  // the frame's own commands, menu items and accelerators
+    QList<QAction*> commands_;  // the frame's menu commands
     ToolkitSettings settings_;
-    int untitledCount_ = 0;
     bool running_ = false;
 };

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "DialogStyle.h"
 #include "QtProgressDialog.h"
 #include "SelectCandidatesDialog.h"
 
@@ -70,7 +69,8 @@ void QtOperations::showMessage(const std::string& text, MessageKind kind,
     QMessageBox::Icon icon = kind == MessageKind::kInformation ? QMessageBox::Information
                              : kind == MessageKind::kWarning   ? QMessageBox::Warning
                                                                : QMessageBox::Critical;
-    QMessageBox box(icon, "Quorvane", QString::fromStdString(text), QMessageBox::Ok, owner_);
+    QMessageBox box(icon, QCoreApplication::translate("QtOperations", "Quorvane"),
+                    QString::fromStdString(text), QMessageBox::Ok, owner_);
     box.setObjectName("messageBox");
     box.setTextFormat(Qt::PlainText);
     // The system's own text stays as it is; the contest and the folder follow it.
@@ -78,7 +78,6 @@ void QtOperations::showMessage(const std::string& text, MessageKind kind,
     if (auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
         informative->setTextFormat(Qt::PlainText);  // a folder name is never markup
     box.setWindowModality(Qt::ApplicationModal);
-    applyDialogColours(&box);
     box.exec();
 }
 
@@ -97,7 +96,7 @@ void QtOperations::setArrowCursor() {
 bool QtOperations::chooseFileToOpen(const std::string& initialName, const std::string& filter,
                                     std::string& path) {
     ArrowWhileAsking arrow;
-    QFileDialog dialog(owner_, "Open");
+    QFileDialog dialog(owner_, QCoreApplication::translate("QtOperations", "Open"));
     dialog.setObjectName("openElectionDialog");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

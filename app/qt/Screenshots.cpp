@@ -118,7 +118,10 @@ int writeScreenshots(const QString& folder) {
 
         CProgressDialog progress("Reading in ballots...", 50, &frame);
         progress.show();
-        for (int i = 0; i < 150; ++i) progress.step();
+        for (int i = 0; i < 150; ++i) {
+            progress.setBytes(static_cast<std::uint64_t>(i + 1) * 27, 10000);
+            progress.step();
+        }
         if (progress.window() != nullptr)
             ok = save(progress.window(), dir.absoluteFilePath("progress-dialog.png")) && ok;
         progress.close();

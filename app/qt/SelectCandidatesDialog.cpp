@@ -8,8 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "DialogStyle.h"
-
 namespace {
 
 // The explanation comes with CR LF line breaks; the edit box wants plain line feeds.
@@ -25,14 +23,13 @@ CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selec
                                                  QWidget* parent)
     : QDialog(parent), selection_(selection) {
     setObjectName("selectCandidatesDialog");
-    setWindowTitle("Select Candidates");
+    setWindowTitle(tr("Select Candidates"));
     setModal(true);
-    applyDialogColours(this);
 
-    ok_ = new QPushButton("OK", this);
+    ok_ = new QPushButton(tr("OK"), this);
     ok_->setObjectName("okButton");
     ok_->setDefault(true);
-    stop_ = new QPushButton("Stop Tally", this);
+    stop_ = new QPushButton(tr("&Stop Tally"), this);
     stop_->setObjectName("stopTallyButton");
     stop_->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
@@ -43,9 +40,10 @@ CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selec
     prompt_->setTextFormat(Qt::PlainText);
     prompt_->setWordWrap(true);
     prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* listLabel = new QLabel("Candidates To Choose From:", this);
+    // The labels' mnemonics (Alt+C, Alt+I) move the focus to the control each one names.
+    auto* listLabel = new QLabel(tr("&Candidates To Choose From:"), this);
     listLabel->setObjectName("candidatesLabel");
-    auto* infoLabel = new QLabel("Informational Text:", this);
+    auto* infoLabel = new QLabel(tr("&Informational Text:"), this);
     infoLabel->setObjectName("infoLabel");
 
     // Rows go in at their own positions, in the caller's order; the list never sorts.
@@ -92,17 +90,18 @@ CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selec
     layout->addLayout(buttons, 3, 0, 1, 2);
     resize(720, 440);
 
-    // OK is the first tab stop and has the focus: Enter picks the selected row.
-    setTabOrder(ok_, list_);
+    // The list is the first tab stop and has the focus, so the arrow keys move the selection
+    // at once; Enter presses the default button, OK, for the selected row.
     setTabOrder(list_, info_);
-    setTabOrder(info_, stop_);
-    ok_->setFocus();
+    setTabOrder(info_, ok_);
+    setTabOrder(ok_, stop_);
+    list_->setFocus();
 }
 
 int CSelectCandidatesDialog::run() {
     chosenIndex_ = -1;
     if (selection_.candidates.empty()) return kDialogFailed;
-    ok_->setFocus();
+    list_->setFocus();
     return exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
 }
 

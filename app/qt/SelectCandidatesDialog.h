@@ -1,6 +1,6 @@
 // CSelectCandidatesDialog: the modal dialog in which the operator breaks a tie for defeat —
-// the instruction, the tied candidates in the caller's order (the first one selected), the
-// explanation of the earlier tie-break methods, OK and "Stop Tally".
+// the instruction, the tied candidates in the caller's order (the first one selected, the list
+// holding the focus), the explanation of the earlier tie-break methods, OK and "Stop Tally".
 #pragma once
 
 #include <QDialog>

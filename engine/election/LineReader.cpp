@@ -47,6 +47,7 @@ LineReader::Result LineReader::fill() {
         const long n = source_.read(fd_, block_ + end_, blockSize_ - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            bytesRead_ += static_cast<std::uint64_t>(n);
             return kLine;
         }
         if (n == 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -56,6 +57,8 @@ public:
     bool damaged() const { return damaged_; }
     // errno of the failed read after kReadError.
     int errorNumber() const { return error_; }
+    // Bytes of the file taken up by the lines read so far (for the progress window).
+    std::uint64_t consumed() const { return bytesRead_ - (end_ - begin_); }
 
 private:
     // The next physical line, in the block or, when it did not fit there, appended to the
@@ -85,5 +88,6 @@ private:
     std::string_view line_;
     bool damaged_ = false;
     int error_ = 0;
+    std::uint64_t bytesRead_ = 0;  // from the file, into the block
     Result failure_ = kLine;  // after a failure every further call returns it again
 };

@@ -187,6 +187,7 @@ LoadStatus Election::readFile(const std::string& path) {
                 status = ballots.lineStatus;
                 if (status == kLoadBadWord) word.assign(ballots.lastBadWord.view());
                 if (progress != nullptr) {
+                    progress->setBytes(input.consumed(), static_cast<std::uint64_t>(info.st_size));
                     progress->step();
                     if (progress->wasCancelled()) {
                         operatorStop = true;

@@ -38,6 +38,14 @@ std::string ProgressDialog::countText() const {
     return format("%6lu", static_cast<unsigned long>(static_cast<std::uint32_t>(stepCount_)));
 }
 
+int ProgressDialog::percent() const {
+    if (bytesTotal_ == 0) return -1;
+    if (bytesDone_ >= bytesTotal_) return 100;
+    return static_cast<int>(bytesDone_ * 100 / bytesTotal_);
+}
+
 void ProgressDialog::refresh() {
-    if (isShown_ == 1) setCountText(countText());
+    if (isShown_ != 1) return;
+    setPercent(percent());
+    setCountText(countText());
 }

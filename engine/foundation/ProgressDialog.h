@@ -1,7 +1,8 @@
-// ProgressDialog: counts the steps of a long operation, shows the count every few steps and
-// remembers the operator's cancel request. The counting is the same everywhere; a toolkit
-// supplies only the window (createWindow, the two texts, destroyWindow) and, optionally, a
-// chance to handle its pending events after each step.
+// ProgressDialog: counts the steps of a long operation, shows the count (and how far the file
+// being read has got) every few steps and remembers the operator's cancel request. The
+// counting is the same everywhere; a toolkit supplies only the window (createWindow, the
+// texts, destroyWindow) and, optionally, a chance to handle its pending events after each
+// step.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,22 @@ public:
     // The count as displayed: "%6lu".
     std::string countText() const;
 
+    // How far the file being read has got, shown at the next refresh of the count: done of
+    // total bytes (of the file now being read, an included one while it is read).
+    void setBytes(std::uint64_t done, std::uint64_t total) {
+        bytesDone_ = done;
+        bytesTotal_ = total;
+    }
+    // done as a share of total, 0 to 100; -1 while no total is known.
+    int percent() const;
+
 protected:
     virtual bool createWindow() = 0;
     virtual void destroyWindow() = 0;
     virtual void setLabelText(const std::string& text) = 0;
     virtual void setCountText(const std::string& text) = 0;
+    // The share of the file read, as percent(); refreshed with the count, just before it.
+    virtual void setPercent(int percent) { (void)percent; }
     // Called after every step, refreshed telling whether the display was just rewritten.
     virtual void afterStep(bool refreshed) { (void)refreshed; }
 
@@ -44,6 +56,8 @@ private:
     std::int32_t stepCount_ = 0;
     std::int16_t isShown_ = 0;
     std::int16_t cancelRequested_ = 0;
+    std::uint64_t bytesDone_ = 0;
+    std::uint64_t bytesTotal_ = 0;
 };
 
 // A progress window without a window, for runs with nobody watching (tests, benchmarks, the

@@ -45,6 +45,39 @@ std::string rankingsOf(Election& e, const Ballot& b) {
     return text.substr(text.find(") ") + 2);
 }
 
+// The progress window shows, with the count every 50 ballot lines, how much of the file the
+// lines read so far take up.
+TEST(Reader, TheProgressWindowShowsTheShareOfTheFileRead) {
+    LoadHarness h;
+    std::string text = kAb;
+    std::size_t after50 = 0;
+    for (int i = 1; i <= 120; ++i) {
+        text += std::to_string(i) + ") A, B\n";
+        if (i == 50) after50 = text.size();
+    }
+    std::size_t after100 = text.find("101)");
+    h.write("election.in", text);
+    ASSERT_EQ(h.load(), kLoadOk);
+    // Shown before any line (no share yet), then at ballot lines 50 and 100.
+    const std::vector<int> want = {-1, static_cast<int>(after50 * 100 / text.size()),
+                                   static_cast<int>(after100 * 100 / text.size())};
+    EXPECT_EQ(h.ops().progressPercents(), want);
+}
+
+TEST(ProgressDialogShare, IsAPercentOfTheTotal) {
+    const struct {
+        std::uint64_t done, total;
+        int want;
+    } cases[] = {{0, 0, -1}, {0, 10, 0}, {5, 10, 50}, {999, 1000, 99}, {10, 10, 100},
+                 {12, 10, 100}, {std::uint64_t{1} << 40, std::uint64_t{1} << 41, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.total));
+        HeadlessProgressDialog dialog("Reading in ballots...", 50);
+        dialog.setBytes(c.done, c.total);
+        EXPECT_EQ(dialog.percent(), c.want);
+    }
+}
+
 TEST(Reader, ContinuationLinesCountAsOneLine) {
     LoadHarness h;
     // Physical lines 3 and 4 are one logical line, so physical line 7 is line #6.

@@ -25,7 +25,8 @@ if ((desktop)); then
     expected+=(bin/talmorex share/man/man1/talmorex.1.gz
                share/applications/talmorex.desktop
                share/icons/hicolor/scalable/apps/talmorex.svg
-               share/mime/packages/quorvane-election.xml)
+               share/mime/packages/quorvane-election.xml
+               share/quorvane/translations/talmorex.ts)
 fi
 for f in "${expected[@]}"; do [[ -f "$prefix/$f" ]] || fail "not installed: $f"; done
 for p in talmorex-console dolvex ${desktop:+talmorex}; do
@@ -35,7 +36,7 @@ for p in talmorex-console dolvex ${desktop:+talmorex}; do
     [[ "$v" == "$p (Quorvane Lite) "[0-9]* ]] || fail "$p --version says: $v"
 done
 # Nothing of the build or the tests is installed.
-extra="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/(talmorex|talmorex-console|dolvex)|share/man/man1/[a-z-]+\.1\.gz|share/doc/quorvane/.*|share/applications/talmorex\.desktop|share/icons/hicolor/scalable/apps/talmorex\.svg|share/mime/packages/quorvane-election\.xml)$' || true)"
+extra="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/(talmorex|talmorex-console|dolvex)|share/man/man1/[a-z-]+\.1\.gz|share/doc/quorvane/.*|share/applications/talmorex\.desktop|share/icons/hicolor/scalable/apps/talmorex\.svg|share/mime/packages/quorvane-election\.xml|share/quorvane/translations/talmorex\.ts)$' || true)"
 [[ -z "$extra" ]] || fail "unexpected files installed: $extra"
 
 # The manual pages render without a warning and list the exit statuses.

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -26,6 +27,7 @@ private slots:
     void progressCancel();
     void selection_data();
     void selection();
+    void selectionLabelsHaveMnemonics();
     void selectionShowsPromptAndTextWithItsLineBreaks();
     void selectionWithoutCandidatesFails();
     void messageBoxIsModalOkOnlyWithItsKindsIcon_data();
@@ -58,12 +60,26 @@ void DialogsTest::progressShowsTheCountEveryFiftySteps() {
     QCOMPARE(progress->window()->findChild<QLabel*>("progressText")->text(),
              QString("Reading in ballots..."));
     QCOMPARE(countOf(*progress), QString("     0"));
+    auto* bar = progress->window()->findChild<QProgressBar*>("progressBar");
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->maximum(), 0);  // no share of the file known yet: a busy bar
     for (int i = 0; i < 49; ++i) progress->step();
     QCOMPARE(countOf(*progress), QString("     0"));
+    // The share of the file read is shown with the count, every fifty steps.
+    progress->setBytes(1234, 4936);
     progress->step();
     QCOMPARE(countOf(*progress), QString("    50"));
-    for (int i = 0; i < 99; ++i) progress->step();
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 25);
+    QCOMPARE(bar->text(), QString("25% of the file read"));
+    progress->setBytes(4936, 4936);
+    progress->step();
+    QCOMPARE(bar->value(), 25);  // not before the next refresh
+    for (int i = 0; i < 48; ++i) progress->step();
+    progress->step();
     QCOMPARE(countOf(*progress), QString("   100"));
+    QCOMPARE(bar->value(), 100);
+    for (int i = 0; i < 49; ++i) progress->step();
     progress->step();
     QCOMPARE(countOf(*progress), QString("   150"));
 
@@ -77,20 +93,27 @@ void DialogsTest::progressShowsTheCountEveryFiftySteps() {
 }
 
 void DialogsTest::progressCancel_data() {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("Esc") << false;
-    QTest::newRow("close box") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Cancel button") << "button";
 }
 
 void DialogsTest::progressCancel() {
-    QFETCH(bool, closeBox);
+    QFETCH(QString, how);
     CProgressDialog progress("Reading in ballots...", 50, nullptr);
     progress.show();
     QPointer<QWidget> window = progress.window();
-    if (closeBox)
+    auto* cancel = window->findChild<QPushButton*>("cancelButton");
+    QVERIFY(cancel != nullptr);
+    QCOMPARE(cancel->text(), QString("&Cancel"));
+    if (how == "close") {
         window->close();
-    else
+    } else if (how == "button") {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else {
         QTest::keyClick(window, Qt::Key_Escape);
+    }
     QVERIFY(progress.wasCancelled());
     QVERIFY(!progress.isShown());
     QVERIFY(progress.window() == nullptr);
@@ -124,10 +147,11 @@ void DialogsTest::selection() {
     selection.candidates = {{9, "Zed"}, {5, "Amy"}, {7, "Amy"}};
     selection.infoText = "one\r\ntwo";
     QStringList rows;
-    QString title, okText, stopText;
+    QString title, okText, stopText, focus;
     bool okDefault = false;
     whenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
+        focus = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
         auto* list = dialog->findChild<QListWidget*>("candidateList");
         for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
         auto* ok = dialog->findChild<QPushButton*>("okButton");
@@ -142,14 +166,12 @@ void DialogsTest::selection() {
         else if (keys == "close")
             dialog->close();
         else
-            for (const QString& key : keys.split(' ')) {
-                // Arrow keys go to the list, as after a click into it; Enter goes to whatever
-                // has the focus and ends at the default button.
-                if (key == "down")
-                    QTest::keyClick(list, Qt::Key_Down);
-                else
-                    pressKey(dialog, key == "enter" ? Qt::Key_Return : Qt::Key_Escape);
-            }
+            // The list has the focus: the arrow keys move its selection, and Enter ends at
+            // the default button.
+            for (const QString& key : keys.split(' '))
+                pressKey(dialog, key == "down"    ? Qt::Key_Down
+                                 : key == "enter" ? Qt::Key_Return
+                                                  : Qt::Key_Escape);
     });
     QtOperations ops;
     int index = -2;
@@ -159,7 +181,33 @@ void DialogsTest::selection() {
     QCOMPARE(rows, QStringList({"Zed", "Amy", "Amy"}));
     QCOMPARE(okText, QString("OK"));
     QVERIFY(okDefault);
-    QCOMPARE(stopText, QString("Stop Tally"));
+    QCOMPARE(stopText, QString("&Stop Tally"));  // shown "Stop Tally", Alt+S
+    QCOMPARE(focus, QString("candidateList"));
+}
+
+// Each label's mnemonic takes the focus to the control it names.
+void DialogsTest::selectionLabelsHaveMnemonics() {
+    CandidateSelection selection;
+    selection.prompt = "Choose.";
+    selection.candidates = {{4, "Ann"}, {6, "Ben"}};
+    selection.infoText = "text";
+    CSelectCandidatesDialog dialog(selection);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const struct {
+        const char* label;
+        QString text;
+        Qt::Key key;
+        const char* buddy;
+    } labels[] = {{"infoLabel", "&Informational Text:", Qt::Key_I, "infoText"},
+                  {"candidatesLabel", "&Candidates To Choose From:", Qt::Key_C, "candidateList"}};
+    for (const auto& l : labels) {
+        auto* label = dialog.findChild<QLabel*>(l.label);
+        QCOMPARE(label->text(), l.text);
+        QCOMPARE(label->buddy()->objectName(), QString(l.buddy));
+        QTest::keyClick(&dialog, l.key, Qt::AltModifier);
+        QCOMPARE(dialog.focusWidget()->objectName(), QString(l.buddy));
+    }
 }
 
 void DialogsTest::selectionShowsPromptAndTextWithItsLineBreaks() {
@@ -179,8 +227,8 @@ void DialogsTest::selectionShowsPromptAndTextWithItsLineBreaks() {
     QVERIFY(!info->toPlainText().contains('x'));
     QStringList labels;
     for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-    QVERIFY(labels.contains("Candidates To Choose From:"));
-    QVERIFY(labels.contains("Informational Text:"));
+    QVERIFY(labels.contains("&Candidates To Choose From:"));  // shown without the &
+    QVERIFY(labels.contains("&Informational Text:"));
     auto* list = dialog.findChild<QListWidget*>("candidateList");
     QCOMPARE(list->selectedItems().size(), 1);
     QCOMPARE(list->currentRow(), 0);
@@ -314,8 +362,12 @@ void DialogsTest::aboutBox() {
              QString("Quorvane Lite Version 1.32"));
     QVERIFY(!about.findChild<QLabel*>("aboutRights")->text().contains('\n'));
     QCOMPARE(about.findChild<QLabel*>("aboutContact")->text().count('\n'), 3);  // four lines
-    QCOMPARE(about.palette().color(QPalette::Window), QColor(192, 192, 192));
-    QCOMPARE(about.palette().color(QPalette::WindowText), QColor(Qt::black));
+    // The desktop's own colours, not a fixed grey.
+    for (QWidget* w : std::initializer_list<QWidget*>{&about, about.findChild<QLabel*>("aboutVersion")}) {
+        QCOMPARE(w->palette().color(QPalette::Window), QApplication::palette(w).color(QPalette::Window));
+        QCOMPARE(w->palette().color(QPalette::WindowText),
+                 QApplication::palette(w).color(QPalette::WindowText));
+    }
     auto* ok = about.findChild<QPushButton*>("okButton");
     QCOMPARE(ok->text(), QString("OK"));
     QVERIFY(ok->isDefault());

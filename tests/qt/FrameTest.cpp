@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -57,8 +58,9 @@ private slots:
     void tieIsAnsweredInTheDialog();
     void escapeInProgressWindowCancelsTheRead();
     void commandShutsOffTheFrameAndShowsBusyCursor();
-    void ctrlNOpensEmptyDocumentWindows();
+    void documentKeysOpenNothing();
     void profileHoldsOnlyToolkitSettings();
+    void everyShownTextIsInTheTranslationTemplate();
 
 private:
     QAction* action(const char* name) const { return frame_->findChild<QAction*>(name); }
@@ -125,13 +127,12 @@ void FrameTest::startsEmptyWithItsMenusAndStatusBar() {
     QCOMPARE(texts(frame_->findChild<QMenu*>("electionMenu")), QStringList({"&Load", "&Tally"}));
     QCOMPARE(texts(frame_->findChild<QMenu*>("ballotsMenu")), QStringList({"&Randomize"}));
     QCOMPARE(texts(frame_->findChild<QMenu*>("helpMenu")), QStringList({"&About Quorvane..."}));
-    // The election commands have no accelerator; the document type's commands have theirs.
+    // The election commands have no accelerator, and the document type's New, Open, Save and
+    // Print, which had nothing to show, are not offered at all.
     QVERIFY(action("actionLoad")->shortcut().isEmpty());
     QVERIFY(action("actionTally")->shortcut().isEmpty());
-    QCOMPARE(action("actionNew")->shortcut(), QKeySequence("Ctrl+N"));
-    QCOMPARE(action("actionOpen")->shortcut(), QKeySequence("Ctrl+O"));
-    QCOMPARE(action("actionSave")->shortcut(), QKeySequence("Ctrl+S"));
-    QCOMPARE(action("actionPrint")->shortcut(), QKeySequence("Ctrl+P"));
+    for (const char* gone : {"actionNew", "actionOpen", "actionSave", "actionPrint"})
+        QVERIFY2(action(gone) == nullptr, gone);
 
     QVERIFY(frame_->mdiArea()->subWindowList().isEmpty());
     QCOMPARE(frame_->findChild<QLabel*>("messagePane")->text(), QString("Ready"));
@@ -143,13 +144,29 @@ void FrameTest::startsEmptyWithItsMenusAndStatusBar() {
 
 void FrameTest::statusPaneShowsPromptsAndReady() {
     auto* pane = frame_->findChild<QLabel*>("messagePane");
-    // What the menu does when an item is highlighted, and when the highlight leaves it.
-    action("actionAbout")->showStatusText(frame_.get());
-    QCOMPARE(pane->text(), QString("Display program information, version number and copyright"));
-    action("actionExit")->showStatusText(frame_.get());
-    QCOMPARE(pane->text(), QString("Quit the application; prompts to save documents"));
-    action("actionLoad")->showStatusText(frame_.get());
-    QCOMPARE(pane->text(), QString("Ready"));
+    // What each command does when its item is highlighted, and "Ready" when the highlight
+    // leaves it.
+    const struct {
+        const char* action;
+        const char* tip;
+    } tips[] = {
+        {"actionExit", "Quit the application; prompts to save documents"},
+        {"actionLoad", "Read and check an election file; the reports go into its folder"},
+        {"actionTally", "Count the loaded election and write the results reports"},
+        {"actionRandomize", "Put the ballots into random order and write ballot.out"},
+        {"actionAbout", "Display program information, version number and copyright"},
+    };
+    for (const auto& t : tips) {
+        action(t.action)->showStatusText(frame_.get());
+        QCOMPARE(pane->text(), QString(t.tip));
+        QApplication::sendEvent(frame_.get(), new QStatusTipEvent(QString()));
+        QCOMPARE(pane->text(), QString("Ready"));
+    }
+    // No command of any menu is without one.
+    for (QMenu* menu : frame_->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->menu() == nullptr)
+                QVERIFY2(!a->statusTip().isEmpty(), qPrintable(a->objectName()));
 }
 
 void FrameTest::enablingFollowsTheElection_data() {
@@ -291,17 +308,16 @@ void FrameTest::tieIsAnsweredInTheDialog() {
         else if (answer == "close")
             dialog->close();
         else
-            for (const QString& key : answer.split(' ')) {
-                if (key == "down")
-                    QTest::keyClick(dialog->findChild<QListWidget*>("candidateList"), Qt::Key_Down);
-                else
-                    pressKey(dialog, key == "enter" ? Qt::Key_Return : Qt::Key_Escape);
-            }
+            // Every key goes where the operator's would: to the widget with the focus.
+            for (const QString& key : answer.split(' '))
+                pressKey(dialog, key == "down"    ? Qt::Key_Down
+                                 : key == "enter" ? Qt::Key_Return
+                                                  : Qt::Key_Escape);
     });
     action("actionTally")->trigger();
 
     QCOMPARE(rows, QStringList({"Ben", "Cy", "0"}));  // the caller's order, first row selected
-    QCOMPARE(focus, QString("okButton"));
+    QCOMPARE(focus, QString("candidateList"));
     QVERIFY(infoReadOnly);
     QVERIFY2(info.contains("PREVIOUS ROUND TIEBREAKING METHOD\n"), qPrintable(info));
     QVERIFY(!info.contains('\r'));
@@ -362,7 +378,7 @@ void FrameTest::commandShutsOffTheFrameAndShowsBusyCursor() {
         running = frame_->commandRunning();
         // Commands started now must not run.
         frame_->loadElection();
-        action("actionNew")->trigger();
+        frame_->showAbout();
     };
     load(kPlain);
     QVERIFY(running);
@@ -377,17 +393,17 @@ void FrameTest::commandShutsOffTheFrameAndShowsBusyCursor() {
     QCOMPARE(ops_->messages, std::vector<std::string>{kLoadOkText});
 }
 
-void FrameTest::ctrlNOpensEmptyDocumentWindows() {
+void FrameTest::documentKeysOpenNothing() {
     QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
-    QTest::keyClick(frame_.get(), Qt::Key_N, Qt::ControlModifier);
-    QTest::keyClick(frame_.get(), Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(frame_->mdiArea()->subWindowList().size(), 2);
-    QCOMPARE(frame_->windowTitle(), QString("Quorvane Lite - Qvane2"));
-    QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);  // stores nothing, asks nothing
-    // The election commands work the same with a document window open.
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_S, Qt::Key_P})
+        QTest::keyClick(frame_.get(), key, Qt::ControlModifier);
+    // No blank window that could be taken for a report, no dialog, the title unchanged.
+    QVERIFY(frame_->mdiArea()->subWindowList().isEmpty());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(frame_->windowTitle(), QString("Quorvane Lite"));
+    QVERIFY(!ops_->unscripted);
     load(kPlain);
     QCOMPARE(ops_->messages, std::vector<std::string>{kLoadOkText});
-    QVERIFY(enabledInMenu("electionMenu", "actionTally"));
 }
 
 void FrameTest::profileHoldsOnlyToolkitSettings() {
@@ -410,6 +426,37 @@ void FrameTest::profileHoldsOnlyToolkitSettings() {
     QVERIFY(!ini.contains("Recent File List/File3"));
     QCOMPARE(ini.value("Settings/PreviewPages").toInt(), 1);
     QFile::remove(ToolkitSettings::fileName());
+}
+
+// The translation template made at build time holds the texts of the menus, the status tips
+// and the dialogs, each wrapped for translation where it is shown.
+void FrameTest::everyShownTextIsInTheTranslationTemplate() {
+#ifndef TALMOREX_TS
+    QSKIP("built without Qt's lupdate");
+#else
+    QFile ts(TALMOREX_TS);
+    QVERIFY2(ts.open(QIODevice::ReadOnly), TALMOREX_TS);
+    const QByteArray text = ts.readAll();
+    QStringList shown;
+    for (const char* name : {"fileMenu", "electionMenu", "ballotsMenu", "helpMenu"}) {
+        auto* menu = frame_->findChild<QMenu*>(name);
+        shown << menu->title();
+        for (QAction* a : menu->actions()) shown << a->text() << a->statusTip();
+    }
+    for (const char* pane : {"messagePane", "capIndicator", "numIndicator", "scrlIndicator"})
+        shown << frame_->findChild<QLabel*>(pane)->text();
+    shown << frame_->windowTitle();
+    for (const char* s : {"Select Candidates", "&Candidates To Choose From:",
+                             "&Informational Text:", "&Stop Tally", "Progress", "&Cancel",
+                             "Ballot lines read:", "%p% of the file read", "About Quorvane",
+                             "Contest: %1", "Reports folder: %1"})
+        shown << s;
+    for (const QString& s : shown) {
+        QByteArray source = "<source>" + s.toHtmlEscaped().toUtf8() + "</source>";
+        source.replace("&#x27;", "&apos;");
+        QVERIFY2(text.contains(source), qPrintable(s));
+    }
+#endif
 }
 
 QTEST_MAIN(FrameTest)

@@ -12,6 +12,24 @@
 
 #include "foundation/Operations.h"
 
+// A progress window without a window that writes down the share of the file shown at every
+// refresh, as a shown window would display it.
+class RecordingProgressDialog final : public ProgressDialog {
+public:
+    RecordingProgressDialog(std::string text, int interval, std::vector<int>& percents)
+        : ProgressDialog(std::move(text), interval), percents_(percents) {}
+
+protected:
+    bool createWindow() override { return true; }
+    void destroyWindow() override {}
+    void setLabelText(const std::string&) override {}
+    void setCountText(const std::string&) override {}
+    void setPercent(int percent) override { percents_.push_back(percent); }
+
+private:
+    std::vector<int>& percents_;
+};
+
 class ScriptedOperations : public Operations {
 public:
     // What the candidate-selection dialog answers: Ok with a row, or Stop Tally.
@@ -56,8 +74,10 @@ public:
         return true;
     }
     std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text, int interval) override {
-        return std::make_unique<HeadlessProgressDialog>(text, interval, true);
+        return std::make_unique<RecordingProgressDialog>(text, interval, percents_);
     }
+    // The share of the file each progress window showed, refresh by refresh.
+    const std::vector<int>& progressPercents() const { return percents_; }
     int selectCandidate(const CandidateSelection& selection, int& chosenIndex) override {
         selections_.push_back(selection);
         chosenIndex = -1;
@@ -78,5 +98,6 @@ private:
     std::vector<std::string> messages_;
     std::vector<MessageKind> kinds_;
     std::vector<MessageContext> contexts_;
+    std::vector<int> percents_;
     std::vector<CandidateSelection> selections_;
 };
