@@ -29,8 +29,12 @@ protected:
     bool createWindow() override { return isatty(fileno(stderr)) != 0; }
     void destroyWindow() override { std::fputs("\n", stderr); }
     void setLabelText(const std::string& text) override { label_ = text; }
+    void setPercent(int percent) override { percent_ = percent; }
     void setCountText(const std::string& count) override {
-        std::fprintf(stderr, "\r%s %s", label_.c_str(), count.c_str());
+        if (percent_ >= 0)
+            std::fprintf(stderr, "\r%s %s  (%d%% of the file)", label_.c_str(), count.c_str(), percent_);
+        else
+            std::fprintf(stderr, "\r%s %s", label_.c_str(), count.c_str());
         std::fflush(stderr);
     }
     void afterStep(bool) override {
@@ -39,6 +43,7 @@ protected:
 
 private:
     std::string label_;
+    int percent_ = -1;
     void (*previous_)(int) = SIG_DFL;
 };
 
