@@ -11,7 +11,7 @@ Usage: bash $me [--in-place] [--dry-run] [ELECTION_FILE]
   Installs the Debian packages the build needs (as root), builds talmorex, talmorex-console
   and dolvex into build/, then counts ELECTION_FILE (by default examples/sample.in) with
   talmorex-console.
-  The election file and the files it reads (.INCLUDE, .USE, .TEST, followed into the files
+  The election file and the files it reads (.INCLUDE, .USE, .TEST, .BALLOTS-FROM, followed into the files
   they name) are copied into out/NAME/ and counted there, so the reports land beside the
   copies and nothing is written beside the original.
   --in-place  count the file where it is: the reports are written into its folder (refused
@@ -60,7 +60,8 @@ in_source_tree() {
 }
 
 # Prints, one a line, the paths (as written, relative to the election's folder) of the files
-# that the election reads through .INCLUDE, .USE and .TEST, followed into those files. The
+# that the election reads through .INCLUDE, .USE, .TEST and .BALLOTS-FROM, followed into the
+# election files among them. The
 # reader resolves every relative path from the folder of the election file, at any depth.
 included_files() {
     local -A seen=()
@@ -71,11 +72,15 @@ included_files() {
         [[ "$name" == /* ]] && file="$name" || file="$from/$name"
         [[ -f "$file" ]] || continue
         while read -r name; do
+            local ballots=0
+            [[ "$name" == B:* ]] && { ballots=1; name="${name#B:}"; }
             [[ -n "$name" && -z "${seen[$name]:-}" ]] || continue
             seen[$name]=1
             echo "$name"
-            queue+=("$name")
-        done < <(sed -nE 's/\r$//; s/^[[:space:]]*\.(INCLUDE|USE|TEST)[[:space:]]+([^[:space:]]+).*$/\2/Ip' "$file")
+            ((ballots)) || queue+=("$name")  # a ballot file (.BALLOTS-FROM) reads no further files
+        done < <(sed -nE 's/\r$//; s/^[[:space:]]*\.(INCLUDE|USE|TEST)[[:space:]]+([^[:space:]]+).*$/\2/Ip
+                          s/^[[:space:]]*\.BALLOTS-FROM[[:space:]]+[^[:space:]]+[[:space:]]+"([^"]*)".*$/B:\1/Ip
+                          s/^[[:space:]]*\.BALLOTS-FROM[[:space:]]+[^[:space:]]+[[:space:]]+([^"[:space:]]+).*$/B:\1/Ip' "$file")
     done
 }
 

@@ -20,6 +20,7 @@
 #include "ConsoleOperations.h"
 #include "ConsoleText.h"
 #include "ContestBatch.h"
+#include "Convert.h"
 #include "InterruptCleanup.h"
 #include "QvaneApp.h"
 
@@ -40,6 +41,7 @@ enum ExitStatus : int {
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: %s [--randomize] ELECTION_FILE...\n"
+                 "       %s --convert-to blt|election IN OUT\n"
                  "Loads ELECTION_FILE and counts it, as Election > Load and Election > Tally of\n"
                  "the desktop program do. The reports are written into the folder of the\n"
                  "election file, all of them together when the run ends: an interrupted run\n"
@@ -52,18 +54,22 @@ void usage(std::FILE* out) {
                  "\n"
                  "  --randomize  put the ballots into random order before the count and write\n"
                  "               ballot.out (only when the surplus moves as whole ballots)\n"
+                 "  --convert-to blt|election IN OUT\n"
+                 "               write IN (an election file, or a .blt or .json ballot file)\n"
+                 "               as the BLT or election file OUT, without counting it\n"
                  "  -h, --help   show this text and exit\n"
                  "  --version    show the version and exit\n"
                  "\n"
                  "Exit status:\n"
-                 "  0    counted; every report written\n"
-                 "  1    the load failed (its first error is shown; loadrep.out has the rest)\n"
+                 "  0    counted; every report written (--convert-to: the file written)\n"
+                 "  1    the load failed (its first error is shown; loadrep.out has the rest),\n"
+                 "       or --convert-to could not write its file\n"
                  "  2    the command line was not understood\n"
                  "  3    the operator stopped the count at a tie: it was not completed\n"
                  "  4    a report could not be written whole (named; its previous file stays)\n"
                  "  5    another run is writing reports in that folder (quorvane.lock)\n"
                  "  128+ interrupted by a signal (130 Ctrl+C, 143 SIGTERM); no report changed\n",
-                 kProgram);
+                 kProgram, kProgram);
 }
 
 int usageError(const std::string& problem) {
@@ -74,7 +80,10 @@ int usageError(const std::string& problem) {
 
 bool isReadingLine(const std::string& line) {
     for (const char* start : {"(Reading file", "(Finished reading file", "(Processing wildcard",
-                              "(End of processing wildcard"})
+                              "(End of processing wildcard", "(Reading BLT ballot file",
+                              "(Reading CDF-JSON ballot file", "(Reading CSV ballot file",
+                              "(Finished reading ballot file", "Candidates taken from the ballot file:",
+                              "Write-ins the ballot file does not name count for:", "    .CANDIDATE "})
         if (line.rfind(start, 0) == 0) return true;
     return false;
 }
@@ -90,10 +99,12 @@ std::string firstLoadError(const std::string& report) {
         found = line + "\n";
         break;
     }
-    if (found.rfind("ERROR on reading a line:", 0) != 0) return found;
+    const bool ballotFile = found.rfind("ERROR in ballot file", 0) == 0;
+    if (!ballotFile && found.rfind("ERROR on reading a line:", 0) != 0) return found;
     bool typeSeen = false;
     while (std::getline(in, line)) {
-        const bool contents = !typeSeen && line.rfind("  line contents:", 0) == 0;
+        const bool contents =
+            !typeSeen && line.rfind(ballotFile ? "  record contents:" : "  line contents:", 0) == 0;
         const bool type = !typeSeen && line.rfind("   error type:", 0) == 0;
         const bool typeGoesOn = typeSeen && line.rfind("               ", 0) == 0;  // a wrapped type
         if (!contents && !type && !typeGoesOn) break;
@@ -202,6 +213,12 @@ int main(int argc, char** argv) {
         const char* arg = argv[i];
         if (!optionsEnd && std::strcmp(arg, "--") == 0) {
             optionsEnd = true;
+        } else if (!optionsEnd && std::strcmp(arg, "--convert-to") == 0) {
+            if (i + 4 != argc) return usageError("--convert-to takes blt or election, then IN and OUT");
+            const std::string to = argv[i + 1];
+            if (to != "blt" && to != "election")
+                return usageError("--convert-to takes blt or election, not '" + to + "'");
+            return convertElection(argv[i + 1], argv[i + 2], argv[i + 3]);
         } else if (!optionsEnd && std::strcmp(arg, "--randomize") == 0) {
             randomize = true;
         } else if (!optionsEnd && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {

@@ -51,7 +51,12 @@ void BallotStore::addLine(const char* text) {
         return;
     }
     lineStatus = kLoadOk;
-    parsed.rankings = parsedRankings_.data();
+    storeParsed(parsed, parsedRankings_);
+}
+
+void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries) {
+    const LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
+    parsed.rankings = entries.data();
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once.
     const Placement placement = place(parsed);
@@ -60,8 +65,8 @@ void BallotStore::addLine(const char* text) {
 
     Ballot* ballot = allocateBallot();
     *ballot = parsed;
-    RankingEntry* rankings = allocateRankings(parsedRankings_.size());
-    std::memcpy(rankings, parsedRankings_.data(), parsedRankings_.size() * sizeof(RankingEntry));
+    RankingEntry* rankings = allocateRankings(entries.size());
+    std::memcpy(rankings, entries.data(), entries.size() * sizeof(RankingEntry));
     ballot->rankings = rankings;
     link(ballot, placement);
     if (status == kLoadOk) {

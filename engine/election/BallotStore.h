@@ -35,6 +35,10 @@ public:
     // Parses one ballot line and stores or refuses it; lineStatus and lastBadWord tell the
     // reader the outcome (kLoadOk also for a stored invalid ballot).
     void addLine(const char* text);
+    // Stores a ballot made elsewhere (a ballot file's): parsed.lineStatus is kLoadOk or
+    // kLoadInvalidBallot, entries its rankings ended by the end entry. Counted like a ballot
+    // line.
+    void storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries);
 
     // Stores a ballot whose storage the caller hands over (a promoted part), in ID order
     // when sorting is on. False when it was taken as a second entry of a stored ID.

@@ -8,6 +8,7 @@
 #include "foundation/Reporter.h"
 #include "election/KeywordCodes.h"
 #include "election/Numbers.h"
+#include "election/formats/BallotFormats.h"
 #include "foundation/Operations.h"
 
 namespace {
@@ -37,6 +38,7 @@ public:
         return next();
     }
     bool anyRead() const { return read_; }
+    void setLast(std::string word) { last_ = std::move(word); }
     const std::string& last() const { return last_; }
 
 private:
@@ -225,6 +227,12 @@ LoadStatus testElection(const char* path, Election& e) {
 LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
     switch (code) {
         case kDirBallotFormatFields: return ballotFormatFields(args, e);
+        case kDirBallotsFrom: {
+            std::string word;
+            LoadStatus status = ballotsFrom(args.rest(), e, word);
+            if (status == kLoadBadWord) args.setLast(word);
+            return status;
+        }
         case kDirBallotFormatSeps: {
             const char* text = args.rest();
             if (text == nullptr) return kLoadBadWord;
@@ -268,6 +276,7 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             long seats = 0;
             if (readWholeNumber(n, 1, 32767, &seats) != NumberRead::kOk) return kLoadBadWord;
             e.rules.numToElect = static_cast<std::int16_t>(seats);
+            e.seatsGiven = true;
             return kLoadOk;
         }
         case kDirEliminate:

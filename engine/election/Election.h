@@ -109,6 +109,11 @@ public:
     // Where the reader takes the bytes of every file of this load (and of its .TEST
     // elections); empty members mean the system's read and realloc.
     FileSource fileSource;
+    // What ballot files (.BALLOTS-FROM) said of the seats and the title, used at the end of
+    // the load where the election file gave none; seatsGiven: an .ELECT line was read.
+    int ballotFileSeats = 0;
+    std::string ballotFileTitle;
+    bool seatsGiven = false;
 
     // Full paths of the reports that .TEST elections of this load wrote under this election's
     // report names; a failed load removes them (discardTestReports), and the load checks

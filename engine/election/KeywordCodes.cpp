@@ -15,7 +15,8 @@ const KeywordRow kDirectiveRows[] = {
     {18, ".START-VERIFICATION"},                 {19, ".SURPLUS"},
     {20, ".TEST"},      {21, ".TEST-RESULTS"},  {22, ".THRESHOLD"},
     {23, ".TIES"},      {24, ".TITLE"},         {12, ".USE"},
-    {25, ".VALID-BALLOTS"},                      {0, ""},
+    {25, ".VALID-BALLOTS"},                      {80, ".BALLOTS-FROM"},
+    {0, ""},
 };
 
 const KeywordRow kKeywordRows[] = {

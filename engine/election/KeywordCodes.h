@@ -34,6 +34,7 @@ enum KeywordCode : std::int16_t {
     kDirTies = 23,
     kDirTitle = 24,
     kDirValidBallots = 25,
+    kDirBallotsFrom = 80,
 
     // Keywords.
     kDroop = 27,

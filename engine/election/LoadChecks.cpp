@@ -6,12 +6,14 @@
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "election/formats/BallotFormats.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "tally/Threshold.h"
 
 LoadStatus Election::loadChecks() {
     LoadStatus status = kLoadOk;
+    applyBallotFileDefaults(*this);
     if (ballots.totalValue == 0) {
         loadReport.writeText("\nERROR: There were no valid ballots found!");
         loadReport.writeText("\nTry these remedies:");

@@ -35,6 +35,7 @@ const char* errorTypeText(LoadStatus status) {
         case kLoadLineTooLong:
             return "the line is longer than 16777216 characters (is this an election file?)\n";
         case kLoadNestingTooDeep: return "files are nested more than 1000 deep\n";
+        case kLoadBadBallotFile: return "a ballot file could not be read (the error above says where)\n";
         default: return "Unknown! -- program error, perhaps\n";
     }
 }

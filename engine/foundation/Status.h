@@ -22,6 +22,7 @@ enum [[nodiscard]] LoadStatus : std::int16_t {
     kLoadNestingTooDeep = 17,  // included files are nested deeper than the reader follows
     kLoadFolderLocked = 20,    // another run is writing reports in the folder (nothing written)
     kLoadNoFolder = 21,        // the report folder does not exist (nothing written)
+    kLoadBadBallotFile = 30,   // a record of a ballot file (.BALLOTS-FROM) could not be read
 };
 
 // Report codes of the reporter: 5000 and above are errors, lower codes warnings.

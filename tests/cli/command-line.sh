@@ -78,6 +78,19 @@ if [[ -n "$talmorex" ]]; then
     check "talmorex --screenshots without a folder" 2 "" "talmorex: a folder must follow '--screenshots'"$'\n'"Try*" -- env -u DISPLAY "$talmorex" --screenshots
 fi
 
+# Conversion: an election file to BLT and back, without counting; usage errors touch nothing.
+fresh
+check "talmorex-console --convert-to xml" 2 "" "talmorex-console: --convert-to takes blt or election, not 'xml'"$'\n'"Try*" -- "$console" --convert-to xml tiny.in out.blt
+check "talmorex-console --convert-to without OUT" 2 "" "talmorex-console: --convert-to takes blt or election, then IN and OUT"$'\n'"Try*" -- "$console" --convert-to blt tiny.in
+untouched "talmorex-console --convert-to usage errors"
+check "talmorex-console --convert-to blt" 0 "Written tiny.blt" "" -- "$console" --convert-to blt tiny.in tiny.blt
+want=$'2 1\n1 1 0\n1 1 0\n1 2 0\n0\n"Ann"\n"Ben"\n"Tiny contest"'
+[[ "$(cat "$work/run/tiny.blt")" == "$want" ]] || { echo "FAIL --convert-to blt wrote:"; cat "$work/run/tiny.blt"; failures=$((failures + 1)); }
+check "talmorex-console --convert-to election" 0 "Written back.in" "" -- "$console" --convert-to election tiny.blt back.in
+want=$'.TITLE Tiny contest\n.ELECT 1\n.CANDIDATE 1, "Ann"\n.CANDIDATE 2, "Ben"\n1) 1\n2) 1\n3) 2'
+[[ "$(cat "$work/run/back.in")" == "$want" ]] || { echo "FAIL --convert-to election wrote:"; cat "$work/run/back.in"; failures=$((failures + 1)); }
+check "talmorex-console --convert-to a broken file" 1 "" "*talmorex-console: the load of broken.in failed:*did not recognize*" -- "$console" --convert-to blt broken.in out.blt
+
 # The README's two scripts: their argument handling, without setting up or building anything.
 sample="$src/scripts/run-sample.sh"
 fresh

@@ -1,0 +1,65 @@
+// BallotFileInput: a ballot file read in large pieces, each piece added to the file's SHA-256
+// as it passes, handed out as lines or byte by byte. Nothing of the file is kept beyond the
+// piece being read, so a file of any size is read in a fixed amount of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Sha256.h"
+
+class BallotFileInput {
+public:
+    BallotFileInput() = default;
+    ~BallotFileInput();
+    BallotFileInput(const BallotFileInput&) = delete;
+    BallotFileInput& operator=(const BallotFileInput&) = delete;
+
+    // Opens a regular file for reading; false when it is missing, not a regular file or
+    // cannot be opened.
+    bool open(const std::string& path);
+    // Reads from a text held in memory (the fuzz targets and a few tests).
+    void openText(std::string_view text);
+
+    // The next byte without taking it; '\0' at the end (a NUL inside the file is also
+    // '\0': atEnd tells them apart).
+    char peek() {
+        if (pos_ == size_ && !fill()) return '\0';
+        return data_[pos_];
+    }
+    char take() {
+        if (pos_ == size_ && !fill()) return '\0';
+        ++offset_;
+        return data_[pos_++];
+    }
+    bool atEnd() { return pos_ == size_ && !fill(); }
+    // Bytes taken so far (the byte offset of the next byte).
+    std::size_t offset() const { return offset_; }
+
+    // The next line without its line feed (and a carriage return before it); false at the
+    // end of the file. A UTF-8 byte order mark at the start of the file is skipped.
+    bool readLine(std::string& line);
+
+    // Reads whatever is left, so that the digest covers the whole file; then the digest.
+    std::string finishDigest();
+    // True once a read of the file failed (an I/O error, not the end of the file).
+    bool readFailed() const { return readFailed_; }
+
+private:
+    bool fill();
+
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::string_view text_;  // the in-memory text, when there is no file
+    bool textGiven_ = false;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    std::size_t offset_ = 0;
+    bool started_ = false;
+    bool readFailed_ = false;
+    Sha256 digest_;
+};

@@ -1,0 +1,155 @@
+// Writing a loaded election as a BLT file or as a plain election file.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "election/Election.h"
+#include "election/formats/BallotFormats.h"
+#include "foundation/Format.h"
+
+namespace {
+
+class OutFile {
+public:
+    explicit OutFile(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
+    ~OutFile() {
+        if (f_ != nullptr) std::fclose(f_);
+    }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    bool isOpen() const { return f_ != nullptr; }
+    void put(const std::string& text) {
+        if (f_ != nullptr && std::fwrite(text.data(), 1, text.size(), f_) != text.size()) failed_ = true;
+    }
+    // Closes the file; true when every write and the close succeeded.
+    bool close() {
+        bool ok = f_ != nullptr && !failed_ && std::fflush(f_) == 0 && !std::ferror(f_);
+        if (f_ != nullptr && std::fclose(f_) != 0) ok = false;
+        f_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* f_;
+    bool failed_ = false;
+};
+
+// A ballot value in the shortest exact decimal form: whole values as integers.
+std::string valueText(long double value) {
+    if (value == std::trunc(value) && std::fabs(value) < 1e15L)
+        return format("%.0Lf", value);
+    return format("%.17Lg", value);
+}
+
+// A text in double quotes: BLT has no escape for a double quote inside a name, so it is
+// written as a single quote.
+std::string inQuotes(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? '\'' : c;
+    return out + "\"";
+}
+
+std::string joinedTitle(const Election& e) {
+    std::string title;
+    for (int i = 0; i < e.titles.count(); ++i) {
+        if (!title.empty()) title += " / ";
+        title += e.titles.at(i).view();
+    }
+    return title;
+}
+
+}  // namespace
+
+bool writeBlt(const Election& e, const std::string& path, std::string& error) {
+    if (e.tallyDone || e.firstRound != nullptr) {
+        error = "the election has been counted: its ballots no longer hold their loaded values";
+        return false;
+    }
+    OutFile out(path);
+    if (!out.isOpen()) {
+        error = format("cannot write \"%s\"", path.c_str());
+        return false;
+    }
+    const CandidateCollection& cands = e.candidates;
+    out.put(format("%d %d\n", cands.realCount(), e.rules.numToElect));
+    std::string withdrawn;
+    for (int i = 4; i < cands.count(); ++i)
+        if (cands.get(i).status == EXCLUDED) withdrawn += format("%s-%d", withdrawn.empty() ? "" : " ", i - 3);
+    if (!withdrawn.empty()) out.put(withdrawn + "\n");
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        std::string line = valueText(b->value);
+        if (b->lineStatus == kLoadOk) {
+            for (int k = 0; b->entry(k) != 0; ++k) {
+                RankingEntry entry = b->entry(k);
+                line += format("%s%d", k > 0 && entryTied(b->entry(k - 1)) ? "=" : " ",
+                               entryCandidate(entry) - 3);
+            }
+        }
+        out.put(line + " 0\n");
+    }
+    out.put("0\n");
+    for (int i = 4; i < cands.count(); ++i) out.put(inQuotes(cands.get(i).name.view()) + "\n");
+    out.put(inQuotes(joinedTitle(e)) + "\n");
+    if (!out.close()) {
+        error = format("cannot write \"%s\"", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeElectionFile(const Election& e, const std::string& path, std::string& error) {
+    if (e.tallyDone || e.firstRound != nullptr) {
+        error = "the election has been counted: its ballots no longer hold their loaded values";
+        return false;
+    }
+    OutFile out(path);
+    if (!out.isOpen()) {
+        error = format("cannot write \"%s\"", path.c_str());
+        return false;
+    }
+    const CandidateCollection& cands = e.candidates;
+    bool weighted = false;
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        if (b->value == 1.0L) continue;
+        if (b->value != std::trunc(b->value) || b->value < 0 || b->value > 32767) {
+            error = format("the ballot \"%s\" has the value %s, which a ballot line cannot hold (a whole number from 0 to 32767)",
+                           b->id, valueText(b->value).c_str());
+            return false;
+        }
+        weighted = true;
+    }
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        std::string_view id = b->id;
+        if (id.empty() || id.find_first_of(",);= \t") != std::string_view::npos) {
+            error = format("the ballot ID \"%s\" cannot be written in a ballot line", b->id);
+            return false;
+        }
+    }
+    for (int i = 0; i < e.titles.count(); ++i) out.put(".TITLE " + std::string(e.titles.at(i).view()) + "\n");
+    out.put(format(".ELECT %d\n", e.rules.numToElect));
+    for (int i = 4; i < cands.count(); ++i) {
+        const Candidate& c = cands.get(i);
+        out.put(".CANDIDATE " + std::string(c.code.view()) + ", " + inQuotes(c.name.view()) + "\n");
+    }
+    for (int i = 4; i < cands.count(); ++i)
+        if (cands.get(i).status == EXCLUDED)
+            out.put(".EXCLUDE-CANDIDATE " + std::string(cands.get(i).code.view()) + "\n");
+    if (weighted) out.put(".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n");
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        std::string line = b->id;
+        line += weighted ? ", " + valueText(b->value) : std::string(")");
+        if (b->lineStatus == kLoadOk) {
+            for (int k = 0; b->entry(k) != 0; ++k) {
+                const char* sep = k == 0 ? (weighted ? ", " : " ") : (entryTied(b->entry(k - 1)) ? " = " : ", ");
+                line += sep;
+                line += cands.get(entryCandidate(b->entry(k))).code.view();
+            }
+        }
+        out.put(line + "\n");
+    }
+    if (!out.close()) {
+        error = format("cannot write \"%s\"", path.c_str());
+        return false;
+    }
+    return true;
+}

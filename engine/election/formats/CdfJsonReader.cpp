@@ -1,0 +1,470 @@
+// The reader of the cast vote record common data format in its JSON form. RapidJSON's event
+// parser streams the file; what the count needs is kept in compact form as it passes (the
+// election's candidates and contests, and for every CVR the selections of its chosen
+// snapshot), because the file may list the CVRs before the contests they refer to. The
+// contest is chosen, and the selections turned into candidates, at the end of the file.
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include "election/formats/BallotFileReaders.h"
+#include "foundation/Format.h"
+
+namespace {
+
+constexpr std::uint32_t kNoSelection = 0xffffffffu;  // marks that the CVR holds the contest
+constexpr std::uint32_t kUnknownSelection = 0xfffffffeu;  // a selection of another contest
+constexpr long kMaxRank = 10000;
+
+// RapidJSON's input stream over a ballot file.
+class JsonStream {
+public:
+    using Ch = char;
+    explicit JsonStream(BallotFileInput& in) : in_(in) {}
+    Ch Peek() const { return in_.peek(); }
+    Ch Take() { return in_.take(); }
+    std::size_t Tell() const { return in_.offset(); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+private:
+    BallotFileInput& in_;
+};
+
+// Interns identifiers as small numbers.
+class Names {
+public:
+    std::uint32_t of(std::string_view text) {
+        auto [it, added] = numbers_.try_emplace(std::string(text), static_cast<std::uint32_t>(numbers_.size()));
+        return it->second;
+    }
+    bool find(std::string_view text, std::uint32_t& number) const {
+        auto it = numbers_.find(std::string(text));
+        if (it == numbers_.end()) return false;
+        number = it->second;
+        return true;
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> numbers_;
+};
+
+enum class Node : std::uint8_t {
+    kOther,
+    kRoot,
+    kElections, kElection,
+    kCandidates, kCandidate,
+    kContests, kContest,
+    kSelections, kSelection, kCandidateIds,
+    kCvrs, kCvr,
+    kSnapshots, kSnapshot,
+    kCvrContests, kCvrContest,
+    kCvrSelections, kCvrSelection,
+    kPositions, kPosition,
+};
+
+struct Child {
+    Node parent;
+    const char* key;
+    Node list;     // the node of an array under that key
+    Node element;  // the node of an object in that array (or under the key itself)
+};
+
+const Child kChildren[] = {
+    {Node::kRoot, "Election", Node::kElections, Node::kElection},
+    {Node::kRoot, "CVR", Node::kCvrs, Node::kCvr},
+    {Node::kElection, "Candidate", Node::kCandidates, Node::kCandidate},
+    {Node::kElection, "Contest", Node::kContests, Node::kContest},
+    {Node::kContest, "ContestSelection", Node::kSelections, Node::kSelection},
+    {Node::kSelection, "CandidateIds", Node::kCandidateIds, Node::kOther},
+    {Node::kCvr, "CVRSnapshot", Node::kSnapshots, Node::kSnapshot},
+    {Node::kSnapshot, "CVRContest", Node::kCvrContests, Node::kCvrContest},
+    {Node::kCvrContest, "CVRContestSelection", Node::kCvrSelections, Node::kCvrSelection},
+    {Node::kCvrSelection, "SelectionPosition", Node::kPositions, Node::kPosition},
+};
+
+struct Selection {
+    std::string id;
+    std::vector<std::string> candidateIds;
+    bool writeIn = false;
+};
+
+struct Contest {
+    std::string id;
+    std::string name;
+    long seats = 0;
+    std::vector<Selection> selections;
+};
+
+struct Mark {
+    std::uint32_t contest;
+    std::uint32_t selection;  // kNoSelection: the CVR holds the contest
+    std::uint32_t rank;
+};
+
+struct Snapshot {
+    std::string id;
+    std::string type;
+    std::vector<Mark> marks;
+};
+
+class CdfHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CdfHandler> {
+public:
+    explicit CdfHandler(BallotFileInput& in) : in_(in) {}
+
+    // Set when the handler stopped the parse: what was wrong.
+    std::string problem;
+    long cvrNumber = 0;
+
+    std::vector<FileCandidate> candidates;
+    std::vector<Contest> contests;
+    Names contestIds;
+    Names selectionIds;
+    // The kept CVRs: ID, number in the file, and marks of the chosen snapshot.
+    std::vector<char> ids;
+    std::vector<std::size_t> idEnds;
+    std::vector<std::uint32_t> numbers;
+    std::vector<Mark> marks;
+    std::vector<std::size_t> markEnds;
+
+    bool StartObject() { return open(true); }
+    bool StartArray() { return open(false); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        key_.assign(text, length);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        return scalar(std::string_view(text, length), 0, false);
+    }
+    bool Int(int i) { return number(i); }
+    bool Uint(unsigned u) { return number(u); }
+    bool Int64(std::int64_t i) { return number(i < -kMaxRank - 1 ? -kMaxRank - 1 : (i > kMaxRank + 1 ? kMaxRank + 1 : i)); }
+    bool Uint64(std::uint64_t u) { return number(u > static_cast<std::uint64_t>(kMaxRank + 1) ? kMaxRank + 1 : static_cast<long>(u)); }
+    bool Double(double d) {
+        if (d == static_cast<double>(static_cast<long>(d)) && d > -1e9 && d < 1e9) return number(static_cast<long>(d));
+        return scalar({}, 0, false, true);
+    }
+    bool Bool(bool b) { return scalar({}, b ? 1 : 0, true); }
+    bool Null() { return true; }
+
+private:
+    struct Frame {
+        Node node;
+        bool object;
+    };
+
+    Node current() const { return frames_.empty() ? Node::kOther : frames_.back().node; }
+
+    bool open(bool object) {
+        Node node = Node::kOther;
+        if (frames_.empty()) {
+            node = object ? Node::kRoot : Node::kOther;
+            if (!object) return fail("the file must hold one JSON object, a cast vote record report");
+        } else {
+            const Frame& parent = frames_.back();
+            if (parent.object) {
+                for (const Child& c : kChildren)
+                    if (c.parent == parent.node && key_ == c.key) node = object ? c.element : c.list;
+            } else {
+                for (const Child& c : kChildren)
+                    if (c.list == parent.node) node = object ? c.element : Node::kOther;
+            }
+        }
+        frames_.push_back({node, object});
+        switch (node) {
+            case Node::kCandidate: candidates.push_back({}); break;
+            case Node::kContest: contests.push_back({}); break;
+            case Node::kSelection:
+                if (!contests.empty()) contests.back().selections.push_back({});
+                break;
+            case Node::kCvr:
+                ++cvrNumber;
+                snapshotCount_ = 0;
+                uniqueId_.clear();
+                printedId_.clear();
+                currentSnapshot_.clear();
+                break;
+            case Node::kSnapshot:
+                if (snapshots_.size() <= snapshotCount_) snapshots_.emplace_back();
+                snapshots_[snapshotCount_].id.clear();
+                snapshots_[snapshotCount_].type.clear();
+                snapshots_[snapshotCount_].marks.clear();
+                ++snapshotCount_;
+                break;
+            case Node::kCvrContest: contest_ = kNoSelection; break;
+            case Node::kCvrSelection:
+                selection_ = kNoSelection;
+                selectionRank_ = 0;
+                positions_ = 0;
+                break;
+            case Node::kPosition:
+                indicated_ = allocable_ = true;
+                positionRank_ = 0;
+                break;
+            default: break;
+        }
+        key_.clear();
+        return true;
+    }
+
+    bool close() {
+        if (frames_.empty()) return true;
+        Node node = frames_.back().node;
+        frames_.pop_back();
+        key_.clear();
+        switch (node) {
+            case Node::kPosition:
+                ++positions_;
+                if (indicated_ && allocable_) return addMark(positionRank_ != 0 ? positionRank_ : selectionRank_);
+                return true;
+            case Node::kCvrSelection:
+                if (positions_ == 0) return addMark(selectionRank_);
+                return true;
+            case Node::kCvrContest:
+                if (contest_ == kNoSelection) return fail("a CVRContest has no ContestId");
+                if (snapshotCount_ > 0) snapshots_[snapshotCount_ - 1].marks.push_back({contest_, kNoSelection, 0});
+                return true;
+            case Node::kCvr: return keepCvr();
+            default: return true;
+        }
+    }
+
+    bool addMark(long rank) {
+        if (selection_ == kNoSelection) return fail("a CVRContestSelection has no ContestSelectionId");
+        if (rank == 0) rank = 1;  // a contest without ranks: every selection at the first
+        if (rank < 1 || rank > kMaxRank) return fail("a Rank must be a whole number from 1 to 10000");
+        if (snapshotCount_ > 0 && contest_ != kNoSelection)
+            snapshots_[snapshotCount_ - 1].marks.push_back({contest_, selection_, static_cast<std::uint32_t>(rank)});
+        return true;
+    }
+
+    // The CVR's snapshot that counts: the modified one where there is one, else the one its
+    // CurrentSnapshotId names, else the interpreted one, else the first.
+    bool keepCvr() {
+        const Snapshot* chosen = nullptr;
+        for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
+            if (snapshots_[i].type == "modified") chosen = &snapshots_[i];
+        for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
+            if (!currentSnapshot_.empty() && snapshots_[i].id == currentSnapshot_) chosen = &snapshots_[i];
+        for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
+            if (snapshots_[i].type == "interpreted") chosen = &snapshots_[i];
+        if (chosen == nullptr && snapshotCount_ > 0) chosen = &snapshots_[0];
+        std::string id = uniqueId_.size() <= 30 ? uniqueId_ : std::string();
+        if (id.empty() && printedId_.size() <= 30) id = printedId_;
+        if (id.empty()) id = format("%ld", cvrNumber);
+        ids.insert(ids.end(), id.begin(), id.end());
+        idEnds.push_back(ids.size());
+        numbers.push_back(static_cast<std::uint32_t>(cvrNumber));
+        if (chosen != nullptr) marks.insert(marks.end(), chosen->marks.begin(), chosen->marks.end());
+        markEnds.push_back(marks.size());
+        return true;
+    }
+
+    bool number(long n) { return scalar({}, n, false); }
+
+    bool scalar(std::string_view text, long n, bool isBool, bool notWhole = false) {
+        if (frames_.empty()) return true;
+        const Node node = frames_.back().node;
+        const std::string& k = key_;
+        switch (node) {
+            case Node::kCandidate:
+                if (k == "@id") candidates.back().id = text;
+                if (k == "Name") candidates.back().name = text;
+                break;
+            case Node::kContest:
+                if (k == "@id") contests.back().id = text;
+                if (k == "Name") contests.back().name = text;
+                if (k == "NumberElected" && text.empty() && !isBool) contests.back().seats = notWhole ? 0 : n;
+                break;
+            case Node::kSelection:
+                if (contests.empty() || contests.back().selections.empty()) break;
+                if (k == "@id") contests.back().selections.back().id = text;
+                if (k == "IsWriteIn") contests.back().selections.back().writeIn = isBool ? n != 0 : text == "true";
+                if (k == "CandidateId") contests.back().selections.back().candidateIds.emplace_back(text);
+                break;
+            case Node::kCandidateIds:
+                if (!contests.empty() && !contests.back().selections.empty())
+                    contests.back().selections.back().candidateIds.emplace_back(text);
+                break;
+            case Node::kCvr:
+                if (k == "UniqueId") uniqueId_ = text;
+                if (k == "BallotPrePrintedId") printedId_ = text;
+                if (k == "CurrentSnapshotId") currentSnapshot_ = text;
+                break;
+            case Node::kSnapshot:
+                if (k == "@id") snapshots_[snapshotCount_ - 1].id = text;
+                if (k == "Type") snapshots_[snapshotCount_ - 1].type = text;
+                break;
+            case Node::kCvrContest:
+                if (k == "ContestId") contest_ = contestIds.of(text);
+                break;
+            case Node::kCvrSelection:
+                if (k == "ContestSelectionId") selection_ = selectionIds.of(text);
+                if (k == "Rank") {
+                    if (notWhole || isBool || !text.empty()) return fail("a Rank must be a whole number from 1 to 10000");
+                    if (n < 1 || n > kMaxRank) return fail("a Rank must be a whole number from 1 to 10000");
+                    selectionRank_ = n;
+                }
+                break;
+            case Node::kPosition:
+                if (k == "HasIndication") indicated_ = text != "no";
+                if (k == "IsAllocable") allocable_ = text != "no";
+                if (k == "NumberVotes" && !isBool && text.empty() && !notWhole && n == 0) indicated_ = false;
+                if (k == "Rank") {
+                    if (notWhole || isBool || !text.empty()) return fail("a Rank must be a whole number from 1 to 10000");
+                    if (n < 1 || n > kMaxRank) return fail("a Rank must be a whole number from 1 to 10000");
+                    positionRank_ = n;
+                }
+                break;
+            default: break;
+        }
+        return true;
+    }
+
+    bool fail(const std::string& what) {
+        problem = what;
+        return false;
+    }
+
+    BallotFileInput& in_;
+    std::vector<Frame> frames_;
+    std::string key_;
+    std::vector<Snapshot> snapshots_;
+    std::size_t snapshotCount_ = 0;
+    std::string uniqueId_;
+    std::string printedId_;
+    std::string currentSnapshot_;
+    std::uint32_t contest_ = kNoSelection;
+    std::uint32_t selection_ = kNoSelection;
+    long selectionRank_ = 0;
+    long positionRank_ = 0;
+    int positions_ = 0;
+    bool indicated_ = true;
+    bool allocable_ = true;
+};
+
+const Contest* chooseContest(const std::vector<Contest>& contests, const std::string& wanted,
+                             RecordError& error) {
+    error.record = "its contests";
+    if (wanted.empty()) {
+        if (contests.size() == 1) return &contests[0];
+        if (contests.empty()) {
+            error.what = "the file defines no contest";
+            return nullptr;
+        }
+        std::string list;
+        for (const Contest& c : contests) list += format("%s \"%s\" (%s)", list.empty() ? "" : ",", c.name.c_str(), c.id.c_str());
+        error.what = format("the file holds %zu contests; name one after the file's name:%s", contests.size(), list.c_str());
+        return nullptr;
+    }
+    for (const Contest& c : contests)
+        if (c.id == wanted) return &c;
+    for (const Contest& c : contests)
+        if (c.name == wanted) return &c;
+    error.what = format("the file holds no contest whose @id or Name is \"%s\"", wanted.c_str());
+    return nullptr;
+}
+
+}  // namespace
+
+bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFileContents& contents,
+                 RecordError& error) {
+    CdfHandler handler(in);
+    JsonStream stream(in);
+    rapidjson::Reader reader;
+    rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, handler);
+    if (!result) {
+        error.record = handler.cvrNumber > 0 ? format("CVR #%ld (byte %zu)", handler.cvrNumber, result.Offset())
+                                             : format("byte %zu", result.Offset());
+        error.what = !handler.problem.empty() ? handler.problem
+                     : in.readFailed()        ? std::string("the file could not be read to its end")
+                                              : std::string("the file is not JSON: ") + rapidjson::GetParseError_En(result.Code());
+        return false;
+    }
+
+    const Contest* contest = chooseContest(handler.contests, contestWanted, error);
+    if (contest == nullptr) return false;
+    contents.seats = contest->seats > 0 && contest->seats <= 32767 ? static_cast<int>(contest->seats) : 0;
+    contents.title = contest->name;
+
+    // The contest's selections become the file's candidates, in the order of the contest.
+    std::unordered_map<std::string, std::uint32_t> candidateNumber;
+    std::unordered_map<std::string, const FileCandidate*> defined;
+    for (const FileCandidate& c : handler.candidates) defined.emplace(c.id, &c);
+    std::vector<std::uint32_t> selectionCandidate;  // by interned selection number
+    for (const Selection& s : contest->selections) {
+        std::uint32_t mark = kWriteInMark;
+        if (s.candidateIds.size() > 1) {
+            error.what = format("the selection \"%s\" names %zu candidates; a ranked contest ranks one candidate at a time",
+                                s.id.c_str(), s.candidateIds.size());
+            return false;
+        }
+        if (s.candidateIds.size() == 1) {
+            const std::string& cid = s.candidateIds[0];
+            auto d = defined.find(cid);
+            if (d == defined.end() || d->second->name.empty()) {
+                error.what = format("the selection \"%s\" names the candidate \"%s\", which the file does not define with a Name",
+                                    s.id.c_str(), cid.c_str());
+                return false;
+            }
+            auto [it, added] = candidateNumber.try_emplace(cid, static_cast<std::uint32_t>(contents.candidates.size()));
+            if (added) contents.candidates.push_back(*d->second);
+            mark = it->second;
+        } else if (!s.writeIn) {
+            error.what = format("the selection \"%s\" names no candidate and is no write-in", s.id.c_str());
+            return false;
+        }
+        std::uint32_t number = handler.selectionIds.of(s.id);
+        if (selectionCandidate.size() <= number) selectionCandidate.resize(number + 1, kUnknownSelection);
+        selectionCandidate[number] = mark;
+    }
+    if (contents.candidates.empty()) {
+        error.what = format("the contest \"%s\" has no candidates", contest->name.c_str());
+        return false;
+    }
+
+    std::uint32_t contestNumber = 0;
+    if (!handler.contestIds.find(contest->id, contestNumber)) return true;  // no CVR holds it
+    std::vector<Mark> ballot;
+    for (std::size_t b = 0; b < handler.numbers.size(); ++b) {
+        ballot.clear();
+        bool holds = false;
+        for (std::size_t m = b == 0 ? 0 : handler.markEnds[b - 1]; m < handler.markEnds[b]; ++m) {
+            const Mark& mark = handler.marks[m];
+            if (mark.contest != contestNumber) continue;
+            holds = true;
+            if (mark.selection != kNoSelection) ballot.push_back(mark);
+        }
+        if (!holds) continue;  // this voter's ballot had no such contest
+        std::stable_sort(ballot.begin(), ballot.end(), [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
+        std::size_t idStart = b == 0 ? 0 : handler.idEnds[b - 1];
+        contents.ballots.beginBallot(std::string_view(handler.ids.data() + idStart, handler.idEnds[b] - idStart), 1.0,
+                                     handler.numbers[b]);
+        std::uint32_t rank = 0;
+        for (const Mark& mark : ballot) {
+            std::uint32_t candidate =
+                mark.selection < selectionCandidate.size() ? selectionCandidate[mark.selection] : kUnknownSelection;
+            if (candidate == kUnknownSelection) {
+                error.record = format("CVR #%u", handler.numbers[b]);
+                error.what = "a ContestSelectionId is none of the contest's selections";
+                return false;
+            }
+            if (mark.rank != rank) {
+                // Ranks the voter left blank before this one.
+                for (++rank; rank < mark.rank; ++rank) contents.ballots.addRanking(RankingKind::kSkipped);
+                contents.ballots.addRanking(RankingKind::kMarked);
+            }
+            contents.ballots.addMark(candidate);
+        }
+        contents.ballots.endBallot();
+    }
+    return true;
+}

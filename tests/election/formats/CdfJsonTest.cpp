@@ -1,0 +1,154 @@
+// Cast vote records in the common data format (JSON) read through .BALLOTS-FROM CDF-JSON:
+// the contest chosen by id or name, snapshots, ranks, overvotes, skipped ranks, write-ins,
+// selection positions, and bad records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "election/LoadHarness.h"
+#include "election/formats/FormatsHarness.h"
+
+namespace {
+
+// An election of two contests; cvrs is the text of the "CVR" array.
+std::string report(const std::string& cvrs) {
+    return R"({"@type": "CVR.CastVoteRecordReport", "CVR": [)" + cvrs + R"(],
+  "Election": [{"@id": "e1",
+    "Candidate": [{"@id": "ann", "Name": "Ann Archer"}, {"@id": "ben", "Name": "Ben Baker"},
+                  {"@id": "cleo", "Name": "Cleo Cruz"}, {"@id": "dan", "Name": "Dan Drew"}],
+    "Contest": [
+      {"@id": "mayor", "@type": "CVR.CandidateContest", "Name": "Mayor", "NumberElected": 1,
+       "ContestSelection": [
+         {"@id": "m-ann", "CandidateIds": ["ann"]}, {"@id": "m-ben", "CandidateIds": ["ben"]},
+         {"@id": "m-cleo", "CandidateIds": ["cleo"]}, {"@id": "m-wi", "IsWriteIn": true}]},
+      {"@id": "council", "Name": "Council", "NumberElected": 2,
+       "ContestSelection": [{"@id": "c-dan", "CandidateIds": ["dan"]}, {"@id": "c-ann", "CandidateIds": ["ann"]}]}]}]})";
+}
+
+// One CVR: its ID and the selections (id, rank) of the mayor's contest in one snapshot.
+std::string cvr(const std::string& id, const std::string& selections) {
+    return R"({"UniqueId": ")" + id + R"(", "CurrentSnapshotId": "s", "CVRSnapshot": [{"@id": "s", "Type": "original",
+      "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" + selections + "]}]}]}";
+}
+
+std::string sel(const std::string& id, int rank) {
+    return R"({"ContestSelectionId": ")" + id + R"(", "Rank": )" + std::to_string(rank) +
+           R"(, "SelectionPosition": [{"HasIndication": "yes", "NumberVotes": 1}]})";
+}
+
+struct Case {
+    const char* name;
+    std::string json;
+    std::string want;
+};
+
+TEST(CdfJson, SelectionsBecomeRankings) {
+    const Case cases[] = {
+        {"RanksInOrder", report(cvr("b1", sel("m-ben", 2) + "," + sel("m-ann", 1))), "b1) ann, ben\n"},
+        {"Overvote", report(cvr("b1", sel("m-ben", 1) + "," + sel("m-ann", 1) + "," + sel("m-cleo", 2))),
+         "b1) ben = ann, cleo\n"},
+        {"SkippedRankInvalidates", report(cvr("b1", sel("m-ann", 1) + "," + sel("m-ben", 3))), "b1) ann [invalid]\n"},
+        {"NoSelectionIsInvalid", report(cvr("b1", "")), "b1)  [invalid]\n"},
+        {"WriteIn", report(cvr("b1", sel("m-wi", 1) + "," + sel("m-cleo", 2))), "b1) WRITE-IN, cleo\n"},
+        {"OtherContestOnlyIsNoBallot",
+         report(R"({"UniqueId": "x", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council", "CVRContestSelection": []}]}]},)" +
+                cvr("b2", sel("m-ann", 1))),
+         "b2) ann\n"},
+        {"ModifiedSnapshotCounts",
+         report(R"({"UniqueId": "b1", "CurrentSnapshotId": "o", "CVRSnapshot": [
+             {"@id": "o", "Type": "original", "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" +
+                sel("m-ann", 1) + R"(]}]},
+             {"@id": "m", "Type": "modified", "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" +
+                sel("m-ben", 1) + "]}]}]}"),
+         "b1) ben\n"},
+        {"CurrentSnapshotWithoutModified",
+         report(R"({"UniqueId": "b1", "CurrentSnapshotId": "i", "CVRSnapshot": [
+             {"@id": "o", "Type": "original", "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" +
+                sel("m-ann", 1) + R"(]}]},
+             {"@id": "i", "Type": "interpreted", "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" +
+                sel("m-cleo", 1) + "]}]}]}"),
+         "b1) cleo\n"},
+        {"UnmarkedPositionsDoNotCount",
+         report(cvr("b1", R"({"ContestSelectionId": "m-ann", "Rank": 1, "SelectionPosition": [{"HasIndication": "no"}]},
+                           {"ContestSelectionId": "m-ben", "Rank": 1, "SelectionPosition": [{"IsAllocable": "no"}]},
+                           {"ContestSelectionId": "m-cleo", "Rank": 1, "SelectionPosition": [{"NumberVotes": 0}]},
+                           {"ContestSelectionId": "m-ben", "Rank": 2})")),
+         "b1)  [invalid]\n"},
+        {"PositionRanks",
+         report(cvr("b1", R"({"ContestSelectionId": "m-cleo", "SelectionPosition": [{"Rank": 2, "HasIndication": "yes"}, {"Rank": 1}]})")),
+         "b1) cleo, cleo\n"},
+        {"LongIdsGiveWayToTheCvrNumber",
+         report(cvr("0123456789-0123456789-0123456789", sel("m-ann", 1)) + "," + cvr("", sel("m-ben", 1))),
+         "1) ann\n2) ben\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.write("cvr.json", c.json);
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
+        (void)h.load();
+        EXPECT_EQ(storedBallots(h.election()), c.want) << h.report();
+    }
+}
+
+TEST(CdfJson, TheContestBringsCandidatesSeatsAndTitle) {
+    for (const char* contest : {"council", "\"Council\""}) {
+        SCOPED_TRACE(contest);
+        LoadHarness h;
+        h.write("cvr.json", report(R"({"UniqueId": "b1", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council",
+            "CVRContestSelection": [{"ContestSelectionId": "c-ann", "Rank": 1}, {"ContestSelectionId": "c-dan", "Rank": 2}]}]}]})"));
+        h.write("election.in", std::string(".BALLOTS-FROM CDF-JSON cvr.json ") + contest + "\n");
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        EXPECT_EQ(h.election().rules.numToElect, 2);
+        EXPECT_EQ(h.election().titles.at(0).view(), "Council");
+        EXPECT_EQ(storedBallots(h.election()), "b1) ann, dan\n");
+        const std::string r = h.report();
+        EXPECT_NE(r.find("(Reading CDF-JSON ballot file \"cvr.json\"...)\n"
+                         "Candidates taken from the ballot file:\n"
+                         "    .CANDIDATE dan, \"Dan Drew\"\n"
+                         "    .CANDIDATE ann, \"Ann Archer\"\n"
+                         "(Finished reading ballot file \"cvr.json\": 1 ballots, SHA-256 "),
+                  std::string::npos)
+            << r;
+    }
+}
+
+struct BadCase {
+    const char* name;
+    std::string json;
+    std::string contest;
+    std::string error;
+};
+
+TEST(CdfJson, BadRecordsAreReported) {
+    const BadCase cases[] = {
+        {"NotJson", "{\"CVR\": [1,", "mayor",
+         "ERROR in ballot file \"cvr.json\", byte 11:\n   error type: the file is not JSON: Invalid value.\n"},
+        {"BadRank", report(cvr("b1", sel("m-ann", 1)) + "," + cvr("b2", sel("m-ann", 0))), "mayor",
+         "ERROR in ballot file \"cvr.json\", CVR #2 (byte "},
+        {"UnknownSelection", report(cvr("b1", sel("c-dan", 1))), "mayor",
+         "ERROR in ballot file \"cvr.json\", CVR #1:\n   error type: a ContestSelectionId is none of the contest's selections\n"},
+        {"NoSuchContest", report(""), "sheriff",
+         "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the file holds no contest whose @id or Name is \"sheriff\"\n"},
+        {"ContestNotNamed", report(""), "",
+         "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the file holds 2 contests; name one after the file's name: \"Mayor\" (mayor), \"Council\" (council)\n"},
+        {"ArrayAtTheTop", "[]", "",
+         "ERROR in ballot file \"cvr.json\", byte 0:\n   error type: the file must hold one JSON object, a cast vote record report\n"},
+        {"Truncated", report(cvr("b1", sel("m-ann", 1))).substr(0, 60), "mayor",
+         "ERROR in ballot file \"cvr.json\", CVR #1 (byte 60):\n   error type: the file is not JSON: "},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.write("cvr.json", c.json);
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON cvr.json " + c.contest + "\n");
+        EXPECT_EQ(h.load(), kLoadBadBallotFile);
+        const std::string head = "(Reading CDF-JSON ballot file \"cvr.json\"...)\n";
+        const std::string r = h.report();
+        const std::size_t at = r.find(head);
+        ASSERT_NE(at, std::string::npos) << r;
+        EXPECT_EQ(r.substr(at + head.size(), c.error.size()), c.error);
+    }
+}
+
+}  // namespace
