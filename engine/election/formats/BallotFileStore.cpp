@@ -61,6 +61,12 @@ bool mapCandidates(const BallotFileContents& contents, Election& e, std::vector<
     return true;
 }
 
+bool hasEqualRankings(const std::vector<RankingEntry>& entries) {
+    for (RankingEntry e : entries)
+        if (entryTied(e)) return true;
+    return false;
+}
+
 struct RankingRun {
     RankingKind kind;
     std::size_t first;  // into the marks
@@ -170,6 +176,8 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
                 parsed.lineStatus = kLoadInvalidBallot;
             else if (entryTied(entries[0]) && rules.duplicatesMustResolve)
                 parsed.lineStatus = kLoadInvalidBallot;
+            else if (!rules.duplicatesAllowed && hasEqualRankings(entries))
+                parsed.lineStatus = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
         }
         entries.push_back(0);
         parsed.rankings = entries.data();

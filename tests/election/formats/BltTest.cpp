@@ -44,6 +44,31 @@ TEST(Blt, BallotLines) {
     }
 }
 
+// The rules in force read a ballot file's ballots as they read ballot lines.
+TEST(Blt, TheElectionsRulesApply) {
+    struct RuleCase {
+        const char* rules;
+        const char* want;
+        int position;  // of the first ballot after the load
+    };
+    const RuleCase cases[] = {
+        {"", "1) 1 = 2, 3\n2) 3, 1\n", 0},
+        {".VALID-BALLOTS NO-DUPLICATES\n", "1) 1 = 2, 3 [invalid]\n2) 3, 1\n", 0},
+        {".COMPLY-WITH NEW-YORK-CITY\n", "1) 1 = 2, 3 [invalid]\n2) 3, 1\n", 0},
+        {".COMPLY-WITH CAMBRIDGE\n", "1) 1 = 2, 3\n2) 3, 1\n", 2},  // the tied first choice is skipped
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.rules);
+        LoadHarness h;
+        h.write("c.blt", "3 1\n1 1=2 3 0\n1 3 1 0\n" + kNames);
+        h.write("election.in", std::string(c.rules) + ".BALLOTS-FROM BLT \"c.blt\"\n");
+        (void)h.load();
+        EXPECT_EQ(storedBallots(h.election()), c.want);
+        ASSERT_NE(h.election().ballots.first(), nullptr);
+        EXPECT_EQ(h.election().ballots.first()->position, c.position);
+    }
+}
+
 TEST(Blt, TheFileBringsCandidatesSeatsTitleAndWithdrawals) {
     LoadHarness h;
     h.write("c.blt", "3 2\n-2\n1 1 2 0\n1 2 3 0\n" + kNames);
