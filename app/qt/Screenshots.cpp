@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
