@@ -6,6 +6,7 @@
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "election/Numbers.h"
 #include "election/formats/BallotFileReaders.h"
 #include "election/formats/BallotFileStore.h"
 #include "election/formats/BallotFormats.h"
@@ -49,8 +50,8 @@ bool readCsvOptions(const std::vector<std::string>& words, CsvLayout& layout, st
         } else if (equalFolded(option, "FIRST-RANK")) {
             layout.firstRankColumn = value;
         } else if (equalFolded(option, "RANKS")) {
-            long n = readCappedNumber(value.c_str());
-            if (n < 1 || n > 1000 || value.find_first_not_of("0123456789") != std::string::npos) {
+            long n = 0;
+            if (readWholeNumber(value, 1, 1000, &n) != NumberRead::kOk) {
                 bad = value;
                 return false;
             }
