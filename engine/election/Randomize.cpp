@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "election/BallotLineWriter.h"
 #include "election/BallotStore.h"
 #include "election/CandidateCollection.h"
 #include "foundation/Format.h"
@@ -163,23 +164,18 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     out.writeText(".SORT-BALLOTS OFF\n");
     std::uint32_t serial = 0;
     std::string line;
+    // ballot.out is read back under rules the official chooses: every invalid ballot that
+    // has rankings is marked, so it stays invalid under any of them.
+    BallotLineWriter lines(BallotLineWriter::Form::kRandomized, candidates, ElectionRules{}, true);
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         b->randomKey = serial++;
-        line = format("%s,%06lu,", b->id, static_cast<unsigned long>(b->randomKey));
-        for (int i = 0; entryCandidate(b->entry(i)) != 0; ++i) {
-            RankingEntry e = b->entry(i);
-            line += candidates.get(entryCandidate(e)).code.view();
-            if (entryTied(e)) {
-                line += "=";
-                if (entryCandidate(b->entry(i + 1)) == 0) line += "\n";
-            } else if (entryCandidate(b->entry(i + 1)) != 0)
-                line += ",";
-            else
-                line += "\n";
-        }
-        if (entryCandidate(b->entry(0)) == 0) line += "\n";
+        line.clear();
+        lines.append(*b, b->randomKey, line);
         out.writeText(line);
     }
+    line.clear();
+    lines.finish(line);
+    out.writeText(line);
     store.randomized = 1;
     out.close();
 }

@@ -1,6 +1,7 @@
 // finpiles.out: final piles of ballots, sorted by candidate.
 #include "reports/FinalPiles.h"
 
+#include "election/BallotLineWriter.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
@@ -8,13 +9,27 @@
 
 namespace {
 
-void writePile(ReportFile& out, Election& e, const Candidate& c) {
+void writePile(ReportFile& out, BallotLineWriter& lines, const Candidate& c) {
     if (!(c.votes > 0)) return;
     if (!c.isRegular()) out.writeText(format("# %s\n", c.name.text()));
     out.writeText(format(".FINAL-PILE %s\n", c.code.text()));
-    for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext)
-        out.writeText(b->asText(e.candidates));
+    std::string line;
+    for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) {
+        line.clear();
+        lines.append(*b, 0, line);
+        out.writeText(line);
+    }
     out.writeText("\n\n");
+}
+
+// The rules finpiles.out is read back under: the defaults, or the Cambridge preset it names.
+ElectionRules readBackRules(const Election& e) {
+    ElectionRules rules;
+    if (e.rules.compliance == kCambridge) {
+        rules.duplicatesSkipped = 1;
+        rules.duplicatesMustResolve = 0;
+    }
+    return rules;
 }
 
 }  // namespace
@@ -63,9 +78,13 @@ bool writePilesFile(Election& e) {
         out.writeText("#.EXCLUDE-CANDIDATE candidate-code\n\n");
     }
     out.writeText("\n");
-    for (int i = 4; i < e.candidates.count(); ++i) writePile(out, e, e.candidates.get(i));
+    BallotLineWriter lines(BallotLineWriter::Form::kPiles, e.candidates, readBackRules(e), false);
+    for (int i = 4; i < e.candidates.count(); ++i) writePile(out, lines, e.candidates.get(i));
     for (int index : {CAND_EXHAUSTED, CAND_INVALID, CAND_NULL, CAND_NOTA})
-        writePile(out, e, e.candidates.get(index));
+        writePile(out, lines, e.candidates.get(index));
+    std::string restore;
+    lines.finish(restore);
+    out.writeText(restore);
     out.close();
     return !out.failed();
 }

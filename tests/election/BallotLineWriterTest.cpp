@@ -1,0 +1,163 @@
+// Files the program writes as election files read back as the same ballots: finpiles.out and
+// ballot.out, for ballot IDs of every character the reader takes into an ID (under the default
+// separators and under others), empty IDs, codes holding a separator, and invalid ballots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "election/LoadHarness.h"
+#include "election/BallotLineWriter.h"
+#include "election/Randomize.h"
+
+namespace {
+
+// A ballot as the count sees it: ID, rankings, valid or invalid.
+std::string describe(const Election& e, const Ballot& b) {
+    std::string text = b.asText(e.candidates);
+    return std::string(b.lineStatus == kLoadInvalidBallot ? "invalid " : "valid ") + "[" + b.id +
+           "] " + text.substr(std::string(b.id).size());
+}
+
+std::vector<std::string> ballotsOf(const Election& e) {
+    std::vector<std::string> out;
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+        out.push_back(describe(e, *b));
+    return out;
+}
+
+struct Layout {
+    const char* name;
+    std::string directives;  // the layout of the source file's ballot lines
+    std::string excluded;    // characters that cannot be in an ID under it
+    char separator;          // written before and after the ID
+    bool withIds;
+};
+
+const Layout kLayouts[] = {
+    {"DefaultSeparators", "", ",);", ')', true},
+    {"BarSeparator", ".BALLOT-FORMAT-SEPS |\n", "|", '|', true},
+    {"NoIdField", ".BALLOT-FORMAT-FIELDS RANKINGS-ALPHA\n", "", ',', false},
+};
+
+// Candidates A, B, C and "D)", whose code holds a default separator; then ballots whose IDs
+// hold every byte the reader takes into an ID under the layout, first, last and alone, with
+// rankings that differ, some invalid (a blank choice; a tie the Cambridge rules skip to the
+// end).
+std::string sourceFile(const Layout& layout, const std::string& rules) {
+    std::string text = rules + ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n.CANDIDATE C, \"Cleo\"\n"
+                               ".CANDIDATE D), \"Dee\"\n" +
+                       layout.directives;
+    const char sep = layout.separator == ')' ? ',' : layout.separator;
+    const std::vector<std::string> rankings = {
+        "A" + std::string(1, sep) + "B", "A", "B" + std::string(1, sep) + "C", "A = B",
+        "A = B" + std::string(1, sep) + "C", "A" + std::string(1, sep) + " " + std::string(1, sep) + "B",
+        "C" + std::string(1, sep) + "A", ""};
+    int n = 0;
+    auto add = [&](const std::string& id) {
+        std::string r = rankings[n % rankings.size()];
+        if (layout.separator == '|' && n % 5 == 0) r = "D)|" + r;
+        ++n;
+        if (!layout.withIds) {
+            text += std::string(1, sep) + r + "\n";
+            return;
+        }
+        text += std::string(1, layout.separator) + id + std::string(1, layout.separator) + r + "\n";
+    };
+    for (int c = 1; c < 256; ++c) {
+        if (c == '\n' || c == '\r' || layout.excluded.find(static_cast<char>(c)) != std::string::npos)
+            continue;
+        const std::string ch(1, static_cast<char>(c));
+        add(ch + "x");
+        add("x" + ch);
+        add(ch);
+    }
+    // Enough ballots for A that the count elects A in the first round without a tie.
+    for (int i = 0; i < 600; ++i) {
+        if (layout.withIds)
+            text += std::string(1, layout.separator) + "a" + std::to_string(i) +
+                    std::string(1, layout.separator) + "A\n";
+        else
+            text += std::string(1, sep) + "A\n";
+    }
+    return text;
+}
+
+TEST(BallotLineWriter, FinalPilesReadBackAsTheSameBallots) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        LoadHarness h;
+        h.write("election.in", sourceFile(layout, ".COMPLY-WITH CAMBRIDGE\n.ELECT 1\n"));
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        std::vector<std::string> before = ballotsOf(h.election());
+        ASSERT_GT(h.election().ballots.invalidCount, 0);
+        (void)h.election().tally();
+        ASSERT_EQ(h.load("finpiles.out"), kLoadOk) << h.report();
+        std::vector<std::string> after = ballotsOf(h.election());
+        // The piles hold the ballots in another order: compare them as sets.
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(BallotLineWriter, BallotOutReadsBackAsTheSameBallotsInItsOrder) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        LoadHarness h;
+        h.write("election.in", sourceFile(layout, ".SURPLUS RANDOM\n.COMPLY-WITH CAMBRIDGE\n"));
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        Election& e = h.election();
+        randomizeStore(e.ballots, e.ballots.first(), e.candidates);
+        const std::vector<std::string> order = ballotsOf(e);
+        // ballot.out is read with the layout it is written for, under the election's rules.
+        h.write("again.in", ".COMPLY-WITH CAMBRIDGE\n"
+                            ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
+                            ".INCLUDE ballot.out\n");
+        ASSERT_EQ(h.load("again.in"), kLoadOk) << h.report();
+        EXPECT_EQ(ballotsOf(h.election()), order);
+    }
+}
+
+// The lines themselves: plain where the plain form reads back, otherwise a separator in front,
+// or a layout of the ballot's own, put back after it.
+TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
+    LoadHarness h;
+    h.write("election.in", ".COMPLY-WITH CAMBRIDGE\n.CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n"
+                           ".BALLOT-FORMAT-SEPS |\n|7|A|B\n|#7|A\n|.7|A\n| 7|A\n|7)|A\n"
+                           ".BALLOT-FORMAT-FIELDS RANKINGS-ALPHA\n|A\n"
+                           ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA RANKINGS-ALPHA\n|8|A| |B\n");
+    ASSERT_EQ(h.load(), kLoadOk) << h.report();
+    const Election& e = h.election();
+    BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{}, false);
+    BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{}, true);
+    std::string p, r;
+    unsigned long serial = 0;
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        piles.append(*b, 0, p);
+        random.append(*b, serial++, r);
+    }
+    piles.finish(p);
+    random.finish(r);
+    EXPECT_EQ(p,
+              "7) A, B\n"
+              ")#7) A\n"
+              ").7) A\n"
+              ") 7) A\n"
+              ".BALLOT-FORMAT-SEPS |\n|7)|A\n"
+              ".BALLOT-FORMAT-FIELDS RANKINGS-ALPHA\n|A\n"
+              ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-ALPHA\n"
+              "8) A, ,\n");
+    EXPECT_EQ(r,
+              "7,000000,A,B\n"
+              ",#7,000001,A\n"
+              ",.7,000002,A\n"
+              ", 7,000003,A\n"
+              ".BALLOT-FORMAT-SEPS |\n|7)|000004|A\n"
+              ".BALLOT-FORMAT-FIELDS SORT-ORDER RANKINGS-ALPHA\n|000005|A\n"
+              ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
+              "8,000006,A, ,\n");
+}
+
+}  // namespace
