@@ -134,7 +134,10 @@ int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path, const
                      escapeControls(folder).c_str());
         return kExitFolderLocked;
     }
-    (void)app.commitReports();  // loadrep.out, and any report that failed named to the operator
+    {
+        InterruptsDeferred whole;
+        (void)app.commitReports();  // loadrep.out, and any report that failed named to the operator
+    }
     if (status == kLoadNoFolder) {
         std::fprintf(stderr, "%s: the load failed: the folder of \"%s\" cannot be opened; no report was written\n",
                      kProgram, escapeControls(path).c_str());
@@ -263,7 +266,11 @@ int main(int argc, char** argv) {
     }
     app.tallyElection();
     const bool stopped = app.election()->stopRequested != 0;
-    const std::vector<std::string> failed = app.commitReports();
+    std::vector<std::string> failed;
+    {
+        InterruptsDeferred whole;  // all of this run's reports, or none
+        failed = app.commitReports();
+    }
 
     // Only the reports this run wrote are listed.
     const std::vector<std::string>& written = app.reports().written();

@@ -29,6 +29,15 @@ InterruptCleanup::InterruptCleanup(ReportSet& reports) {
         sigaction(kSignals[i], &action, &previous[i]);
 }
 
+InterruptsDeferred::InterruptsDeferred() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kSignals) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptsDeferred::~InterruptsDeferred() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 InterruptCleanup::~InterruptCleanup() {
     for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
         sigaction(kSignals[i], &previous[i], nullptr);

@@ -4,6 +4,8 @@
 // the previous run left them.
 #pragma once
 
+#include <signal.h>
+
 #include "foundation/ReportSet.h"
 
 class InterruptCleanup {
@@ -13,4 +15,17 @@ public:
     ~InterruptCleanup();  // puts back the handlers there were before
     InterruptCleanup(const InterruptCleanup&) = delete;
     InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+};
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it exists, so that putting a run's reports in
+// place is never cut in the middle: a signal that came meanwhile is handled when it goes.
+class InterruptsDeferred {
+public:
+    InterruptsDeferred();
+    ~InterruptsDeferred();
+    InterruptsDeferred(const InterruptsDeferred&) = delete;
+    InterruptsDeferred& operator=(const InterruptsDeferred&) = delete;
+
+private:
+    sigset_t previous_;
 };

@@ -43,6 +43,10 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
     -DQUORVANE_FUZZ=ON -DQUORVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
+# The targets write an election file and its reports for every input: on a memory file system
+# when there is one, since a disk's file renames would keep them waiting most of the time.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
+
 work="$build/fuzz-work"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$work" "$artifacts"
