@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -218,3 +219,25 @@ TEST(ReportSet, AbandoningRemovesTemporaryFilesAndTheLock) {
 }
 
 }  // namespace
+
+// A report whose file cannot be replaced (an immutable file, which only root can make) keeps
+// that file and is named.
+TEST(ReportSetImmutable, AFileThatCannotBeReplacedIsNamed) {
+    golden::TempDir dir;
+    const fs::path path = dir.path() / "election.out";
+    golden::writeFile(path, "previous run\n");
+    const std::string quoted = "'" + path.string() + "'";
+    if (geteuid() != 0 || std::system(("chattr +i " + quoted + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no immutable files here (needs root and chattr)";
+    ReportSet set;
+    ReportFile report(path.c_str());
+    report.setReportSet(&set);
+    ASSERT_TRUE(report.open("wt"));
+    report.writeText("this run\n");
+    report.close();
+    std::vector<std::string> failed = set.commit();
+    (void)std::system(("chattr -i " + quoted).c_str());
+    EXPECT_EQ(failed, std::vector<std::string>{path.string()});
+    EXPECT_EQ(golden::readFile(path), "previous run\n");
+    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"election.out"});
+}
