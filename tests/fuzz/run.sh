@@ -5,9 +5,8 @@
 #
 #   run.sh                 the bounded run CI makes: FUZZ_SECONDS per target, inputs up to 8 KB
 #   run.sh --minutes N     the longer run before a release: N minutes per target, inputs up to
-#                          256 KB (reached sooner than libFuzzer's default growth), value
-#                          profiles on, a fresh random seed (printed, so a finding can be
-#                          repeated with FUZZ_SEED)
+#                          256 KB from the start, value profiles on, a fresh random seed
+#                          (printed, so a finding can be repeated with FUZZ_SEED)
 #
 #   FUZZ_SECONDS  seconds per target in the bounded run (default 30)
 #   FUZZ_BUILD    build folder (default <repo>/build-fuzz)
@@ -33,9 +32,9 @@ while (($#)); do
             max_len=262144
             timeout=30
             seed="${FUZZ_SEED:-$(date +%s)}"
-            # The input length limit grows ten times faster than by default, so that the
-            # minutes reach long inputs.
-            extra=(-use_value_profile=1 -len_control=10)
+            # Long inputs from the start: libFuzzer's default lets the length limit grow so
+            # slowly that minutes stay below a few kilobytes.
+            extra=(-use_value_profile=1 -len_control=0)
             shift 2
             ;;
         *) echo "usage: run.sh [--minutes N]" >&2; exit 2 ;;
