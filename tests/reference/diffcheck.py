@@ -203,6 +203,7 @@ def main():
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     args = ap.parse_args()
+    args.console = os.path.abspath(args.console)  # each election runs in a folder of its own
     presets = args.presets.split(",")
     shutil.rmtree(args.workdir, ignore_errors=True)
     os.makedirs(args.workdir)
