@@ -13,7 +13,9 @@
 #include <set>
 #include <string>
 
+#include "QvaneApp.h"
 #include "hostile/ConsoleProcess.h"
+#include "support/ScriptedOperations.h"
 #include "support/Golden.h"
 
 namespace fs = std::filesystem;
@@ -318,6 +320,42 @@ TEST(HostileReports, ControlCharactersFromTheFileAreShownEscaped) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(holds(run.err, "  line contents: \".BAD\\x1b[31m\"\n")) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop program holds the folder's lock as long as its election is loaded, from one
+// command to the next: a second program loading an election of that folder is refused until
+// the first loads one elsewhere.
+TEST(HostileReportsDesktop, TheLockIsHeldAsLongAsTheElectionIsLoaded) {
+    golden::TempDir dir;
+    fs::create_directories(dir.path() / "a");
+    fs::create_directories(dir.path() / "b");
+    golden::writeFile(dir.path() / "a" / "election.in", kCounted);
+    golden::writeFile(dir.path() / "b" / "election.in", kCounted);
+    const std::string inA = (dir.path() / "a" / "election.in").string();
+    const std::string inB = (dir.path() / "b" / "election.in").string();
+    ScriptedOperations firstOps, secondOps;
+    CQvaneApp first(firstOps), second(secondOps);
+    ASSERT_EQ(first.loadElectionFile(inA), kLoadOk);
+    // Loaded, its reports put in place, and the lock still held.
+    EXPECT_TRUE(fs::exists(dir.path() / "a" / "loadrep.out"));
+    EXPECT_TRUE(fs::exists(dir.path() / "a" / "quorvane.lock"));
+    EXPECT_EQ(second.loadElectionFile(inA), kLoadFolderLocked);
+    ASSERT_FALSE(secondOps.messages().empty());
+    EXPECT_EQ(secondOps.messages().back(),
+              "Election load refused.\n Another run is writing reports in the folder of this election file\n"
+              " (its lock file \"quorvane.lock\" names process " + std::to_string(getpid()) + " (" +
+                  program_invocation_short_name + ")).\n Try again when that run has ended.");
+    EXPECT_EQ(secondOps.messageKinds().back(), MessageKind::kWarning);
+    first.tallyElection();
+    EXPECT_TRUE(holds(golden::readFile(dir.path() / "a" / "election.out"), kSuccess));
+    EXPECT_EQ(second.loadElectionFile(inA), kLoadFolderLocked);
+    ASSERT_EQ(first.loadElectionFile(inB), kLoadOk);  // the first moves to another folder
+    EXPECT_FALSE(fs::exists(dir.path() / "a" / "quorvane.lock"));
+    EXPECT_EQ(second.loadElectionFile(inA), kLoadOk);
 }
 
 }  // namespace
