@@ -531,3 +531,41 @@ TEST_F(Dolvex, CommandLineOptions) {
         EXPECT_EQ(listFolder(dir_), std::set<std::string>{"export.txt"}) << "nothing converted";
     }
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_HAS_ASAN 1
+#endif
+#endif
+#ifndef QUORVANE_HAS_ASAN
+#define QUORVANE_HAS_ASAN 0
+#endif
+
+namespace {
+
+// An export of 20 MB without a single line end, with the program's data limited to 16 MB: it is
+// read in fixed blocks, so every 1022-character piece is converted and none is lost to a line
+// that no longer fits in memory. (Sanitizers reserve memory of their own, so not under them.)
+TEST_F(Dolvex, AnExportWithoutLineEndsNeedsNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__) || QUORVANE_HAS_ASAN
+    GTEST_SKIP() << "a data limit cannot hold the sanitizers' own memory";
+#else
+    std::string piece = exportLine("0007", "1015", "AB", "CD", "EF");
+    piece.resize(1022, 'x');
+    const int pieces = 20000;
+    std::string input;
+    input.reserve(piece.size() * pieces);
+    for (int i = 0; i < pieces; ++i) input += piece;
+    writeFile(dir_ / "export.txt", input);
+    const std::string command = "cd '" + dir_.string() + "' && ulimit -d 16384 && exec '" +
+                                DOLVEX_PATH + "' export.txt >out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir_ / "out.txt");
+    const std::string dist01 = readFile(dir_ / "DIST01.blt");
+    EXPECT_EQ(dist01.size(), 17u * pieces);
+    EXPECT_EQ(dist01.substr(0, 17), "0007) AB, CD, EF\n");
+#endif
+}
+
+}  // namespace
