@@ -31,7 +31,7 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
         std::string_view text = token.substr(p, end - p);
         int index = election.candidates.candidateIndexFor(text);
         bool appended = false;
-        if (index >= 4 && index < election.candidates.count()) {
+        if (index >= kFirstRealCandidate && index < election.candidates.count()) {
             rankings.push_back(static_cast<RankingEntry>(index));
             appended = true;
         } else {
@@ -104,8 +104,8 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
 
         if (ballot.lineStatus != kLoadOk) break;
         if (!inRankings) {
-            std::int16_t kind = field < 21 ? election.ballotFormat[field] : -1;
-            if (kind == -1) break;
+            std::int16_t kind = field <= kMaxFormatFields ? election.ballotFormat[field] : kFormatEnd;
+            if (kind == kFormatEnd) break;
             ++field;
             switch (kind) {
                 case kBallotIdAlpha:

@@ -41,17 +41,21 @@ RankingEntry* BallotStore::allocateRankings(std::size_t n) {
     return out;
 }
 
-void BallotStore::addLine(const char* text) {
+LoadStatus BallotStore::addLine(const char* text) {
+    String unused;
+    return addLine(text, unused);
+}
+
+LoadStatus BallotStore::addLine(const char* text, String& badWord) {
     Ballot parsed;
     parseBallotLine(text, *owner_, parsed, parsedRankings_, badWord_);
     LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
     if (status != kLoadOk && status != kLoadInvalidBallot) {
-        lineStatus = status;
-        if (status == kLoadBadWord) lastBadWord.assign(badWord_.view());
-        return;
+        if (status == kLoadBadWord) badWord.assign(badWord_.view());
+        return status;
     }
-    lineStatus = kLoadOk;
     storeParsed(parsed, parsedRankings_);
+    return kLoadOk;
 }
 
 void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries) {

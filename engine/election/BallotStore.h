@@ -32,9 +32,13 @@ public:
 
     void setOwner(Election* owner) { owner_ = owner; }
 
-    // Parses one ballot line and stores or refuses it; lineStatus and lastBadWord tell the
-    // reader the outcome (kLoadOk also for a stored invalid ballot).
-    void addLine(const char* text);
+    // Parses one ballot line and stores it, or refuses it. Returns kLoadOk when the ballot was
+    // stored or taken as a second entry of a stored one (an invalid ballot too: it is stored
+    // and counted as invalid), else the status that refuses the line (kLoadBadWord with the
+    // unrecognised word in badWord, kLoadIdTooLong, kLoadVaryingValues, ...).
+    LoadStatus addLine(const char* text, String& badWord);
+    // The same, for callers that need no word.
+    LoadStatus addLine(const char* text);
     // Stores a ballot made elsewhere (a ballot file's): parsed.lineStatus is kLoadOk or
     // kLoadInvalidBallot, entries its rankings ended by the end entry. Counted like a ballot
     // line.
@@ -57,15 +61,13 @@ public:
     long double totalValue = 0.0L;
     std::int32_t invalidCount = 0;
     std::int32_t mismatchCount = 0;
-    LoadStatus lineStatus = kLoadOk;
-    String lastBadWord;
-    std::int16_t sorted = 1;
+    bool sorted = true;
     Ballot* searchStart = nullptr;
     Ballot* lastMatch = nullptr;
-    std::int16_t randomized = 0;
+    bool randomized = false;
     ReportFile ballotOut;
-    std::int16_t doubleEntry = 1;
-    std::int16_t secondEntry = 0;
+    bool doubleEntry = true;
+    bool secondEntry = false;
 
 private:
     struct Search {

@@ -148,8 +148,10 @@ int CandidateCollection::candidateIndexFor(std::string_view text) {
     // A numeric ranking is the number of a candidate in order of definition, whose code is
     // that number; any other text names no candidate.
     long n = 0;
-    if (readWholeNumber(text, 1, count_ - 4, &n) == NumberRead::kOk && array_[n + 3].codeNumber == n)
-        return static_cast<int>(n + 3);
+    if (readWholeNumber(text, 1, realCount(), &n) == NumberRead::kOk) {
+        const int at = kFirstRealCandidate + static_cast<int>(n) - 1;
+        if (array_[at].codeNumber == n) return at;
+    }
     return 511;
 }
 
@@ -165,7 +167,7 @@ const Candidate& CandidateCollection::get(int index) const {
 
 void CandidateCollection::printCandidates(ReportFile& file) const {
     file.writeText("CANDIDATES:\n");
-    for (int i = 4; i < count_; ++i) {
+    for (int i = kFirstRealCandidate; i < count_; ++i) {
         file.writeText("    ");
         file.writeText(array_[i].name.view());
         file.writeText("\n");

@@ -45,7 +45,7 @@ public:
     Candidate& get(int index);
     const Candidate& get(int index) const;
     int count() const { return count_; }
-    int realCount() const { return count_ - 4; }
+    int realCount() const { return count_ - kFirstRealCandidate; }
     int lastIndex() const { return count_ - 1; }
 
     bool alphaCodes() const { return (flags_ & kAlphaCodes) != 0; }

@@ -87,7 +87,7 @@ void applyCambridge(Election& e) {
 
 LoadStatus ballotFormatFields(Arguments& args, Election& e) {
     int n = 0;
-    while (n < 20) {
+    while (n < kMaxFormatFields) {
         const char* w = args.next();
         if (w == nullptr) break;
         std::int16_t code = matchWord(w, WordTable::kKeywords);
@@ -95,7 +95,7 @@ LoadStatus ballotFormatFields(Arguments& args, Election& e) {
         if (code == kRankingsNumeric) e.candidates.setAlphaCodes(false);
         if (code == kBallotValue && e.rules.surplusFractional == 0) e.varyingValues.armed = true;
     }
-    e.ballotFormat[n] = -1;
+    e.ballotFormat[n] = kFormatEnd;
     return n == 0 ? kLoadBadWord : kLoadOk;
 }
 

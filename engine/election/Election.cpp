@@ -17,9 +17,9 @@ Election::Election(Context& context) : context_(&context) {
     ballots.ballotOut.setName(context.reportPath("ballot.out"));
     for (ReportFile* file : {&electionOut, &transferOut, &loadReport, &ballots.ballotOut})
         file->setReportSet(&context.reports());
-    ballotSeparators.assign(",);");
+    ballotSeparators.assign(kDefaultBallotSeparators);
     rules = ElectionRules{};
-    ballots.sorted = 0;
+    ballots.sorted = false;
     (void)candidates.append("CAND_NULL", "NULL_CANDIDATE", CAND_NULL);
     (void)candidates.append("CAND_EXHAUSTED", "EXHAUSTED BALLOTS", CAND_EXHAUSTED);
     (void)candidates.append("CAND_INVALID", "INVALID BALLOTS", CAND_INVALID);
@@ -66,19 +66,19 @@ const char* Election::termText(int which, int style, int plural) {
     return termBuffer_;
 }
 
-std::int16_t Election::verify() {
+bool Election::verify() {
     if (ballots.doubleEntry) {
         long n = countVerificationErrors(ballots, rules, loadReport);
         if (n > 0) {
             loadReport.writeText(format("\nBallot Verification Failed: %ld error(s) found.\n", n));
-            loadOk = 0;
+            loadOk = false;
             discardTestReports();
         } else {
             loadReport.writeText("\nBallot Verification Successful.\n");
-            loadOk = 1;
+            loadOk = true;
         }
     } else {
-        loadOk = 1;
+        loadOk = true;
     }
     loadReport.close();
     return loadOk;

@@ -56,7 +56,7 @@ public:
     // Returns kLoadCancelled.
     LoadStatus loadCancelled();
     // Reports the double-entry verification into loadrep.out and sets loadOk; returns it.
-    std::int16_t verify();
+    bool verify();
     // Counts the loaded election; 1 after a regular end, 0 after the internal error of
     // electing more candidates than seats.
     std::int16_t tally();
@@ -81,16 +81,17 @@ public:
     std::int16_t numContinuing = 0;
     std::int16_t numDefeated = 0;
     std::int16_t numExcluded = 0;
-    std::int16_t loadOk = 0;
-    std::int16_t tallyDone = 0;
-    std::int16_t stopRequested = 0;
+    bool loadOk = false;
+    bool tallyDone = false;
+    bool stopRequested = false;
     ElectionRules rules;
-    std::int16_t writeFinalPiles = 0;
+    bool writeFinalPiles = false;
     long double threshold = 0.0L;
     RoundRecord* firstRound = nullptr;
     RoundRecord* lastRound = nullptr;
     String ballotSeparators;
-    std::int16_t ballotFormat[21] = {39, 42, -1};
+    std::int16_t ballotFormat[kMaxFormatFields + 1] = {
+        kDefaultBallotFormat[0], kDefaultBallotFormat[1], kDefaultBallotFormat[2]};
     String actionText;
     String roundNote;
     String tieText;

@@ -3,31 +3,38 @@
 
 #include <cstdint>
 
+#include "election/KeywordCodes.h"
+
 struct Candidate;
+
+// The tie-break methods in force until a .TIES line names others: the previous round, then
+// the operator.
+inline constexpr std::int16_t kDefaultTieMethods[2] = {kPreviousRound, kByHuman};
 
 struct ElectionRules {
     std::int16_t numToElect = 1;
-    std::int16_t surplusFractional = 1;     // surplus moves as a fraction of every ballot
-    std::int16_t fromAllBallots = 1;        // fractional surplus taken from all ballots
-    std::int16_t simultaneousWinners = 0;   // all winners' surpluses at once
-    std::int16_t everyNthCambridge = 0;     // whole-ballot surplus by every n-th ballot
-    std::int16_t lastReceivedRandom = 0;    // whole-ballot surplus from the last received
-    std::int16_t avoidExhausted = 0;        // skip ballots with no further choice
-    std::int16_t stopOnThreshold = 0;       // no more ballots once the threshold is met
-    std::int16_t hareThreshold = 0;         // Hare (1) or Droop (0)
-    std::int16_t fractionalThreshold = 0;   // threshold not rounded down
-    std::int16_t duplicatesAllowed = 1;     // equal rankings allowed
-    std::int16_t duplicatesMustResolve = 0; // a tied first choice makes the ballot invalid
-    std::int16_t duplicatesSkipped = 0;     // tied choices are skipped
-    std::int16_t compliance = 0;            // 0, 56 (NEW-YORK-CITY) or 57 (CAMBRIDGE)
-    std::int16_t requireDoubleEntry = 0;    // every ballot entered exactly twice
-    std::int16_t operatorAbsent = 0;        // nobody to ask in ties
+    bool surplusFractional = true;        // surplus moves as a fraction of every ballot
+    bool fromAllBallots = true;           // fractional surplus taken from all ballots
+    bool simultaneousWinners = false;     // all winners' surpluses at once
+    bool everyNthCambridge = false;       // whole-ballot surplus by every n-th ballot
+    bool lastReceivedRandom = false;      // whole-ballot surplus from the last received
+    bool avoidExhausted = false;          // skip ballots with no further choice
+    bool stopOnThreshold = false;         // no more ballots once the threshold is met
+    bool hareThreshold = false;           // Hare (true) or Droop (false)
+    bool fractionalThreshold = false;     // threshold not rounded down
+    bool duplicatesAllowed = true;        // equal rankings allowed
+    bool duplicatesMustResolve = false;   // a tied first choice makes the ballot invalid
+    bool duplicatesSkipped = false;       // tied choices are skipped
+    std::int16_t compliance = kNoWord;    // kNoWord, kNewYorkCity or kCambridge
+    bool requireDoubleEntry = false;      // every ballot entered exactly twice
+    bool operatorAbsent = false;          // nobody to ask in ties
     Candidate* vacancyCandidate = nullptr;  // only this candidate's final pile is loaded
-    std::int16_t eliminationRule = 28;      // HARE, the only rule
+    std::int16_t eliminationRule = kHare;   // the only rule
     std::int16_t initialDrop = 0;           // first-round votes below this drop at once
-    std::int16_t batchElimination = 1;      // defeat at once all who cannot win
-    std::int16_t tieMethodsDefault = 1;     // tieMethods still holds its defaults
-    std::int16_t tieMethods[10] = {55, 53, 0, 0, 0, 0, 0, 0, 0, 0};
+    bool batchElimination = true;           // defeat at once all who cannot win
+    bool tieMethodsDefault = true;          // tieMethods still holds its defaults
+    // The tie-break methods in order (keyword codes); kNoWord ends the list.
+    std::int16_t tieMethods[10] = {kDefaultTieMethods[0], kDefaultTieMethods[1], kNoWord};
     char quotaWord[25] = "threshold";
     char roundWord[25] = "round";
 };

@@ -69,6 +69,15 @@ enum KeywordCode : std::int16_t {
     kOff = 59,
 };
 
+// The ballot-line layout: at most kMaxFormatFields field codes (keyword codes above), ended by
+// kFormatEnd; by default an ID and numeric rankings.
+inline constexpr int kMaxFormatFields = 20;
+inline constexpr std::int16_t kFormatEnd = -1;
+inline constexpr std::int16_t kDefaultBallotFormat[] = {kBallotIdNumeric, kRankingsNumeric,
+                                                        kFormatEnd};
+// The default separators of the fields of a ballot line.
+inline constexpr const char* kDefaultBallotSeparators = ",);";
+
 struct KeywordRow {
     std::int16_t code;
     const char* name;

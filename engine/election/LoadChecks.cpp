@@ -29,7 +29,7 @@ LoadStatus Election::loadChecks() {
         (void)electionOut.open("wt");
         // election.out now holds this election's summary, no longer a .TEST count's results.
         std::erase(testReports, electionOut.name());
-        numContinuing = static_cast<std::int16_t>(candidates.count() - 4 - numExcluded);
+        numContinuing = static_cast<std::int16_t>(candidates.count() - kFirstRealCandidate - numExcluded);
         threshold = computeThreshold();
         writeRulesSummary();
         electionOut.close();

@@ -147,7 +147,7 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     buffer.reserve(kChunk);
     (void)store.ballotOut.open("wt");
     ReportFile& out = store.ballotOut;
-    for (int i = 4; i < candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         const Candidate& c = candidates.get(i);
         out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
     }

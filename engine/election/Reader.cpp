@@ -184,9 +184,7 @@ LoadStatus Election::readFile(const std::string& path) {
                 status = handleDirective(line, word, *this);
             } else if (rules.vacancyCandidate == nullptr ||
                        rules.vacancyCandidate == finalPileCandidate) {
-                ballots.addLine(text.data());
-                status = ballots.lineStatus;
-                if (status == kLoadBadWord) word.assign(ballots.lastBadWord.view());
+                status = ballots.addLine(text.data(), word);
                 if (progress != nullptr) {
                     progress->setBytes(input.consumed(), static_cast<std::uint64_t>(info.st_size));
                     progress->step();
@@ -236,10 +234,10 @@ void Election::writeLineError(const std::string& path, int lineNumber, std::stri
 }
 
 bool Election::formatCheck() {
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i <= kMaxFormatFields; ++i) {
         std::int16_t kind = ballotFormat[i];
         if (kind == kRankingsNumeric || kind == kRankingsAlpha) return true;
-        if (kind == -1) break;
+        if (kind == kFormatEnd) break;
     }
     loadReport.writeText(
         "Error: Bad \".BALLOT-FORMAT-FIELDS\" command.  You must specify\nwhere the rankings are if you use this command.\n");

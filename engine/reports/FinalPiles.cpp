@@ -56,14 +56,14 @@ bool writePilesFile(Election& e) {
         out.writeText(".ELECT 1\n\n");
     }
     out.writeText("# The Candidates:\n");
-    for (int i = 4; i < e.candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         const Candidate& c = e.candidates.get(i);
         out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
     }
     out.writeText("\n");
     out.writeText("# The following lines exclude those candidates who\n");
     out.writeText("# were elected or excluded from participating in a future runoff.\n");
-    for (int i = 4; i < e.candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         const Candidate& c = e.candidates.get(i);
         if (c.status == ELECTED || c.status == EXCLUDED)
             out.writeText(".EXCLUDE-CANDIDATE " + std::string(c.code.view()) + "\n");
@@ -79,7 +79,8 @@ bool writePilesFile(Election& e) {
     }
     out.writeText("\n");
     BallotLineWriter lines(BallotLineWriter::Form::kPiles, e.candidates, readBackRules(e), false);
-    for (int i = 4; i < e.candidates.count(); ++i) writePile(out, lines, e.candidates.get(i));
+    for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i)
+        writePile(out, lines, e.candidates.get(i));
     for (int index : {CAND_EXHAUSTED, CAND_INVALID, CAND_NULL, CAND_NOTA})
         writePile(out, lines, e.candidates.get(index));
     std::string restore;

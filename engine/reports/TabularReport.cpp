@@ -112,7 +112,7 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
         if (i == totalRow) {
             file_.writeText("\nTOTAL                  |");
         } else {
-            candidate = &candidates_.get(i == exhaustedRow ? CAND_EXHAUSTED : i + 4);
+            candidate = &candidates_.get(i == exhaustedRow ? CAND_EXHAUSTED : i + kFirstRealCandidate);
             file_.writeText("\n" + fitName(candidate->name.text(), 23) + "|");
         }
         for (int c = a; c <= b; ++c) {

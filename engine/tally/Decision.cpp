@@ -20,7 +20,7 @@ namespace {
 std::vector<Candidate*> chooseWinners(Election& e) {
     const VoteCompare votes(e.ballots.totalValue);
     std::vector<Candidate*> reached;
-    for (int i = 4; i < e.candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         Candidate& c = e.candidates.get(i);
         if (c.status == CONTINUING && votes.atLeast(c.votes, e.threshold)) reached.push_back(&c);
     }
@@ -71,7 +71,7 @@ void Election::declareElected(Candidate& candidate, std::int16_t round) {
 }
 
 void Election::declareRemaining(CandStatus status, std::int16_t round) {
-    for (int i = 4; i < candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         Candidate& c = candidates.get(i);
         if (c.status != CONTINUING) continue;
         if (status == ELECTED) {
@@ -86,7 +86,7 @@ void Election::declareRemaining(CandStatus status, std::int16_t round) {
 }
 
 bool Election::surplusPending() const {
-    for (int i = 4; i < candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         const Candidate& c = candidates.get(i);
         if (c.status != CONTINUING && !c.transferred()) return true;
     }
@@ -97,7 +97,7 @@ void Election::checkInitialDrop() {
     if (rules.initialDrop <= 0) return;
     const VoteCompare votes(ballots.totalValue);
     int atLimit = 0;
-    for (int i = 4; i < candidates.count(); ++i)
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i)
         if (votes.atLeast(candidates.get(i).votes, rules.initialDrop)) ++atLimit;
     if (rules.numToElect > atLimit) {
         electionOut.writeText(format(
@@ -126,7 +126,7 @@ Candidate* Election::decideNextAction() {
     ActionList simultaneous;
     Candidate* single = nullptr;
     if (threshold != 0) {
-        for (int i = 4; i < candidates.count(); ++i) {
+        for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
             Candidate& c = candidates.get(i);
             if (votes.less(c.votes, threshold) || c.transferred()) continue;
             if (c.status == CONTINUING) {

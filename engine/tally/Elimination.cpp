@@ -26,7 +26,7 @@ Candidate* Election::findLowest(bool earlyDrop) {
     const bool seatsFilled = numElected >= rules.numToElect;
     Candidate* lowest = nullptr;
     std::vector<Candidate*> tied;
-    for (int i = 4; i < candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         Candidate& c = candidates.get(i);
         if (c.status != CONTINUING || (!seatsFilled && !votes.less(c.votes, threshold))) continue;
         if (lowest == nullptr || votes.less(c.votes, lowest->votes)) {
@@ -52,11 +52,11 @@ Candidate* Election::findLowest(bool earlyDrop) {
 
 Candidate* Election::findBatchCutoff() {
     const VoteCompare votes(ballots.totalValue);
-    for (int i = 4; i < candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         Candidate& x = candidates.get(i);
         x.lowerSum = 0;
         x.lowerCount = 0;
-        for (int j = 4; j < candidates.count(); ++j) {
+        for (int j = kFirstRealCandidate; j < candidates.count(); ++j) {
             const Candidate& y = candidates.get(j);
             if (y.status == CONTINUING && votes.less(y.votes, x.votes)) {
                 ++x.lowerCount;
@@ -67,7 +67,7 @@ Candidate* Election::findBatchCutoff() {
     const int seatsOpen = rules.numToElect - numElected;
     const int spare = numContinuing - seatsOpen;
     Candidate* cutoff = nullptr;
-    for (int i = 4; i < candidates.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         Candidate& x = candidates.get(i);
         // Everyone below x together cannot catch x: they are certain to be defeated.
         if (x.lowerCount >= 2 && x.lowerCount <= spare && votes.greater(x.votes, x.lowerSum) &&
@@ -85,7 +85,7 @@ Candidate* Election::defeatBatch() {
         Candidate* cutoff = findBatchCutoff();
         if (cutoff == nullptr) return nullptr;
         const long double limit = cutoff->votes;
-        for (int i = 4; i < candidates.count(); ++i) {
+        for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
             Candidate& c = candidates.get(i);
             if (c.status == CONTINUING && votes.less(c.votes, limit) &&
                 numElected + numContinuing > rules.numToElect) {

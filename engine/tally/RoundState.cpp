@@ -19,7 +19,7 @@ void Election::closeRound(const char* action, const char* note) {
     } else {
         record->rows = lastRound->rows;
     }
-    for (int i = 4; i < record->candidateCount; ++i)
+    for (int i = kFirstRealCandidate; i < record->candidateCount; ++i)
         record->order.push_back(static_cast<std::uint8_t>(i));
 
     record->prev = lastRound;

@@ -169,12 +169,9 @@ TEST(ParseLine, VaryingValuesFailOnlyWhenTheCheckWasArmed) {
         Context context(ops);
         Election e(context);
         applyDirectives(e, std::string(kAbc) + o.directives);
-        e.ballots.addLine("1, 1, A");
-        EXPECT_EQ(e.ballots.lineStatus, kLoadOk);
-        e.ballots.addLine("2, 1, B");
-        EXPECT_EQ(e.ballots.lineStatus, kLoadOk);
-        e.ballots.addLine("3, 2, C");
-        EXPECT_EQ(e.ballots.lineStatus, o.secondStatus);
+        EXPECT_EQ(e.ballots.addLine("1, 1, A"), kLoadOk);
+        EXPECT_EQ(e.ballots.addLine("2, 1, B"), kLoadOk);
+        EXPECT_EQ(e.ballots.addLine("3, 2, C"), o.secondStatus);
         EXPECT_EQ(e.ballots.validCount, o.secondStatus == 0 ? 3 : 2);
     }
 }

@@ -89,8 +89,7 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
             x ^= x << 17;
             std::string line = pool[x % pool.size()] + ") " + rankings[(x >> 20) % 6];
             if (i == c.startVerificationAt) indexed.ballots.secondEntry = walked.ballots.secondEntry = 1;
-            indexed.ballots.addLine(line.c_str());
-            walked.ballots.addLine(line.c_str());
+            EXPECT_EQ(indexed.ballots.addLine(line.c_str()), walked.ballots.addLine(line.c_str()));
             if (i == 0) walked.ballots.sorted = 1;
         }
         indexed.loadReport.close();

@@ -117,7 +117,8 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
         Election e(context);
         ASSERT_EQ(e.candidates.appendLine("A, \"Ann\"", e.loadReport), kLoadOk);
         ASSERT_EQ(e.candidates.appendLine("B, \"Bo\"", e.loadReport), kLoadOk);
-        for (int i = 0; i < c.ballots; ++i) e.ballots.addLine((std::to_string(i) + ") A, B").c_str());
+        for (int i = 0; i < c.ballots; ++i)
+            ASSERT_EQ(e.ballots.addLine((std::to_string(i) + ") A, B").c_str()), kLoadOk);
         ASSERT_EQ(e.ballots.validCount, c.ballots);
 
         std::vector<std::uint32_t> keys(static_cast<std::size_t>(c.ballots));

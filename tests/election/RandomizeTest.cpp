@@ -17,7 +17,8 @@ namespace {
 // Stores ballots with IDs 0 … n − 1, each ranking A then B, and gives ballot i the key keys[i].
 void loadWithKeys(ReportsHarness& h, const std::vector<std::uint32_t>& keys) {
     h.addCandidates();
-    for (std::size_t i = 0; i < keys.size(); ++i) h.election().ballots.addLine((std::to_string(i) + ") A, B").c_str());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(h.election().ballots.addLine((std::to_string(i) + ") A, B").c_str()), kLoadOk);
     std::size_t i = 0;
     for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) b->randomKey = keys[i++];
     ASSERT_EQ(i, keys.size());
@@ -66,7 +67,8 @@ TEST(Randomize, ThreeBallotsAreWrittenInKeyOrderWithSerials) {
 TEST(Randomize, InvalidBallotsComeFirstAndTiedRankingsAreJoinedByEquals) {
     ReportsHarness h;
     h.addCandidates();
-    for (const char* line : {"12) A, B = C, D", "13) C", "14)", "15) B, A", "16) A, , B"}) h.election().ballots.addLine(line);
+    for (const char* line : {"12) A, B = C, D", "13) C", "14)", "15) B, A", "16) A, , B"})
+        ASSERT_EQ(h.election().ballots.addLine(line), kLoadOk);
     ASSERT_EQ(h.election().ballots.invalidCount, 2);
     randomize(h);
     std::vector<std::string> lines = ballotOutLines(h);
