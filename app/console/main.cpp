@@ -16,6 +16,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef __GLIBC__  // known once a C library header is in
+#include <malloc.h>
+#endif
 
 #include "ConsoleOperations.h"
 #include "ConsoleText.h"
@@ -186,6 +189,13 @@ int countMany(const std::vector<std::string>& paths, bool randomize) {
                           "': each contest needs a folder of its own, or their reports " +
                           "overwrite each other");
     }
+#ifdef __GLIBC__
+    // The store's blocks and the count's buffers are large: the C library would map and unmap
+    // each of them, and the mappings of one process are changed one at a time, so contests on
+    // several threads would wait for each other. Kept on the heap, they are reused instead.
+    (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    (void)mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     std::mutex consoleLock;
     std::vector<std::unique_ptr<ContestConsoleOperations>> owned;
     std::vector<Operations*> operations;
