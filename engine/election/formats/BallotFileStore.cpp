@@ -47,7 +47,7 @@ bool mapCandidates(const BallotFileContents& contents, Election& e, std::vector<
     }
     for (std::size_t k = 0; k < contents.candidates.size(); ++k) {
         const FileCandidate& fc = contents.candidates[k];
-        for (int i = 4; i < e.candidates.count() && map[k] < 0; ++i)
+        for (int i = kFirstRealCandidate; i < e.candidates.count() && map[k] < 0; ++i)
             if (e.candidates.get(i).name.view() == fc.name) map[k] = i;
         if (map[k] < 0 && !fc.id.empty())
             if (Candidate* c = e.candidates.findByCode(fc.id)) map[k] = c->index;

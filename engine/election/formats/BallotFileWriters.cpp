@@ -73,7 +73,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     const CandidateCollection& cands = e.candidates;
     out.put(format("%d %d\n", cands.realCount(), e.rules.numToElect));
     std::string withdrawn;
-    for (int i = 4; i < cands.count(); ++i)
+    for (int i = kFirstRealCandidate; i < cands.count(); ++i)
         if (cands.get(i).status == EXCLUDED) withdrawn += format("%s-%d", withdrawn.empty() ? "" : " ", i - 3);
     if (!withdrawn.empty()) out.put(withdrawn + "\n");
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
@@ -82,13 +82,13 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
             for (int k = 0; b->entry(k) != 0; ++k) {
                 RankingEntry entry = b->entry(k);
                 line += format("%s%d", k > 0 && entryTied(b->entry(k - 1)) ? "=" : " ",
-                               entryCandidate(entry) - 3);
+                               entryCandidate(entry) - kFirstRealCandidate + 1);  // numbered from 1
             }
         }
         out.put(line + " 0\n");
     }
     out.put("0\n");
-    for (int i = 4; i < cands.count(); ++i) out.put(inQuotes(cands.get(i).name.view()) + "\n");
+    for (int i = kFirstRealCandidate; i < cands.count(); ++i) out.put(inQuotes(cands.get(i).name.view()) + "\n");
     out.put(inQuotes(joinedTitle(e)) + "\n");
     if (!out.close()) {
         error = format("cannot write \"%s\"", path.c_str());
@@ -127,11 +127,11 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
     }
     for (int i = 0; i < e.titles.count(); ++i) out.put(".TITLE " + std::string(e.titles.at(i).view()) + "\n");
     out.put(format(".ELECT %d\n", e.rules.numToElect));
-    for (int i = 4; i < cands.count(); ++i) {
+    for (int i = kFirstRealCandidate; i < cands.count(); ++i) {
         const Candidate& c = cands.get(i);
         out.put(".CANDIDATE " + std::string(c.code.view()) + ", " + inQuotes(c.name.view()) + "\n");
     }
-    for (int i = 4; i < cands.count(); ++i)
+    for (int i = kFirstRealCandidate; i < cands.count(); ++i)
         if (cands.get(i).status == EXCLUDED)
             out.put(".EXCLUDE-CANDIDATE " + std::string(cands.get(i).code.view()) + "\n");
     if (weighted) out.put(".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n");

@@ -143,7 +143,7 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
         read = readCdfJson(in, contest, contents, error);
     } else {
         std::vector<FileCandidate> names;
-        for (int i = 4; i < e.candidates.count(); ++i) {
+        for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
             const Candidate& c = e.candidates.get(i);
             names.push_back({std::string(c.code.view()), std::string(c.name.view())});
         }
