@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "InterruptCleanup.h"
 #include "QvaneApp.h"
 #include "tally/CountResult.h"
 
@@ -37,6 +38,7 @@ ContestSummary countContest(const std::string& path, bool randomize, Operations&
     summary.path = path;
     CQvaneApp app(ops);
     app.holdReports(true);
+    InterruptCleanup cleanup(app.reports());  // an interrupt leaves this contest's reports as they were
     summary.loadStatus = app.loadElectionFile(path);
     switch (summary.loadStatus) {
         case kLoadOk: break;
