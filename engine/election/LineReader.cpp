@@ -27,7 +27,9 @@ LineReader::LineReader(int fd, std::size_t fileSize, FileSource source, std::siz
             return static_cast<long>(::read(f, buffer, size));
         };
     if (!source_.reallocate)
-        source_.reallocate = [](void* block, std::size_t size) { return std::realloc(block, size); };
+        source_.reallocate = [](void* block, std::size_t size) {
+            return std::realloc(block, size);
+        };
     block_ = static_cast<char*>(source_.reallocate(nullptr, blockSize_ + 1));
 }
 
@@ -95,9 +97,9 @@ LineReader::Result LineReader::readPhysical() {
         const std::size_t from = begin_ + scanned;
         const void* lf = from < end_ ? std::memchr(block_ + from, '\n', end_ - from) : nullptr;
         if (lf != nullptr || atEnd_) {
-            const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(
-                                                         static_cast<const char*>(lf) - block_)
-                                                   : end_;
+            const std::size_t stop =
+                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block_)
+                              : end_;
             if (lf == nullptr && stop == begin_ && !inJoined_) return kEnd;
             std::string_view piece(block_ + begin_, stop - begin_);
             begin_ = lf != nullptr ? stop + 1 : stop;
@@ -135,7 +137,8 @@ LineReader::Result LineReader::readPhysical() {
 void LineReader::markDamage(std::string_view physical) {
     if (physical.find('\0') != std::string_view::npos) damaged_ = true;
     const std::size_t cr = physical.find('\r');
-    if (cr != std::string_view::npos && physical.find_first_not_of('\r', cr) != std::string_view::npos)
+    if (cr != std::string_view::npos &&
+        physical.find_first_not_of('\r', cr) != std::string_view::npos)
         damaged_ = true;
 }
 

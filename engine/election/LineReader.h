@@ -65,8 +65,8 @@ private:
     // joined buffer after its first joinedLength_ bytes (tail_ of them); sets physical_ and
     // inJoined_.
     Result readPhysical();
-    Result fill();                      // reads more bytes after the block's data
-    bool reserve(std::size_t length);   // room for length bytes and a NUL in joined_
+    Result fill();                     // reads more bytes after the block's data
+    bool reserve(std::size_t length);  // room for length bytes and a NUL in joined_
     Result appendToJoined(std::string_view text);
     void markDamage(std::string_view physical);
 
@@ -89,5 +89,5 @@ private:
     bool damaged_ = false;
     int error_ = 0;
     std::uint64_t bytesRead_ = 0;  // from the file, into the block
-    Result failure_ = kLine;  // after a failure every further call returns it again
+    Result failure_ = kLine;       // after a failure every further call returns it again
 };
