@@ -216,6 +216,21 @@ int countMany(const std::vector<std::string>& paths, bool randomize) {
     return exitStatus;
 }
 
+// The winners in the order they were elected, each with the round that elected them.
+void printWinners(const CountResult& result) {
+    if (result.winners.empty()) {
+        std::printf("Nobody was elected.\n");
+        return;
+    }
+    std::printf("Elected, in order of election:\n");
+    int place = 0;
+    for (int p : result.winners) {
+        const ResultCandidate& c = result.candidates[static_cast<std::size_t>(p)];
+        std::printf("  %d. %s (%s %d)\n", ++place, escapeControls(c.name, false).c_str(),
+                    result.roundWord.c_str(), c.statusRound);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,10 +297,13 @@ int main(int argc, char** argv) {
         failed = app.commitReports();
     }
 
+    printWinners(app.election()->result());
+
     // Only the reports this run wrote are listed.
     const std::vector<std::string>& written = app.reports().written();
     std::printf("Reports written in %s:\n", escapeControls(folder).c_str());
-    for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out"})
+    for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out",
+                             "results.json", "results.csv"})
         if (holds(written, app.context().reportPath(name))) std::printf("  %s\n", name);
     if (!failed.empty()) {
         std::string names;

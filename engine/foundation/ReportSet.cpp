@@ -101,10 +101,24 @@ ReportSet::~ReportSet() {
 ReportSet::Pending* ReportSet::slotFor(const std::string& name) {
     for (std::size_t i = 0; i < used_; ++i)
         if (slots_[i].name == name) return &slots_[i];
-    if (used_ == kMaxReports) return nullptr;
-    Pending& slot = slots_[used_++];
-    slot.name = name;
-    return &slot;
+    if (used_ < kMaxReports) {
+        Pending& slot = slots_[used_++];
+        slot.name = name;
+        return &slot;
+    }
+    // A long session (the desktop program counting contests in one folder after another)
+    // names more reports than there are slots: a slot whose report is in place and that no
+    // file has open serves the new name. Its generation stays, so a ReportFile that wrote the
+    // old name does not take the slot for its own.
+    for (Pending& slot : slots_) {
+        if (slot.fd >= 0 || slot.users > 0 || slot.failed) continue;
+        slot.name = name;
+        slot.finalPath.clear();
+        slot.tempPath.clear();
+        slot.buffer.clear();
+        return &slot;
+    }
+    return nullptr;
 }
 
 void ReportSet::noteFailure(const std::string& name) {

@@ -99,7 +99,8 @@ public:
 
     static constexpr const char* kLockFileName = "quorvane.lock";
     static constexpr std::size_t kBlock = 1 << 20;  // bytes written to the disk at a time
-    static constexpr std::size_t kMaxReports = 16;  // distinct report names in one set
+    // Reports pending at once in one set; a slot whose report is in place serves a new name.
+    static constexpr std::size_t kMaxReports = 16;
 
 private:
     Pending* slotFor(const std::string& name);

@@ -6,6 +6,8 @@
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "reports/FinalPiles.h"
+#include "reports/ResultsCsv.h"
+#include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
 #include "tally/RoundRecord.h"
 
@@ -93,6 +95,9 @@ std::int16_t Election::tally() {
     noteReportFile(transferOut);
     noteReportFile(report.file());
     if (writeFinalPiles && !writePilesFile(*this)) reportFailures.push_back("finpiles.out");
+    // The machine-readable results, from the count result alone.
+    if (!writeResultsJson(countRecorder.result(), context())) reportFailures.push_back("results.json");
+    if (!writeResultsCsv(countRecorder.result(), context())) reportFailures.push_back("results.csv");
     return result;
 }
 

@@ -50,6 +50,25 @@ TEST(ReportSet, AReportAppearsWholeOnlyWhenCommitted) {
     EXPECT_EQ(golden::readFile(path), "first part\nsecond part\nnext command\n");
 }
 
+// The desktop program keeps one set for its whole session: contest after contest, folder
+// after folder, far more names than the set has slots.
+TEST(ReportSet, ASessionMayWriteMoreReportsThanTheSetHasSlots) {
+    golden::TempDir dir;
+    ReportSet set;
+    const std::size_t names = 3 * ReportSet::kMaxReports;
+    for (std::size_t i = 0; i < names; ++i) {
+        const fs::path path = dir.path() / ("report" + std::to_string(i) + ".out");
+        ReportFile report(path.c_str());
+        report.setReportSet(&set);
+        ASSERT_TRUE(report.open("wt")) << i;
+        report.writeText("report " + std::to_string(i) + "\n");
+        report.close();
+        EXPECT_TRUE(set.commit().empty()) << i;
+        EXPECT_EQ(golden::readFile(path), "report " + std::to_string(i) + "\n");
+    }
+    EXPECT_EQ(set.written().size(), names);
+}
+
 TEST(ReportSet, DiscardLeavesThePreviousFileAndNoTemporaryFile) {
     golden::TempDir dir;
     const fs::path path = dir.path() / "tabrpt.out";

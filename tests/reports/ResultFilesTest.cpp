@@ -1,0 +1,162 @@
+// The result files' pieces and whole texts from hand-made count results: JSON strings and
+// numbers, RFC 4180 fields, names that would clash as keys, and the CSV and JSON of a small
+// count whose names hold commas and quotes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Clock.h"
+#include "reports/ResultText.h"
+#include "reports/ResultsCsv.h"
+#include "reports/ResultsJson.h"
+#include "tally/CountResult.h"
+
+namespace {
+
+TEST(ResultText, JsonStringsAreEscapedAndValidUtf8) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string want;
+    } cases[] = {
+        {"plain", "Ann Archer", "\"Ann Archer\""},
+        {"quote and backslash", "Jo \"JJ\" \\ Smith", "\"Jo \\\"JJ\\\" \\\\ Smith\""},
+        {"controls", std::string("a\tb\nc\x01", 6), "\"a\\tb\\nc\\u0001\""},
+        {"UTF-8 kept", "Zo\xc3\xab M\xc3\xbcller", "\"Zo\xc3\xab M\xc3\xbcller\""},
+        {"Latin-1 byte replaced", "Zo\xeb", "\"Zo\xef\xbf\xbd\""},
+        {"overlong form replaced", "\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"cut sequence replaced", "a\xe2\x82", "\"a\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"surrogate replaced", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        appendJsonString(out, c.input);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
+TEST(ResultText, VotesKeepTheCountsPrecision) {
+    struct Case {
+        long double votes;
+        const char* want;
+    } cases[] = {
+        {0.0L, "0"},     {-0.0L, "0"},          {3.0L, "3"},
+        {1234567.0L, "1234567"},  {0.5L, "0.5"},  {1.0L / 3, "0.333333333333333"},
+        {-2.0L / 3, "-0.666666666666667"}, {4.0L - 1e-19L, "4"},  {-3e-19L, "0"},
+        {12.2L, "12.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(voteNumber(c.votes), c.want);
+    }
+}
+
+TEST(ResultText, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
+    struct Case {
+        const char* input;
+        const char* want;
+    } cases[] = {
+        {"Ann Archer", "Ann Archer"},
+        {"Smith, Jo", "\"Smith, Jo\""},
+        {"Jo \"JJ\" Smith", "\"Jo \"\"JJ\"\" Smith\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string out;
+        appendCsvField(out, c.input);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
+TEST(ResultText, DatesFollowTheClock) {
+    EXPECT_EQ(countDate(Clock(914239440)), "1998-12-21");
+    EXPECT_EQ(countDate(Clock(0)), "1970-01-01");
+}
+
+// Two rounds of a one-seat count: B is defeated in round 1 and its ballots elect A in round 2.
+CountResult smallCount(const std::string& nameA, const std::string& codeA, const std::string& nameB) {
+    CountResult r;
+    r.titles = {"Mayor, \"2026\""};
+    r.seats = 1;
+    r.threshold.value = 3;
+    r.roundWord = "round";
+    r.candidates = {{codeA, nameA, ResultStatus::kElected, ResultReason::kThreshold, 2, 0},
+                    {"B", nameB, ResultStatus::kDefeated, ResultReason::kLowest, 1, 0},
+                    {"C", "Cal", ResultStatus::kDefeated, ResultReason::kRestDefeated, 2, 0}};
+    ResultRound one;
+    one.number = 1;
+    one.candidates = {{2, 2, ResultStatus::kContinuing, ResultReason::kNone, 0},
+                      {1.5L, 1.5L, ResultStatus::kDefeated, ResultReason::kLowest, 1},
+                      {1.5L, 1.5L, ResultStatus::kContinuing, ResultReason::kNone, 0}};
+    one.defeated = {{1, ResultReason::kLowest}};
+    one.decided = {ActionKind::kDefeat, {1}};
+    ResultRound two;
+    two.number = 2;
+    two.carriedOut = one.decided;
+    two.candidates = {{3, 1, ResultStatus::kElected, ResultReason::kThreshold, 2},
+                      {0, -1.5L, ResultStatus::kDefeated, ResultReason::kLowest, 1},
+                      {1.5L, 0, ResultStatus::kDefeated, ResultReason::kRestDefeated, 2}};
+    two.exhausted = 0.5L;
+    two.exhaustedChange = 0.5L;
+    two.transfers = {{1, 0, 1}, {1, Transfer::kExhausted, 0.5L}};
+    two.elected = {{0, ResultReason::kThreshold}};
+    two.defeated = {{2, ResultReason::kRestDefeated}};
+    r.rounds = {one, two};
+    r.winners = {0};
+    r.outcome = CountOutcome::kCompleted;
+    return r;
+}
+
+TEST(ResultsCsv, QuotesNamesWithCommasAndQuotes) {
+    const CountResult r = smallCount("Smith, Jo \"JJ\"", "J\"S", "Bea");
+    EXPECT_EQ(resultsCsvText(r),
+              "\xef\xbb\xbf"
+              "Candidate,Code,Outcome,Round 1 votes,Round 1 change,Round 2 votes,Round 2 change\r\n"
+              "\"Smith, Jo \"\"JJ\"\"\",\"J\"\"S\",Elected 1,2,2,3,1\r\n"
+              "Bea,B,Defeated in round 1,1.5,1.5,0,-1.5\r\n"
+              "Cal,C,Defeated in round 2,1.5,1.5,1.5,0\r\n"
+              "Exhausted,,,0,0,0.5,0.5\r\n"
+              "Totals,,,5,5,5,0\r\n");
+}
+
+TEST(ResultsJson, SmallCountInTheSummaryShape) {
+    const CountResult r = smallCount("Smith, Jo \"JJ\"", "J", "Bea");
+    EXPECT_EQ(resultsJsonText(r, Clock(914239440)),
+              "{\n"
+              "  \"config\": {\n"
+              "    \"contest\": \"Mayor, \\\"2026\\\"\",\n"
+              "    \"date\": \"1998-12-21\",\n"
+              "    \"jurisdiction\": \"\",\n"
+              "    \"office\": \"\",\n"
+              "    \"threshold\": 3\n"
+              "  },\n"
+              "  \"results\": [\n"
+              "    {\n"
+              "      \"round\": 1,\n"
+              "      \"tally\": {\"Smith, Jo \\\"JJ\\\"\": 2, \"Bea\": 1.5, \"Cal\": 1.5},\n"
+              "      \"tallyResults\": [\n"
+              "        {\"eliminated\": \"Bea\", \"transfers\": {\"Smith, Jo \\\"JJ\\\"\": 1, \"exhausted\": 0.5}}\n"
+              "      ]\n"
+              "    },\n"
+              "    {\n"
+              "      \"round\": 2,\n"
+              "      \"tally\": {\"Smith, Jo \\\"JJ\\\"\": 3, \"Cal\": 1.5},\n"
+              "      \"tallyResults\": [\n"
+              "        {\"elected\": \"Smith, Jo \\\"JJ\\\"\", \"transfers\": {}}\n"
+              "      ]\n"
+              "    }\n"
+              "  ]\n"
+              "}\n");
+}
+
+// Two candidates of one name, or one named "exhausted", would be one key twice.
+TEST(ResultText, NamesThatWouldClashTakeTheirCodes) {
+    CountResult r = smallCount("Jo Smith", "J1", "Jo Smith");
+    r.candidates[2].name = "exhausted";
+    EXPECT_EQ(resultNames(r), (std::vector<std::string>{"Jo Smith (J1)", "Jo Smith (B)", "exhausted (C)"}));
+}
+
+}  // namespace
