@@ -102,6 +102,9 @@ public:
     // The folder of the election file: relative paths inside it start there.
     std::filesystem::path fileFolder;
     VaryingValuesCheck varyingValues;
+    // Every file this load read, with the SHA-256 of its bytes, in the order opened (the
+    // result files and the manifest name them).
+    std::vector<FileRead> filesRead;
     // Paths of the files being read, outermost first (a file that reaches itself is refused).
     std::vector<std::string> openFiles;
     // Files nested deeper than this below the election file (through .INCLUDE, .USE and
@@ -133,6 +136,8 @@ public:
                         bool shorten);
     LoadStatus loadChecks();
     void writeRulesSummary();
+    // The rules of the election in words, line by line as the rules summary gives them.
+    std::vector<RuleText> rulesInWords();
     bool formatCheck();
 
     // --- Count state and operations ---

@@ -48,6 +48,7 @@ LineReader::Result LineReader::fill() {
     for (;;) {
         const long n = source_.read(fd_, block_ + end_, blockSize_ - end_);
         if (n > 0) {
+            digest_.update(block_ + end_, static_cast<std::size_t>(n));
             end_ += static_cast<std::size_t>(n);
             bytesRead_ += static_cast<std::uint64_t>(n);
             return kLine;

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+
+#include "foundation/Sha256.h"
 
 // Where the reader takes its bytes and the memory for a long line. Empty members mean
 // read(2) and realloc; tests hand in failing ones to show what a read error or a full memory
@@ -57,6 +60,9 @@ public:
     bool damaged() const { return damaged_; }
     // errno of the failed read after kReadError.
     int errorNumber() const { return error_; }
+    // The SHA-256 of every byte read from the file so far: of the whole file once next()
+    // returned kEnd. Starts afresh after the call.
+    std::string digest() { return digest_.hexDigest(); }
     // Bytes of the file taken up by the lines read so far (for the progress window).
     std::uint64_t consumed() const { return bytesRead_ - (end_ - begin_); }
 
@@ -90,4 +96,5 @@ private:
     int error_ = 0;
     std::uint64_t bytesRead_ = 0;  // from the file, into the block
     Result failure_ = kLine;       // after a failure every further call returns it again
+    Sha256 digest_;                // of the bytes read, as they are read
 };

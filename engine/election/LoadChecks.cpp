@@ -44,54 +44,8 @@ void Election::writeRulesSummary() {
     out.writeText("\n");
     candidates.printCandidates(out);
     out.writeText("ELECTION RULES:\n");
-    out.writeText(format("       %9.9s Type:  %s", termText(0, 2, 0),
-                         rules.hareThreshold ? "Hare" : "Droop"));
-    if (rules.fractionalThreshold) out.writeText(", Fractional");
-    out.writeText("\n");
-
-    out.writeText(format("    Surplus Transfers:  %s", rules.surplusFractional ? "Fractional" : "Random"));
-    if (rules.surplusFractional) {
-        out.writeText(rules.simultaneousWinners ? "; Simultaneously from all winners"
-                                                : "; From one winner at a time");
-        out.writeText(rules.fromAllBallots ? "; From all ballots" : "; From just the last ballots received");
-    } else {
-        if (rules.everyNthCambridge) out.writeText("; Every nth (Cambridge style)");
-        if (rules.avoidExhausted) out.writeText("; Avoid exhausted ballots");
-        if (rules.stopOnThreshold) out.writeText(format("; Stop on %s being met", termText(0, 1, 0)));
-    }
-    out.writeText("\n");
-
-    if (rules.initialDrop != 0)
-        out.writeText(format("           First Drop:  Those with less than %d votes\n", rules.initialDrop));
-
-    out.writeText("   Duplicate Rankings:  ");
-    if (rules.duplicatesAllowed == 0)
-        out.writeText("Invalidates Ballot");
-    else if (rules.duplicatesSkipped)
-        out.writeText("Skipped (Cambridge)");
-    else if (rules.duplicatesMustResolve)
-        out.writeText("Must Resolve (New York)");
-    else
-        out.writeText("Fully Accepted (fractional)");
-    out.writeText("\n");
-
-    out.writeText("                 Ties:  ");
-    for (int i = 0; i < 10; ++i) {
-        std::int16_t m = rules.tieMethods[i];
-        if (m == kByLotComputer)
-            out.writeText("Randomly (by Computer)");
-        else if (m == kByHuman)
-            out.writeText("by Human");
-        else if (m == kPreviousRound)
-            out.writeText(format("by Previous %s method", termText(1, 2, 1)));
-        else
-            out.writeText("[ERROR]");
-        if (i + 1 < 10 && rules.tieMethods[i + 1] != 0)
-            out.writeText(", then ");
-        else
-            break;
-    }
-    out.writeText("\n");
+    for (const RuleText& rule : rulesInWords())
+        out.writeText(format("%21s:  %s\n", rule.label.c_str(), rule.text.c_str()));
     out.writeRule();
 
     if (ballots.validCount == 1)
@@ -119,4 +73,54 @@ void Election::writeRulesSummary() {
     long total = static_cast<long>(ballots.invalidCount) + ballots.validCount;
     out.writeText(format("\n(%ld total %s processed.)", total, total == 1 ? "ballot" : "ballots"));
     out.writeRule();
+}
+
+std::vector<RuleText> Election::rulesInWords() {
+    std::vector<RuleText> lines;
+    std::string text = rules.hareThreshold ? "Hare" : "Droop";
+    if (rules.fractionalThreshold) text += ", Fractional";
+    lines.push_back({std::string(termText(0, 2, 0)) + " Type", text});
+
+    text = rules.surplusFractional ? "Fractional" : "Random";
+    if (rules.surplusFractional) {
+        text += rules.simultaneousWinners ? "; Simultaneously from all winners" : "; From one winner at a time";
+        text += rules.fromAllBallots ? "; From all ballots" : "; From just the last ballots received";
+    } else {
+        if (rules.everyNthCambridge) text += "; Every nth (Cambridge style)";
+        if (rules.avoidExhausted) text += "; Avoid exhausted ballots";
+        if (rules.stopOnThreshold) text += format("; Stop on %s being met", termText(0, 1, 0));
+    }
+    lines.push_back({"Surplus Transfers", text});
+
+    if (rules.initialDrop != 0)
+        lines.push_back({"First Drop", format("Those with less than %d votes", rules.initialDrop)});
+
+    if (rules.duplicatesAllowed == 0)
+        text = "Invalidates Ballot";
+    else if (rules.duplicatesSkipped)
+        text = "Skipped (Cambridge)";
+    else if (rules.duplicatesMustResolve)
+        text = "Must Resolve (New York)";
+    else
+        text = "Fully Accepted (fractional)";
+    lines.push_back({"Duplicate Rankings", text});
+
+    text.clear();
+    for (int i = 0; i < 10; ++i) {
+        std::int16_t m = rules.tieMethods[i];
+        if (m == kByLotComputer)
+            text += "Randomly (by Computer)";
+        else if (m == kByHuman)
+            text += "by Human";
+        else if (m == kPreviousRound)
+            text += format("by Previous %s method", termText(1, 2, 1));
+        else
+            text += "[ERROR]";
+        if (i + 1 < 10 && rules.tieMethods[i + 1] != 0)
+            text += ", then ";
+        else
+            break;
+    }
+    lines.push_back({"Ties", text});
+    return lines;
 }

@@ -150,6 +150,10 @@ LoadStatus Election::readFile(const std::string& path) {
     }
     openFiles.push_back(identity);
     loadReport.writeText(format("(Reading file \"%s\"...)\n", path.c_str()));
+    // Listed as it is opened, its digest given once it has been read to its end.
+    const std::size_t listed = filesRead.size();
+    std::error_code ec;
+    filesRead.push_back({path, std::filesystem::absolute(where, ec).lexically_normal().string(), ""});
 
     String line("", 250);
     String word;
@@ -215,6 +219,7 @@ LoadStatus Election::readFile(const std::string& path) {
         ++lineNumber;
     }
     loadReport.writeText(format("(Finished reading file \"%s\".)\n", path.c_str()));
+    filesRead[listed].sha256 = input.digest();
     openFiles.pop_back();
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include "election/Election.h"
 #include "tally/RoundRecord.h"
+#include "tally/Threshold.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ void CountRecorder::begin(Election& e) {
     result_.validBallots = e.ballots.validCount;
     result_.invalidBallots = e.ballots.invalidCount;
     result_.earlyDropLimit = e.rules.initialDrop;
+    result_.rules = e.rulesInWords();
+    result_.thresholdNote = thresholdFallbackText(e);
+    // The note's first line feed only separates it from the threshold line in election.out.
+    if (!result_.thresholdNote.empty() && result_.thresholdNote.front() == '\n')
+        result_.thresholdNote.erase(0, 1);
+    result_.filesRead = e.filesRead;
     for (int i = CAND_REGULAR; i < e.candidates.count(); ++i) {
         const Candidate& c = e.candidates.get(i);
         ResultCandidate rc;

@@ -145,6 +145,21 @@ struct Tie {
     bool forSeats = false;
 };
 
+// One line of the rules in words, as election.out's "ELECTION RULES:" block gives it:
+// label "Threshold Type", text "Droop".
+struct RuleText {
+    std::string label;
+    std::string text;
+};
+
+// A file the load read (the election file, each file it included, each ballot file), with
+// the SHA-256 of the bytes read.
+struct FileRead {
+    std::string path;    // as the load report names it
+    std::string full;    // absolute
+    std::string sha256;  // 64 lower-case hex digits
+};
+
 struct ResultRound {
     int number = 0;                          // 1 for the first count of first preferences
     std::string actionText;                  // the report's heading for the round
@@ -178,6 +193,9 @@ struct CountResult {
     std::vector<ResultRound> rounds;
     std::vector<int> winners;  // in order of election (round, then the report's order)
     CountOutcome outcome = CountOutcome::kNotCounted;
+    std::vector<RuleText> rules;      // the rules in words
+    std::string thresholdNote;        // why the threshold fell back to another rule; or empty
+    std::vector<FileRead> filesRead;  // in the order the load opened them
 };
 
 inline const char* statusName(ResultStatus s) {

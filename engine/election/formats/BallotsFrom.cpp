@@ -168,6 +168,8 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
     if (status != kLoadOk) return status;
     if (contents.seats > 0) e.ballotFileSeats = contents.seats;
     if (!contents.title.empty()) e.ballotFileTitle = contents.title;
+    std::error_code ec;
+    e.filesRead.push_back({path, std::filesystem::absolute(where, ec).lexically_normal().string(), digest});
     e.loadReport.writeText(format("(Finished reading ballot file \"%s\": %zu ballots, SHA-256 %s)\n",
                                   path.c_str(), contents.ballots.size(), digest.c_str()));
     return kLoadOk;
