@@ -25,8 +25,10 @@ Context& workContext() {
     return context;
 }
 
-std::string writeElectionFile(const std::string& bytes) {
-    const std::string path = workContext().reportPath("election.in");
+std::string writeElectionFile(const std::string& bytes) { return writeWorkFile("election.in", bytes); }
+
+std::string writeWorkFile(const std::string& name, const std::string& bytes) {
+    const std::string path = workContext().reportPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

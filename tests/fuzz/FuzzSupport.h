@@ -18,6 +18,8 @@ namespace fuzz {
 Context& workContext();
 // Writes the bytes to election.in in the work folder and returns its full path.
 std::string writeElectionFile(const std::string& bytes);
+// Writes the bytes to the file of that name in the work folder and returns its full path.
+std::string writeWorkFile(const std::string& name, const std::string& bytes);
 // Aborts with the message when the condition does not hold, so the fuzzer records it.
 void require(bool condition, const char* what);
 

@@ -17,7 +17,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
-read -r -a targets <<<"${FUZZ_TARGETS:-load ballot_line directive count dolvex}"
+read -r -a targets <<<"${FUZZ_TARGETS:-load ballot_line directive count dolvex blt cdf_json csv}"
 
 seconds="${FUZZ_SECONDS:-30}"
 max_len=8192

@@ -28,15 +28,22 @@ void BallotFileInput::openText(std::string_view text) {
     textGiven_ = true;
 }
 
+// Called when every byte of the piece has been taken: reads the next piece. At the end of
+// the file the piece is empty (pos_ == size_ == 0), so peek and take find nothing.
 bool BallotFileInput::fill() {
     const bool first = !started_;
+    before_ += size_;
     started_ = true;
     if (textGiven_) {
-        if (!first) return false;
+        if (!first) {
+            pos_ = size_ = 0;  // the end: nothing is left to take
+            return false;
+        }
         data_ = text_.data();
         size_ = text_.size();
     } else {
         if (file_ == nullptr) return false;
+        pos_ = 0;
         size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
         if (size_ == 0) {
             if (std::ferror(file_)) readFailed_ = true;
@@ -50,7 +57,6 @@ bool BallotFileInput::fill() {
     digest_.update(data_, size_);
     if (first && size_ >= 3 && data_[0] == '\xEF' && data_[1] == '\xBB' && data_[2] == '\xBF') {
         pos_ = 3;  // the byte order mark some programs put before UTF-8 text
-        offset_ = 3;
     }
     return pos_ < size_ || fill();
 }
@@ -65,10 +71,8 @@ bool BallotFileInput::readLine(std::string& line) {
         std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : size_ - pos_;
         line.append(start, n);
         pos_ += n;
-        offset_ += n;
         if (nl != nullptr) {
             ++pos_;
-            ++offset_;
             break;
         }
     }

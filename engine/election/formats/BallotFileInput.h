@@ -32,12 +32,11 @@ public:
     }
     char take() {
         if (pos_ == size_ && !fill()) return '\0';
-        ++offset_;
         return data_[pos_++];
     }
     bool atEnd() { return pos_ == size_ && !fill(); }
     // Bytes taken so far (the byte offset of the next byte).
-    std::size_t offset() const { return offset_; }
+    std::size_t offset() const { return before_ + pos_; }
 
     // The next line without its line feed (and a carriage return before it); false at the
     // end of the file. A UTF-8 byte order mark at the start of the file is skipped.
@@ -58,7 +57,7 @@ private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
-    std::size_t offset_ = 0;
+    std::size_t before_ = 0;  // bytes of the pieces before this one
     bool started_ = false;
     bool readFailed_ = false;
     Sha256 digest_;

@@ -129,6 +129,7 @@ private:
             if (close == std::string::npos) return fail("a ballot ID in parentheses has no \")\"");
             id = line_.substr(p + 1, close - p - 1);
             if (id.size() > 30) return fail("a ballot ID is longer than 30 characters");
+            if (holdsControl(id)) return fail("a ballot ID holds a control character");
             p = skip(close + 1);
         } else {
             id = format("%ld", ballotNumber_);
@@ -199,6 +200,7 @@ private:
             }
             if (strings.size() > wanted)
                 return fail("there is text after the title");
+            if (holdsControl(strings.back())) return fail("a name or the title holds a control character");
             if (strings.size() <= numCandidates_ && strings.back().empty())
                 return fail("a candidate's name is empty");
         }

@@ -93,6 +93,14 @@ struct BallotFileContents {
     CastBallots ballots;
 };
 
+// True when text holds a control character other than a tab (a NUL among them): such a name
+// or ID could not be written in a report or read back, and is refused by every reader.
+inline bool holdsControl(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return true;
+    return false;
+}
+
 // Where a record of a ballot file went wrong, for the load report.
 struct RecordError {
     std::string record;    // e.g. "line #7", "CVR #12 (byte 2045)"

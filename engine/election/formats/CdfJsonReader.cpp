@@ -40,7 +40,16 @@ private:
 class Names {
 public:
     std::uint32_t of(std::string_view text) {
-        auto [it, added] = numbers_.try_emplace(std::string(text), static_cast<std::uint32_t>(numbers_.size()));
+        // CVRs name the same few contests and selections again and again: the last answers
+        // are kept, which spares most lookups.
+        for (std::size_t i = 0; i < filled_; ++i)
+            if (recent_[i].text == text) return recent_[i].number;
+        key_.assign(text);
+        auto [it, added] = numbers_.try_emplace(key_, static_cast<std::uint32_t>(numbers_.size()));
+        Recent& slot = recent_[next_++ % kRecent];
+        if (filled_ < kRecent) ++filled_;
+        slot.text = key_;
+        slot.number = it->second;
         return it->second;
     }
     bool find(std::string_view text, std::uint32_t& number) const {
@@ -51,7 +60,16 @@ public:
     }
 
 private:
+    static constexpr std::size_t kRecent = 16;
+    struct Recent {
+        std::string text;
+        std::uint32_t number = 0;
+    };
     std::unordered_map<std::string, std::uint32_t> numbers_;
+    Recent recent_[kRecent];
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    std::string key_;
 };
 
 enum class Node : std::uint8_t {
@@ -115,7 +133,7 @@ struct Snapshot {
 
 class CdfHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CdfHandler> {
 public:
-    explicit CdfHandler(BallotFileInput& in) : in_(in) {}
+    CdfHandler() = default;
 
     // Set when the handler stopped the parse: what was wrong.
     std::string problem;
@@ -256,8 +274,8 @@ private:
         for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
             if (snapshots_[i].type == "interpreted") chosen = &snapshots_[i];
         if (chosen == nullptr && snapshotCount_ > 0) chosen = &snapshots_[0];
-        std::string id = uniqueId_.size() <= 30 ? uniqueId_ : std::string();
-        if (id.empty() && printedId_.size() <= 30) id = printedId_;
+        std::string id = uniqueId_.size() <= 30 && !holdsControl(uniqueId_) ? uniqueId_ : std::string();
+        if (id.empty() && printedId_.size() <= 30 && !holdsControl(printedId_)) id = printedId_;
         if (id.empty()) id = format("%ld", cvrNumber);
         ids.insert(ids.end(), id.begin(), id.end());
         idEnds.push_back(ids.size());
@@ -333,7 +351,6 @@ private:
         return false;
     }
 
-    BallotFileInput& in_;
     std::vector<Frame> frames_;
     std::string key_;
     std::vector<Snapshot> snapshots_;
@@ -376,11 +393,11 @@ const Contest* chooseContest(const std::vector<Contest>& contests, const std::st
 
 bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFileContents& contents,
                  RecordError& error) {
-    CdfHandler handler(in);
+    CdfHandler handler;
     JsonStream stream(in);
     rapidjson::Reader reader;
     rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, handler);
+        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
     if (!result) {
         error.record = handler.cvrNumber > 0 ? format("CVR #%ld (byte %zu)", handler.cvrNumber, result.Offset())
                                              : format("byte %zu", result.Offset());
@@ -393,7 +410,7 @@ bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFi
     const Contest* contest = chooseContest(handler.contests, contestWanted, error);
     if (contest == nullptr) return false;
     contents.seats = contest->seats > 0 && contest->seats <= 32767 ? static_cast<int>(contest->seats) : 0;
-    contents.title = contest->name;
+    contents.title = holdsControl(contest->name) ? std::string() : contest->name;
 
     // The contest's selections become the file's candidates, in the order of the contest.
     std::unordered_map<std::string, std::uint32_t> candidateNumber;
@@ -410,6 +427,10 @@ bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFi
         if (s.candidateIds.size() == 1) {
             const std::string& cid = s.candidateIds[0];
             auto d = defined.find(cid);
+            if (d != defined.end() && holdsControl(d->second->name)) {
+                error.what = format("the name of the candidate \"%s\" holds a control character", cid.c_str());
+                return false;
+            }
             if (d == defined.end() || d->second->name.empty()) {
                 error.what = format("the selection \"%s\" names the candidate \"%s\", which the file does not define with a Name",
                                     s.id.c_str(), cid.c_str());

@@ -159,6 +159,7 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
         const std::string id = idColumn < static_cast<long>(row.size()) ? trimmed(row[idColumn]) : "";
         if (id.empty()) return fail("the ballot ID is empty");
         if (id.size() > 30) return fail("the ballot ID is longer than 30 characters");
+        if (holdsControl(id)) return fail("the ballot ID holds a control character");
         contents.ballots.beginBallot(id, 1.0, static_cast<std::uint32_t>(records.startLine()));
         for (long r = firstRank; r < firstRank + ranks; ++r) {
             const std::string cell = r < static_cast<long>(row.size()) ? trimmed(row[r]) : "";

@@ -45,6 +45,19 @@ TEST(Blt, BallotLines) {
 }
 
 // The rules in force read a ballot file's ballots as they read ballot lines.
+// The last line may end without a line feed; reading never runs past the file's end.
+TEST(Blt, NoLineFeedAtTheEnd) {
+    LoadHarness h;
+    h.write("c.blt", "3 1\n1 1 0\n0\n\"A\"\n\"B\"\n\"C\"");
+    h.write("election.in", ".BALLOTS-FROM BLT \"c.blt\"\n");
+    ASSERT_EQ(h.load(), kLoadOk);
+    EXPECT_EQ(storedBallots(h.election()), "1) 1\n");
+    LoadHarness bad;
+    bad.write("c.blt", "3 1721");
+    bad.write("election.in", ".BALLOTS-FROM BLT \"c.blt\"\n");
+    EXPECT_EQ(bad.load(), kLoadBadBallotFile);
+}
+
 TEST(Blt, TheElectionsRulesApply) {
     struct RuleCase {
         const char* rules;
@@ -152,6 +165,8 @@ TEST(Blt, BadRecordsAreReportedWithTheirPlace) {
          "ERROR in ballot file \"c.blt\", line #4:\n  record contents: \"\"Ann\"\n   error type: a name has no closing double quote\n"},
         {"TextAfterTheTitle", "3 1\n1 1 0\n" + kNames + "\"more\"\n",
          "ERROR in ballot file \"c.blt\", line #8:\n  record contents: \"\"more\"\"\n   error type: there is text after the title\n"},
+        {"ControlCharacterInAName", "3 1\n1 1 0\n0\n\"A\"\n\"B\x01\"\n\"C\"\n",
+         "ERROR in ballot file \"c.blt\", line #5:\n  record contents: \"\"B\x01\"\"\n   error type: a name or the title holds a control character\n"},
         {"NulByte", std::string("3 1\n1 1\0 0\n", 11) + kNames,
          "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"1 1"},
     };

@@ -40,6 +40,7 @@ TEST(Csv, RowsBecomeBallots) {
         {"QuotedLineEndInACell", "", "ID,\"Rank\n1\",R2\n1,A,B\n", "1) A, B\n"},
         {"ShortRowsAndBlankLines", "", "ID,R1,R2,R3\n1,A\n\n2,B,C\n", "1) A\n2) B, C\n"},
         {"ByteOrderMark", "", "\xEF\xBB\xBFID,R1\n1,A\n", "1) A\n"},
+        {"NoLineFeedAtTheEnd", "", "ID,R1,R2\n1,A,\"B\"", "1) A, B\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

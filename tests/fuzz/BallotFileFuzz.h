@@ -1,0 +1,32 @@
+// What the three ballot-file fuzz targets share: the input becomes a ballot file read by a
+// one-line election file, and whatever the load's outcome, what was stored must hold.
+#pragma once
+
+#include <string>
+
+#include "FuzzSupport.h"
+#include "election/formats/BallotFormats.h"
+
+namespace fuzz {
+
+// Loads an election of the given lines after writing the bytes as the ballot file name.
+// Checks that the load ends in one of the statuses a ballot file can give, and that every
+// stored ballot names real candidates only. Returns the status.
+inline LoadStatus loadBallotFile(Election& election, const std::string& name, const std::string& bytes,
+                                 const std::string& electionLines) {
+    writeWorkFile(name, bytes);
+    const LoadStatus status = election.load(writeElectionFile(electionLines));
+    require(status == kLoadOk || status == kLoadFailed || status == kLoadBadBallotFile,
+            "a ballot file loads, holds no votes, or is refused with its record");
+    for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore) {
+        for (int k = 0; b->entry(k) != 0; ++k) {
+            const int c = entryCandidate(b->entry(k));
+            require(c >= 4 && c < election.candidates.count(), "rankings name real candidates");
+        }
+        require(b->value >= 0, "weights are never negative");
+    }
+    require(election.ballots.validCount >= 0 && election.ballots.invalidCount >= 0, "counts are never negative");
+    return status;
+}
+
+}  // namespace fuzz

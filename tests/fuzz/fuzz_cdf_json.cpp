@@ -1,0 +1,13 @@
+// Fuzz target: cast vote records in the common data format (JSON) read through
+// .BALLOTS-FROM, with the contest named and with the file's only contest.
+#include "BallotFileFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    Election election(fuzz::workContext());
+    const std::string lines = data[0] & 1 ? ".BALLOTS-FROM CDF-JSON \"in.json\" mayor\n"
+                                          : ".BALLOTS-FROM CDF-JSON \"in.json\"\n";
+    (void)fuzz::loadBallotFile(election, "in.json", bytes, lines);
+    return 0;
+}
