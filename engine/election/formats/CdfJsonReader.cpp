@@ -166,7 +166,8 @@ public:
     bool Int64(std::int64_t i) { return number(i < -kMaxRank - 1 ? -kMaxRank - 1 : (i > kMaxRank + 1 ? kMaxRank + 1 : i)); }
     bool Uint64(std::uint64_t u) { return number(u > static_cast<std::uint64_t>(kMaxRank + 1) ? kMaxRank + 1 : static_cast<long>(u)); }
     bool Double(double d) {
-        if (d == static_cast<double>(static_cast<long>(d)) && d > -1e9 && d < 1e9) return number(static_cast<long>(d));
+        // The range is checked first: a double beyond a long cannot be converted to one.
+        if (d > -1e9 && d < 1e9 && d == static_cast<double>(static_cast<long>(d))) return number(static_cast<long>(d));
         return scalar({}, 0, false, true);
     }
     bool Bool(bool b) { return scalar({}, b ? 1 : 0, true); }

@@ -126,6 +126,8 @@ TEST(CdfJson, BadRecordsAreReported) {
          "ERROR in ballot file \"cvr.json\", byte 11:\n   error type: the file is not JSON: Invalid value.\n"},
         {"BadRank", report(cvr("b1", sel("m-ann", 1)) + "," + cvr("b2", sel("m-ann", 0))), "mayor",
          "ERROR in ballot file \"cvr.json\", CVR #2 (byte "},
+        {"HugeRank", report(cvr("b1", R"({"ContestSelectionId": "m-ann", "Rank": 7.7e66})")), "mayor",
+         "ERROR in ballot file \"cvr.json\", CVR #1 (byte "},
         {"UnknownSelection", report(cvr("b1", sel("c-dan", 1))), "mayor",
          "ERROR in ballot file \"cvr.json\", CVR #1:\n   error type: a ContestSelectionId is none of the contest's selections\n"},
         {"NoSuchContest", report(""), "sheriff",
