@@ -330,8 +330,8 @@ void ReportSet::unlockFolder() {
 
 void ReportSet::abandonFromSignal() noexcept {
     for (std::size_t i = 0; i < kMaxReports; ++i) {
-        const char* temp = slots_[i].signalPath;
+        const char* temp = slots_[i].signalPath.load();
         if (temp != nullptr) ::unlink(temp);
     }
-    if (const char* lock = signalLockPath_) ::unlink(lock);
+    if (const char* lock = signalLockPath_.load()) ::unlink(lock);
 }

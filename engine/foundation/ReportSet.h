@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +42,8 @@ public:
         bool failed = false;    // a write failed: the report is not whole
         int users = 0;          // ReportFiles that have it open
         std::uint32_t generation = 0;  // changes whenever the temporary file is put in place or dropped
-        const char* volatile signalPath = nullptr;  // tempPath while it exists, for the handler
+        // tempPath while it exists, for the handler (which may run on another thread).
+        std::atomic<const char*> signalPath{nullptr};
     };
 
     enum class Lock { kHeld, kBusy, kUnavailable };
@@ -119,5 +121,5 @@ private:
     int lockFd_ = -1;
     std::string lockPath_;
     std::string lockFolder_;
-    const char* volatile signalLockPath_ = nullptr;
+    std::atomic<const char*> signalLockPath_{nullptr};
 };

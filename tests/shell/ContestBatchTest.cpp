@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Operations.h"
+#include "hostile/ConsoleProcess.h"
 #include "support/Golden.h"
 
 namespace fs = std::filesystem;
@@ -264,6 +269,58 @@ TEST(ContestBatch, TheConsoleCountsEveryFileGivenAndPrintsOneLineEach) {
     EXPECT_NE(golden::readFile(dir.path() / "north" / "election.out").find("Ann Archer"),
               std::string::npos);
     EXPECT_NE(golden::readFile(dir.path() / "east" / "loadrep.out").find("\"Q\""), std::string::npos);
+}
+
+// Contests counted at once and interrupted at a tie: the first contest to ask the operator is
+// answered and ends, putting its reports in place; the run is interrupted while the second
+// asks. The first keeps its new reports, every report of the second is the previous run's,
+// and no temporary file or lock file is left behind in either folder.
+TEST(ContestBatch, AnInterruptedRunLeavesTheReportsOfContestsNotEndedAsTheyWere) {
+    const std::string kTie =
+        ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
+        "1) A\n2) A, B\n3) B, A\n4) C, A\n5) A\n6) B\n7) C\n";
+    const char* kReports[] = {"loadrep.out", "election.out", "transfer.out", "tabrpt.out"};
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        golden::TempDir dir;
+        for (const char* folder : {"north", "south"}) {
+            fs::create_directories(dir.path() / folder);
+            golden::writeFile(dir.path() / folder / "election.in", kTie);
+            for (const char* name : kReports)
+                golden::writeFile(dir.path() / folder / name, std::string("old ") + name + "\n");
+        }
+        hostile::ConsoleProcess p(dir.path(), {"north/election.in", "south/election.in"});
+        ASSERT_TRUE(p.waitForOutput("or s to Stop Tally: ")) << p.out();
+        const bool northFirst = p.out().find("A tie in north/election.in:") != std::string::npos;
+        const std::string first = northFirst ? "north" : "south";
+        const std::string second = northFirst ? "south" : "north";
+        p.send("1\n");
+        ASSERT_TRUE(p.waitForOutput("A tie in " + second + "/election.in:")) << p.out();
+        // The first contest has ended when its folder's lock is gone.
+        for (int i = 0; i < 200 && fs::exists(dir.path() / first / "quorvane.lock"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(fs::exists(dir.path() / first / "quorvane.lock"));
+        p.signal(sig);
+        // The signal ends the run before the operator's input is closed: the end of the input
+        // would let the waiting contest go on (a stopped count) while the run is ending.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(p.wait(), 128 + sig);
+        const std::set<std::string> reportsAndInput{"election.in", "loadrep.out", "election.out",
+                                                    "transfer.out", "tabrpt.out"};
+        std::set<std::string> counted = reportsAndInput;
+        counted.insert({"results.json", "results.csv"});
+        for (const std::string& folder : {first, second}) {
+            SCOPED_TRACE(folder);
+            std::set<std::string> left;
+            for (const auto& e : fs::directory_iterator(dir.path() / folder))
+                left.insert(e.path().filename().string());
+            EXPECT_EQ(left, folder == first ? counted : reportsAndInput);
+        }
+        EXPECT_NE(golden::readFile(dir.path() / first / "election.out").find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
+                  std::string::npos);
+        for (const char* name : kReports)
+            EXPECT_EQ(golden::readFile(dir.path() / second / name), std::string("old ") + name + "\n") << name;
+    }
 }
 
 }  // namespace
