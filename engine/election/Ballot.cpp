@@ -1,6 +1,7 @@
 // Ballot operations: walking the rankings, the text form, and the pile and part operations.
 #include "election/Ballot.h"
 
+#include "election/BallotRules.h"
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
 
@@ -9,7 +10,16 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
            candidates.get(entryCandidate(entry(position))).status != CONTINUING)
         ++position;
     holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
-    return listGroup(candidates, out);
+    const int n = listGroup(candidates, out);
+    // .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING: an overvote with one continuing candidate
+    // gives that candidate the whole ballot; with more, the ballot is exhausted there.
+    if (n > 1 && (entry(position) & kExhaustIfSeveralEntry) != 0) {
+        while (entryCandidate(entry(position)) != 0) ++position;
+        holder = 0;
+        out[0] = 0;
+        return 0;
+    }
+    return n;
 }
 
 int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) const {

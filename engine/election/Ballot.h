@@ -61,6 +61,8 @@ struct Ballot {
     // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
     // and lists in out the continuing real candidates of the tied group starting there,
     // ended by 0. Returns their number. out needs room for one more than the candidates.
+    // A group marked for .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING with more than one of them
+    // moves the ballot to its end instead: holder 0, none listed, 0 returned.
     int findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out);
     // Lists in out the continuing real candidates of the tied group at the current position,
     // without moving, ended by 0; a candidate named twice in the group is listed once.

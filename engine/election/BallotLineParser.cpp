@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "election/BallotRules.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "election/Numbers.h"
@@ -19,7 +20,12 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
     std::size_t p = 0;
     while (p < token.size() && isBlank(token[p])) ++p;
     if (p == token.size()) {
-        ballot.lineStatus = kLoadInvalidBallot;  // a blank choice
+        // A blank choice makes the ballot invalid, unless .SKIPPED-RANKINGS lets the ballot
+        // pass over it.
+        if (!ballotRulesGiven(election.rules))
+            ballot.lineStatus = kLoadInvalidBallot;
+        else
+            rankings.push_back(kBlankRanking);
         return;
     }
     while (p < token.size()) {
@@ -79,6 +85,13 @@ bool hasEqualRankings(const std::vector<RankingEntry>& rankings) {
     return false;
 }
 
+// The ballot rules, when any was given; false when they make the ballot invalid or leave it
+// no ranking.
+bool applyRules(const ElectionRules& rules, std::vector<RankingEntry>& rankings) {
+    if (!ballotRulesGiven(rules)) return true;
+    return applyBallotRules(rules, rankings) && !rankings.empty();
+}
+
 }  // namespace
 
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
@@ -136,7 +149,9 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
     }
 
     if (ballot.lineStatus == kLoadOk) {
-        if (rankings.empty())
+        // A ballot that ranks something but whose rules leave it no ranking to reach counts
+        // for nobody, as a ballot without rankings or with a blank choice does.
+        if (rankings.empty() || !applyRules(election.rules, rankings))
             ballot.lineStatus = kLoadInvalidBallot;
         else if (entryTied(rankings[0]) && election.rules.duplicatesMustResolve)
             ballot.lineStatus = kLoadInvalidBallot;

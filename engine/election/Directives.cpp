@@ -175,6 +175,44 @@ LoadStatus threshold(Arguments& args, Election& e) {
     return kLoadOk;
 }
 
+// .OVERVOTE, .SKIPPED-RANKINGS, .REPEATED-CANDIDATE, .MAX-RANKINGS: the ballot rules of
+// BallotRules.h. They act on the ballots read after them.
+LoadStatus overvote(Arguments& args, Election& e) {
+    const std::int16_t rule = args.nextKeyword();
+    if (rule != kSplit && rule != kExhaust && rule != kSkipRank && rule != kExhaustIfSeveral)
+        return kLoadBadWord;
+    e.rules.overvoteRule = rule;
+    return kLoadOk;
+}
+
+LoadStatus skippedRankings(Arguments& args, Election& e) {
+    const char* w = args.next();
+    if (w == nullptr) return kLoadBadWord;
+    if (matchWord(w, WordTable::kKeywords) == kUnlimited) {
+        e.rules.skippedRankings = kUnlimitedBlanks;
+        return kLoadOk;
+    }
+    long n = 0;
+    if (readWholeNumber(w, 0, 32767, &n) != NumberRead::kOk) return kLoadBadWord;
+    e.rules.skippedRankings = static_cast<std::int32_t>(n);
+    return kLoadOk;
+}
+
+LoadStatus repeatedCandidate(Arguments& args, Election& e) {
+    const std::int16_t rule = args.nextKeyword();
+    if (rule != kSkip && rule != kExhaust) return kLoadBadWord;
+    e.rules.repeatedCandidate = rule;
+    return kLoadOk;
+}
+
+LoadStatus maxRankings(Arguments& args, Election& e) {
+    const char* w = args.next();
+    long n = 0;
+    if (w == nullptr || readWholeNumber(w, 1, 32767, &n) != NumberRead::kOk) return kLoadBadWord;
+    e.rules.maxRankings = static_cast<std::int16_t>(n);
+    return kLoadOk;
+}
+
 LoadStatus excludeCandidate(Arguments& args, Election& e) {
     const char* code = args.next();
     Candidate* c = code ? e.candidates.findByCode(code) : nullptr;
@@ -284,6 +322,10 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             e.rules.eliminationRule = kHare;
             return kLoadOk;
         case kDirExcludeCandidate: return excludeCandidate(args, e);
+        case kDirOvervote: return overvote(args, e);
+        case kDirSkippedRankings: return skippedRankings(args, e);
+        case kDirRepeatedCandidate: return repeatedCandidate(args, e);
+        case kDirMaxRankings: return maxRankings(args, e);
         case kDirFinalPile: {
             const char* code = args.next();
             Candidate* c = code ? e.candidates.findByCode(code) : nullptr;

@@ -11,6 +11,11 @@ struct Candidate;
 // the operator.
 inline constexpr std::int16_t kDefaultTieMethods[2] = {kPreviousRound, kByHuman};
 
+// .SKIPPED-RANKINGS: without it a blank ranking makes the ballot invalid; UNLIMITED lets a
+// ballot pass over any number of blank rankings in a row.
+inline constexpr std::int32_t kBlankInvalidates = -1;
+inline constexpr std::int32_t kUnlimitedBlanks = 0x7fffffff;
+
 struct ElectionRules {
     std::int16_t numToElect = 1;
     bool surplusFractional = true;        // surplus moves as a fraction of every ballot
@@ -32,6 +37,12 @@ struct ElectionRules {
     std::int16_t eliminationRule = kHare;   // the only rule
     std::int16_t initialDrop = 0;           // first-round votes below this drop at once
     bool batchElimination = true;           // defeat at once all who cannot win
+    // The ballot rules of BallotRules.h; each stays "not given" (today's rule) until its
+    // directive is read.
+    std::int16_t overvoteRule = kNoWord;        // kSplit, kExhaust, kSkipRank, kExhaustIfSeveral
+    std::int32_t skippedRankings = kBlankInvalidates;  // blank rankings allowed in a row
+    std::int16_t repeatedCandidate = kNoWord;   // kSkip or kExhaust
+    std::int16_t maxRankings = 0;               // rankings read; 0: all
     bool tieMethodsDefault = true;          // tieMethods still holds its defaults
     // The tie-break methods in order (keyword codes); kNoWord ends the list.
     std::int16_t tieMethods[10] = {kDefaultTieMethods[0], kDefaultTieMethods[1], kNoWord};

@@ -34,6 +34,10 @@ const KeywordRow kDirectiveRows[] = {
     {kDirInclude, ".USE"},
     {kDirValidBallots, ".VALID-BALLOTS"},
     {kDirBallotsFrom, ".BALLOTS-FROM"},
+    {kDirOvervote, ".OVERVOTE"},
+    {kDirSkippedRankings, ".SKIPPED-RANKINGS"},
+    {kDirRepeatedCandidate, ".REPEATED-CANDIDATE"},
+    {kDirMaxRankings, ".MAX-RANKINGS"},
     {kNoWord, ""},
 };
 
@@ -71,6 +75,12 @@ const KeywordRow kKeywordRows[] = {
     {kDontSimulXferWinners, "DON'T-SIMUL-XFER-WINNERS"},
     {kSortOrder, "SORT-ORDER"},
     {kStopOnThreshold, "STOP-ON-THRESHOLD"},
+    {kSplit, "SPLIT"},
+    {kExhaust, "EXHAUST"},
+    {kSkipRank, "SKIP-RANK"},
+    {kExhaustIfSeveral, "EXHAUST-IF-SEVERAL-CONTINUING"},
+    {kUnlimited, "UNLIMITED"},
+    {kSkip, "SKIP"},
     {kNoWord, ""},
 };
 

@@ -35,6 +35,10 @@ enum KeywordCode : std::int16_t {
     kDirTitle = 24,
     kDirValidBallots = 25,
     kDirBallotsFrom = 80,
+    kDirOvervote = 81,
+    kDirSkippedRankings = 82,
+    kDirRepeatedCandidate = 83,
+    kDirMaxRankings = 84,
 
     // Keywords.
     kDroop = 27,
@@ -67,6 +71,12 @@ enum KeywordCode : std::int16_t {
     kCambridge = 57,
     kOn = 58,
     kOff = 59,
+    kSplit = 90,
+    kExhaust = 91,
+    kSkipRank = 92,
+    kExhaustIfSeveral = 93,  // EXHAUST-IF-SEVERAL-CONTINUING
+    kUnlimited = 94,
+    kSkip = 95,
 };
 
 // The ballot-line layout: at most kMaxFormatFields field codes (keyword codes above), ended by

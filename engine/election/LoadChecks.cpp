@@ -11,6 +11,36 @@
 #include "foundation/Reporter.h"
 #include "tally/Threshold.h"
 
+namespace {
+
+// The ballot rules, one line each, only for those whose directive was given: an election file
+// without them keeps its summary as it was.
+void addBallotRules(const ElectionRules& rules, std::vector<RuleText>& lines) {
+    switch (rules.overvoteRule) {
+        case kSplit: lines.push_back({"Overvotes", "Split equally"}); break;
+        case kExhaust: lines.push_back({"Overvotes", "Exhaust the ballot"}); break;
+        case kSkipRank: lines.push_back({"Overvotes", "Skipped"}); break;
+        case kExhaustIfSeveral:
+            lines.push_back({"Overvotes", "Exhaust the ballot if several continue"});
+            break;
+        default: break;
+    }
+    if (rules.skippedRankings == kUnlimitedBlanks)
+        lines.push_back({"Skipped Rankings", "Passed over, any number in a row"});
+    else if (rules.skippedRankings != kBlankInvalidates)
+        lines.push_back({"Skipped Rankings",
+                         format("More than %ld in a row exhaust the ballot",
+                                static_cast<long>(rules.skippedRankings))});
+    if (rules.repeatedCandidate == kSkip)
+        lines.push_back({"Repeated Candidates", "Skipped"});
+    else if (rules.repeatedCandidate == kExhaust)
+        lines.push_back({"Repeated Candidates", "Exhaust the ballot"});
+    if (rules.maxRankings != 0)
+        lines.push_back({"Max Rankings", format("%d", rules.maxRankings)});
+}
+
+}  // namespace
+
 LoadStatus Election::loadChecks() {
     LoadStatus status = kLoadOk;
     applyBallotFileDefaults(*this);
@@ -104,6 +134,7 @@ std::vector<RuleText> Election::rulesInWords() {
     else
         text = "Fully Accepted (fractional)";
     lines.push_back({"Duplicate Rankings", text});
+    addBallotRules(rules, lines);
 
     text.clear();
     for (int i = 0; i < 10; ++i) {

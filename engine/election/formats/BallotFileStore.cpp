@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "election/BallotRules.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
@@ -156,14 +157,23 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
         parsed.value = static_cast<long double>(v.weight);
         entries.clear();
         for (const RankingRun& run : runs) {
-            // A skipped ranking makes the ballot invalid, as a blank choice of a ballot line does.
+            // A skipped ranking makes the ballot invalid, as a blank choice of a ballot line
+            // does; under the ballot rules it is handed on to them.
             if (run.kind == RankingKind::kSkipped) {
+                if (ballotRulesGiven(rules)) {
+                    entries.push_back(kBlankRanking);
+                    continue;
+                }
                 parsed.lineStatus = kLoadInvalidBallot;
                 break;
             }
             // An overvote whose candidates are not named cannot be shared out: the ballot
-            // ends there.
-            if (run.kind == RankingKind::kOvervote) break;
+            // ends there, unless .OVERVOTE says what such a ranking does.
+            if (run.kind == RankingKind::kOvervote) {
+                if (rules.overvoteRule == kNoWord) break;
+                entries.push_back(kUnnamedOvervote);
+                continue;
+            }
             // Several candidates at one rank share it, as "=" does in a ballot line.
             for (std::size_t i = 0; i < run.count; ++i) {
                 RankingEntry entry = static_cast<RankingEntry>(marks[run.first + i]);
@@ -172,7 +182,10 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
             }
         }
         if (parsed.lineStatus == kLoadOk) {
-            if (entries.empty())
+            bool reachesSome = !entries.empty();
+            if (reachesSome && ballotRulesGiven(rules))
+                reachesSome = applyBallotRules(rules, entries) && !entries.empty();
+            if (!reachesSome)
                 parsed.lineStatus = kLoadInvalidBallot;
             else if (entryTied(entries[0]) && rules.duplicatesMustResolve)
                 parsed.lineStatus = kLoadInvalidBallot;

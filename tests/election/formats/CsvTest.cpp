@@ -52,6 +52,30 @@ TEST(Csv, RowsBecomeBallots) {
     }
 }
 
+// The ballot rules act on the rankings of a ballot file as on those of a ballot line.
+TEST(Csv, BallotRulesActOnTheRows) {
+    const struct {
+        const char* name;
+        const char* rules;
+        const char* want;
+    } cases[] = {
+        {"SkippedRankingsPassOverOne", ".SKIPPED-RANKINGS 1\n", "1) A, B\n2) A\n3) B\n4) B, A, B, C\n"},
+        {"UnnamedOvervoteSkipped", ".OVERVOTE SKIP-RANK\n", "1) A [invalid]\n2) A [invalid]\n3) B, C\n4) B, A, B, C\n"},
+        {"OvervoteExhausts", ".OVERVOTE EXHAUST\n", "1) A [invalid]\n2) A [invalid]\n3) B\n4) B, A, B, C\n"},
+        {"RepeatedExhausts", ".REPEATED-CANDIDATE EXHAUST\n", "1) A [invalid]\n2) A [invalid]\n3) B\n4) B, A\n"},
+        {"MaxRankings", ".MAX-RANKINGS 1\n", "1) A\n2) A\n3) B\n4) B\n"},
+    };
+    const std::string csv = "ID,R1,R2,R3,R4\n1,A,,B,\n2,A,,,C\n3,B,overvote,C,\n4,B,A,B,C\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.write("cvr.csv", csv);
+        h.write("election.in", kCandidates + c.rules + ".BALLOTS-FROM CSV cvr.csv\n");
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        EXPECT_EQ(storedBallots(h.election()), c.want);
+    }
+}
+
 TEST(Csv, TheWriteInCandidateIsAddedOnceAndReported) {
     LoadHarness h;
     h.write("cvr.csv", "ID,R1\n1,write-in\n2,A\n3,Write-In\n");
