@@ -37,6 +37,7 @@ bool ballotRulesGiven(const ElectionRules& rules);
 // ranking is dropped (SKIP) or ends the ballot (EXHAUST); a ranking left with several
 // candidates is kept (SPLIT), ends the ballot (EXHAUST), is passed over (SKIP-RANK) or is
 // kept marked with kExhaustIfSeveralEntry. No marker entry is left. Entries may end empty:
-// the ballot then reaches no candidate. Returns false, leaving entries unspecified, when a
-// blank ranking among those read makes the ballot invalid (no .SKIPPED-RANKINGS).
+// the ballot then reaches no candidate. Returns false when a blank ranking among those read
+// makes the ballot invalid (no .SKIPPED-RANKINGS); entries then keep the rankings before the
+// first blank, as stored for an invalid ballot.
 bool applyBallotRules(const ElectionRules& rules, std::vector<RankingEntry>& entries);

@@ -61,9 +61,9 @@ const Case kCases[] = {
     {"a blank after the last ranking read is ignored", ".MAX-RANKINGS 2\n", "1) A, B, , C",
      "1) A, B\n"},
     {"a blank among the rankings read still invalidates", ".MAX-RANKINGS 3\n", "1) A, B, , C",
-     "invalid"},
+     "invalid 1) A, B\n"},
     {"a blank after an exhausting overvote still invalidates", ".OVERVOTE EXHAUST\n",
-     "1) A, B = C, , D", "invalid"},
+     "1) A, B = C, , D", "invalid 1) A, B = C\n"},
 
     // The rules in one walk: the blank, then the skipped overvote, then a repeat.
     {"together", ".SKIPPED-RANKINGS 1\n.OVERVOTE SKIP-RANK\n.REPEATED-CANDIDATE SKIP\n",
@@ -79,9 +79,13 @@ TEST(BallotRules, StoreTheRankingsTheCountCanReach) {
         ASSERT_EQ(h.load(), kLoadOk) << h.report();
         const Ballot* b = h.election().ballots.first();
         ASSERT_NE(b, nullptr);
-        if (std::string(c.want) == "invalid") {
+        if (std::string(c.want).starts_with("invalid")) {
             EXPECT_EQ(b->lineStatus, kLoadInvalidBallot) << b->asText(h.election().candidates);
             EXPECT_EQ(h.election().ballots.invalidCount, 1);
+            // An invalid ballot keeps what it ranked before its blank.
+            if (std::string(c.want).size() > 7) {
+                EXPECT_EQ(b->asText(h.election().candidates), c.want + 8);
+            }
         } else {
             EXPECT_EQ(b->lineStatus, kLoadOk);
             EXPECT_EQ(b->asText(h.election().candidates), c.want);
