@@ -2,7 +2,9 @@
 
 Each file has 3-12 candidates, 1-4 seats, 5-300 ballots of 1-6 rankings, some equal rankings,
 some blank or broken ballots, some excluded candidates, and a tie rule that never asks a person
-(or, rarely, one that does, so that the stop at end of input is checked too).
+(or, rarely, one that does, so that the stop at end of input is checked too). About a third of
+them carry ballot rules (.OVERVOTE, .SKIPPED-RANKINGS, .REPEATED-CANDIDATE, .MAX-RANKINGS) and
+ballots with skipped rankings.
 """
 
 import random
@@ -94,6 +96,21 @@ def ranking_text(rng, codes, weights, excluded_codes):
     return parts
 
 
+def ballot_rule_lines(rng):
+    lines = []
+    if rng.random() < 0.6:
+        lines.append(".OVERVOTE " + rng.choice(
+            ["SPLIT", "EXHAUST", "SKIP-RANK", "EXHAUST-IF-SEVERAL-CONTINUING"]))
+    if rng.random() < 0.6:
+        lines.append(".SKIPPED-RANKINGS " + rng.choice(["0", "1", "2", "UNLIMITED"]))
+    if rng.random() < 0.4:
+        lines.append(".REPEATED-CANDIDATE " + rng.choice(["SKIP", "EXHAUST"]))
+    if rng.random() < 0.3:
+        lines.append(".MAX-RANKINGS %d" % rng.randint(1, 4))
+    rng.shuffle(lines)
+    return lines
+
+
 def ballot_id(rng, number):
     if rng.random() < 0.8:
         return str(number)
@@ -122,6 +139,12 @@ def generate(rng, preset):
         lines.append(".TIES PREVIOUS-ROUND BY-LOT-COMPUTER")
     if rng.random() < 0.08:
         lines.append(".VALID-BALLOTS NO-DUPLICATES")
+    # The ballot rules come from a generator of their own, so the elections drawn without
+    # them stay as they were.
+    rules_rng = random.Random(hash(rng.getstate()))
+    ballot_rules = rules_rng.random() < 0.35
+    if ballot_rules:
+        lines += ballot_rule_lines(rules_rng)
     lines.append(".ELECT %d" % seats)
     for c in codes:
         lines.append('.CANDIDATE %s, "%s"' % (c, names[c]))
@@ -150,7 +173,10 @@ def generate(rng, preset):
             text = parts[0]
             for prev, part in zip(parts, parts[1:]):
                 # a blank left after an equal mark would be read as a choice naming nobody
-                text += ("," if prev.endswith("=") else sep) + part
+                text += ("," if prev.endswith("=") else sep)
+                if ballot_rules and not prev.endswith("=") and rules_rng.random() < 0.15:
+                    text += " ," * rules_rng.choice([1, 1, 2, 3])  # skipped rankings
+                text += part
             ballots.append("%s) %s" % (bid, text))
     if preset == "new-york-city":
         second = list(ballots)

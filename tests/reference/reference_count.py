@@ -129,6 +129,15 @@ class Rules:
         self.roundWord = "round"
         self.sorted = 0
         self.doubleEntry = 1
+        # the ballot rules; None until their directive is read
+        self.overvote = None        # "SPLIT", "EXHAUST", "SKIP-RANK", "EXHAUST-IF-SEVERAL-CONTINUING"
+        self.skippedRankings = None  # a number (UNLIMITED: a very large one)
+        self.repeated = None        # "SKIP", "EXHAUST"
+        self.maxRankings = None
+
+    def ballot_rules_given(self):
+        return (self.overvote, self.skippedRankings, self.repeated, self.maxRankings) != (
+            None, None, None, None)
 
 
 def compare_ids(a, b):
@@ -213,6 +222,21 @@ class Election:
             return
         if word == ".ELECT":
             r.numToElect = decimal_prefix(args[0])
+            return
+        if word == ".OVERVOTE":
+            if not args or args[0].upper() not in (
+                    "SPLIT", "EXHAUST", "SKIP-RANK", "EXHAUST-IF-SEVERAL-CONTINUING"):
+                raise LoadError("overvote word")
+            r.overvote = args[0].upper()
+            return
+        if word == ".SKIPPED-RANKINGS":
+            r.skippedRankings = 10 ** 9 if args[0].upper() == "UNLIMITED" else int(args[0])
+            return
+        if word == ".REPEATED-CANDIDATE":
+            r.repeated = args[0].upper()
+            return
+        if word == ".MAX-RANKINGS":
+            r.maxRankings = int(args[0])
             return
         if word == ".EXCLUDE-CANDIDATE":
             c = self.find_code(args[0])
@@ -348,6 +372,9 @@ class Election:
                 break
         for tok in rankings:
             t = tok.lstrip(BLANKS)
+            if t == "" and self.rules.ballot_rules_given():
+                entries.append(None)  # a blank ranking, for the ballot rules
+                continue
             if t == "":
                 status = 10
                 break
@@ -369,6 +396,11 @@ class Election:
                     t = t[eq + 1:]
                 else:
                     t = ""
+        several = set()
+        if status == 0 and entries and self.rules.ballot_rules_given():
+            entries, several, valid = self.ballot_rules(entries)
+            if not valid:
+                status = 10
         if status == 0:
             if not entries:
                 status = 10
@@ -377,6 +409,7 @@ class Election:
             elif not self.rules.duplicatesAllowed and any(e[1] for e in entries[:-1]):
                 status = 10  # NO-DUPLICATES: equal rankings make the ballot invalid
         b = Ballot(bid, [tuple(e) for e in entries] + [(0, False)])
+        b.several = several
         b.value = value
         if status == 0 and entries and entries[0][1] and self.rules.duplicatesSkipped:
             if self.skip_group(b) == 0:
@@ -388,6 +421,64 @@ class Election:
             else:
                 self.validCount += 1
                 self.totalValue = self.R(self.totalValue + b.value)
+
+    def ballot_rules(self, entries):
+        """The rankings the count can reach under .OVERVOTE, .SKIPPED-RANKINGS,
+        .REPEATED-CANDIDATE and .MAX-RANKINGS: (entries, positions of the rankings whose
+        ballot exhausts when several of them continue, valid)."""
+        r = self.rules
+        rankings, group = [], []
+        for e in entries:
+            if e is None:
+                if group:
+                    rankings.append(group)
+                    group = []
+                rankings.append(None)
+                continue
+            group.append(e[0])
+            if not e[1]:
+                rankings.append(group)
+                group = []
+        if group:
+            rankings.append(group)
+        if r.maxRankings is not None:
+            rankings = rankings[:r.maxRankings]
+        if r.skippedRankings is None and None in rankings:
+            kept = []
+            for rk in rankings[:rankings.index(None)]:
+                kept += [[c, True] for c in rk]
+                kept[-1][1] = False
+            return kept, set(), False
+        out, several, seen, blanks = [], set(), set(), 0
+        for rk in rankings:
+            if rk is None:
+                blanks += 1
+                if blanks > r.skippedRankings:
+                    break
+                continue
+            blanks = 0
+            names = []
+            for c in rk:
+                if c not in names:
+                    names.append(c)
+            again = [c for c in names if c in seen]
+            if again and r.repeated == "EXHAUST":
+                break
+            seen.update(names)
+            if r.repeated == "SKIP":
+                names = [c for c in names if c not in again]
+            if not names:
+                continue
+            if len(names) > 1:
+                if r.overvote == "EXHAUST":
+                    break
+                if r.overvote == "SKIP-RANK":
+                    continue
+                if r.overvote == "EXHAUST-IF-SEVERAL-CONTINUING":
+                    several.update(range(len(out), len(out) + len(names)))
+            out += [[c, True] for c in names]
+            out[-1][1] = False
+        return out, several, True
 
     def insert(self, b):
         if not self.rules.sorted:
@@ -460,7 +551,14 @@ class Election:
         while rk[b.position][0] != 0 and not self.continuing_real(rk[b.position][0]):
             b.position += 1
         b.holder = rk[b.position][0]
-        return self.collect_group(b, b.position)
+        out = self.collect_group(b, b.position)
+        if len(out) > 1 and b.position in getattr(b, "several", ()):
+            # an overvote with several candidates continuing exhausts the ballot
+            while rk[b.position][0] != 0:
+                b.position += 1
+            b.holder = 0
+            return []
+        return out
 
     def next_group(self, b):
         self.skip_group(b)
