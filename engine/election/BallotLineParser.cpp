@@ -148,6 +148,12 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
             ballot.lineStatus = kLoadTooManyRankings;
     }
 
+    if (ballot.lineStatus == kLoadOk && !rankings.empty() && rankings.back() == kBlankRanking) {
+        // A line that ends in a blank choice is how ballot.out and finpiles.out mark an
+        // invalid ballot: it stays invalid whatever the ballot rules of the file read back.
+        std::erase_if(rankings, isRankingMarker);
+        ballot.lineStatus = kLoadInvalidBallot;
+    }
     if (ballot.lineStatus == kLoadOk) {
         // A ballot that ranks something but whose rules leave it no ranking to reach counts
         // for nobody, as a ballot without rankings or with a blank choice does.

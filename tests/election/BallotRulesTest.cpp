@@ -44,7 +44,12 @@ const Case kCases[] = {
     {"a blank first choice", ".SKIPPED-RANKINGS 1\n", "1)  , B, C", "1) B, C\n"},
     {"unlimited", ".SKIPPED-RANKINGS UNLIMITED\n", "1) A, , , , , B", "1) A, B\n"},
     {"only blanks", ".SKIPPED-RANKINGS UNLIMITED\n", "1)  ,  ", "invalid"},
-    {"trailing blanks do no harm", ".SKIPPED-RANKINGS 0\n", "1) A, B, , ", "1) A, B\n"},
+    // A line ending in a blank choice is the mark ballot.out and finpiles.out give an
+    // invalid ballot: no ballot rule makes it valid.
+    {"a final blank choice marks an invalid ballot", ".SKIPPED-RANKINGS UNLIMITED\n",
+     "1) A, B, ,", "invalid 1) A, B\n"},
+    {"the mark beyond the rankings read", ".MAX-RANKINGS 1\n", "1) A, B, ,",
+     "invalid 1) A, B\n"},
 
     {"repeated skipped", ".REPEATED-CANDIDATE SKIP\n", "1) A, B, A, C", "1) A, B, C\n"},
     {"repeated exhausts", ".REPEATED-CANDIDATE EXHAUST\n", "1) A, B, A, C", "1) A, B\n"},

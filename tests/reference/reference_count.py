@@ -397,6 +397,9 @@ class Election:
                 else:
                     t = ""
         several = set()
+        if status == 0 and entries and entries[-1] is None:
+            entries = [e for e in entries if e is not None]  # the mark of an invalid ballot
+            status = 10
         if status == 0 and entries and self.rules.ballot_rules_given():
             entries, several, valid = self.ballot_rules(entries)
             if not valid:
