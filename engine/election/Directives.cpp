@@ -159,8 +159,31 @@ LoadStatus ties(Arguments& args, Election& e) {
         const char* w = args.next();
         if (w == nullptr) break;
         r.tieMethods[i] = matchWord(w, WordTable::kKeywords);
+        if (r.tieMethods[i] == kRandomSeed) {
+            // The seed follows the method word: a whole number that anyone can give again to
+            // repeat the draws.
+            const char* n = args.next();
+            long seed = 0;
+            if (n == nullptr || readWholeNumber(n, 0, 2147483647, &seed) != NumberRead::kOk)
+                return kLoadBadWord;
+            r.tieSeed = static_cast<std::uint32_t>(seed);
+        }
     }
     return kLoadOk;
+}
+
+// .TIE-ORDER code code ...: the order in which GIVEN-ORDER breaks ties, the code listed later
+// losing. A later .TIE-ORDER replaces the whole list.
+LoadStatus tieOrder(Arguments& args, Election& e) {
+    ElectionRules& r = e.rules;
+    for (auto& place : r.tieOrderPlace) place = 0;
+    r.tieOrderCount = 0;
+    while (const char* code = args.next()) {
+        Candidate* c = e.candidates.findByCode(code);
+        if (c == nullptr || !c->isRegular() || r.tieOrderPlace[c->index] != 0) return kLoadBadWord;
+        r.tieOrderPlace[c->index] = ++r.tieOrderCount;
+    }
+    return r.tieOrderCount == 0 ? kLoadBadWord : kLoadOk;
 }
 
 LoadStatus threshold(Arguments& args, Election& e) {
@@ -363,6 +386,7 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
         }
         case kDirThreshold: return threshold(args, e);
         case kDirTies: return ties(args, e);
+        case kDirTieOrder: return tieOrder(args, e);
         case kDirTitle: {
             const char* text = args.rest();
             if (!e.titles.add(text ? text : "")) (void)reportError(e.context(), kListFull);

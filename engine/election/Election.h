@@ -177,6 +177,16 @@ public:
     int tieByPreviousRound(const std::vector<Candidate*>& tied);
     int tieByLot(const std::vector<Candidate*>& tied);
     int tieByHuman(const std::vector<Candidate*>& tied);
+    int tieByListOrder(const std::vector<Candidate*>& tied, bool given);
+    int tieBySeededDraw(const std::vector<Candidate*>& tied);
+
+    // The tie draws of .TIES RANDOM-SEED: the generator's state, seeded with the election's
+    // number when the count starts, and the draws made so far.
+    std::uint32_t tieDrawState = 0;
+    int tieDraws = 0;
+    // By candidate index: how a tie that named this candidate was broken by candidate order,
+    // the .TIE-ORDER list or a seeded draw, written under the round that sets its status.
+    std::vector<std::string> tieNotes;
 
     // The last round each group reason was written for (rest elected, rest defeated, early
     // drop, batch), so each group line appears once per round.

@@ -46,6 +46,11 @@ struct ElectionRules {
     bool tieMethodsDefault = true;          // tieMethods still holds its defaults
     // The tie-break methods in order (keyword codes); kNoWord ends the list.
     std::int16_t tieMethods[10] = {kDefaultTieMethods[0], kDefaultTieMethods[1], kNoWord};
+    std::uint32_t tieSeed = 0;             // RANDOM-SEED: the generator's seed for tie draws
+    // GIVEN-ORDER: each candidate's place in .TIE-ORDER (1 for the first code), by candidate
+    // index; 0 for a candidate the line does not name.
+    std::int16_t tieOrderPlace[256] = {};
+    std::int16_t tieOrderCount = 0;        // codes in .TIE-ORDER
     char quotaWord[25] = "threshold";
     char roundWord[25] = "round";
 };

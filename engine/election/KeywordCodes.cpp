@@ -38,6 +38,7 @@ const KeywordRow kDirectiveRows[] = {
     {kDirSkippedRankings, ".SKIPPED-RANKINGS"},
     {kDirRepeatedCandidate, ".REPEATED-CANDIDATE"},
     {kDirMaxRankings, ".MAX-RANKINGS"},
+    {kDirTieOrder, ".TIE-ORDER"},
     {kNoWord, ""},
 };
 
@@ -81,6 +82,9 @@ const KeywordRow kKeywordRows[] = {
     {kExhaustIfSeveral, "EXHAUST-IF-SEVERAL-CONTINUING"},
     {kUnlimited, "UNLIMITED"},
     {kSkip, "SKIP"},
+    {kCandidateOrder, "CANDIDATE-ORDER"},
+    {kRandomSeed, "RANDOM-SEED"},
+    {kGivenOrder, "GIVEN-ORDER"},
     {kNoWord, ""},
 };
 

@@ -39,6 +39,7 @@ enum KeywordCode : std::int16_t {
     kDirSkippedRankings = 82,
     kDirRepeatedCandidate = 83,
     kDirMaxRankings = 84,
+    kDirTieOrder = 110,
 
     // Keywords.
     kDroop = 27,
@@ -77,6 +78,9 @@ enum KeywordCode : std::int16_t {
     kExhaustIfSeveral = 93,  // EXHAUST-IF-SEVERAL-CONTINUING
     kUnlimited = 94,
     kSkip = 95,
+    kCandidateOrder = 100,  // tie method: the later .CANDIDATE line loses
+    kRandomSeed = 101,      // tie method: a draw from the generator seeded with the number given
+    kGivenOrder = 102,      // tie method: the later code of .TIE-ORDER loses
 };
 
 // The ballot-line layout: at most kMaxFormatFields field codes (keyword codes above), ended by

@@ -145,6 +145,12 @@ std::vector<RuleText> Election::rulesInWords() {
             text += "by Human";
         else if (m == kPreviousRound)
             text += format("by Previous %s method", termText(1, 2, 1));
+        else if (m == kCandidateOrder)
+            text += "by Candidate Order (the later-listed loses)";
+        else if (m == kGivenOrder)
+            text += "by the .TIE-ORDER list (the later-listed loses)";
+        else if (m == kRandomSeed)
+            text += format("by Random Draw from seed %lu", static_cast<unsigned long>(rules.tieSeed));
         else
             text += "[ERROR]";
         if (i + 1 < 10 && rules.tieMethods[i + 1] != 0)
@@ -153,5 +159,16 @@ std::vector<RuleText> Election::rulesInWords() {
             break;
     }
     lines.push_back({"Ties", text});
+    if (rules.tieOrderCount != 0) {
+        // The .TIE-ORDER list, first to last.
+        text.clear();
+        for (int place = 1; place <= rules.tieOrderCount; ++place)
+            for (int i = kFirstRealCandidate; i < candidates.count(); ++i)
+                if (rules.tieOrderPlace[i] == place) {
+                    if (place > 1) text += ", ";
+                    text += candidates.get(i).name.view();
+                }
+        lines.push_back({"Tie Order", text});
+    }
     return lines;
 }

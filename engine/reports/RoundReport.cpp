@@ -175,7 +175,10 @@ void writeRoundReport(Election& e, RoundRecord& round) {
         changes += change;
         totals += row.total;
         if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber)
+        {
             remarks += reasonText(e, c, round.roundNumber);
+            if (static_cast<std::size_t>(index) < e.tieNotes.size()) remarks += e.tieNotes[index];
+        }
     }
     out.writeText("\n");
     const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];

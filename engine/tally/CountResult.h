@@ -68,6 +68,9 @@ enum class TieMethod : std::uint8_t {
     kPreviousRound = 0,  // the fewest votes in the most recent earlier round that separates them
     kLot = 1,            // a lot drawn by the program's generator
     kOperator = 2,       // the operator's choice in the candidate-selection dialog
+    kCandidateOrder = 3, // the candidate whose .CANDIDATE line comes last
+    kRandomSeed = 4,     // a draw from the generator seeded with the election's number
+    kGivenOrder = 5,     // the candidate whose code comes last in .TIE-ORDER
 };
 
 struct ThresholdInfo {
@@ -124,8 +127,11 @@ struct TieStep {
     std::string explanation;  // the previous-round method's explanation (shown to the operator
                               // too), lines ended by "\r\n"; empty for a lot
     std::int64_t clock = 0;   // kLot: the clock reading (seconds) the lot was seeded from
-    std::uint32_t seed = 0;   // kLot: the generator's seed (the clock's low 16 bits)
-    int draw = 0;             // kLot: the number drawn (0..32767); chosen is tied[draw % size]
+    std::uint32_t seed = 0;   // kLot: the generator's seed (the clock's low 16 bits);
+                              // kRandomSeed: the seed of .TIES RANDOM-SEED
+    int draw = 0;             // kLot, kRandomSeed: the number drawn (0..32767); chosen is
+                              // tied[draw % size]
+    int drawNumber = 0;       // kRandomSeed: 1 for the count's first draw, 2 for the next...
 };
 
 struct TiedCandidate {
@@ -296,6 +302,12 @@ inline const char* tieMethodName(TieMethod m) {
             return "lot";
         case TieMethod::kOperator:
             return "operator";
+        case TieMethod::kCandidateOrder:
+            return "candidate-order";
+        case TieMethod::kRandomSeed:
+            return "random-seed";
+        case TieMethod::kGivenOrder:
+            return "given-order";
     }
     return "unknown";
 }

@@ -28,6 +28,9 @@ std::int16_t Election::tally() {
     const int n = candidates.realCount();
     choiceBuffer.assign(static_cast<std::size_t>(candidates.count()) + 1, 0);
     for (auto& m : groupMemory) m = 0;
+    tieDrawState = rules.tieSeed;
+    tieDraws = 0;
+    tieNotes.assign(static_cast<std::size_t>(candidates.count()), std::string());
     TabularReport report(n + 2, n + 2, candidates, *this);
 
     transferOut.setName(context().reportPath("transfer.out"));

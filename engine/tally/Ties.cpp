@@ -22,6 +22,10 @@ Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
         std::int16_t method = slot < 10 ? rules.tieMethods[slot] : 0;
         if (method == kByLotComputer) {
             decided = tieByLot(tied);
+        } else if (method == kCandidateOrder || method == kGivenOrder) {
+            decided = tieByListOrder(tied, method == kGivenOrder);
+        } else if (method == kRandomSeed) {
+            decided = tieBySeededDraw(tied);
         } else if (method == kPreviousRound) {
             decided = tieByPreviousRound(tied);
             TieStep step;
@@ -51,6 +55,61 @@ int Election::tieByLot(const std::vector<Candidate*>& tied) {
     const int chosen = tied[static_cast<std::size_t>(r) % tied.size()]->index;
     countRecorder.noteTieStep(TieMethod::kLot, chosen, std::move(step));
     return chosen;
+}
+
+// CANDIDATE-ORDER and GIVEN-ORDER: of the tied, the one listed last (in the .CANDIDATE lines,
+// or in .TIE-ORDER) loses. GIVEN-ORDER fails when .TIE-ORDER leaves out one of the tied, and
+// the next method decides.
+int Election::tieByListOrder(const std::vector<Candidate*>& tied, bool given) {
+    Candidate* chosen = nullptr;
+    int chosenPlace = 0;
+    bool unlisted = false;
+    for (Candidate* c : tied) {
+        const int place = given ? rules.tieOrderPlace[c->index] : c->index;
+        if (place == 0) unlisted = true;
+        if (place > chosenPlace) {
+            chosen = c;
+            chosenPlace = place;
+        }
+    }
+    TieStep step;
+    if (unlisted || chosen == nullptr) {
+        step.explanation = "The .TIE-ORDER line does not name every tied candidate.";
+        countRecorder.noteTieStep(TieMethod::kGivenOrder, -1, std::move(step));
+        return -1;
+    }
+    const std::string note =
+        format("\n     The tie was broken by the order of %s:\n     %s is listed after the other tied candidates.",
+               given ? "the .TIE-ORDER line" : "the candidates", chosen->name.text());
+    tieNotes[chosen->index] = note;
+    step.explanation = note.substr(6);
+    countRecorder.noteTieStep(given ? TieMethod::kGivenOrder : TieMethod::kCandidateOrder,
+                              chosen->index, std::move(step));
+    return chosen->index;
+}
+
+// RANDOM-SEED n: the program's generator, seeded with n when the count starts, draws one number
+// for each tie broken this way; the tied candidate at that number modulo the number tied (in
+// the order of the .CANDIDATE lines) loses. The same file and seed give the same draws.
+int Election::tieBySeededDraw(const std::vector<Candidate*>& tied) {
+    tieDrawState = tieDrawState * 214013u + 2531011u;
+    const int draw = static_cast<int>((tieDrawState >> 16) & 0x7fff);
+    ++tieDraws;
+    const std::size_t pick = static_cast<std::size_t>(draw) % tied.size();
+    Candidate* chosen = tied[pick];
+    const std::string note = format(
+        "\n     The tie was broken by a random draw: draw %d from seed %lu is %d;\n     %d modulo %d tied is %d, so %s (tied candidate %d of %d) loses.",
+        tieDraws, static_cast<unsigned long>(rules.tieSeed), draw, draw, static_cast<int>(tied.size()),
+        static_cast<int>(pick), chosen->name.text(), static_cast<int>(pick) + 1,
+        static_cast<int>(tied.size()));
+    tieNotes[chosen->index] = note;
+    TieStep step;
+    step.seed = rules.tieSeed;
+    step.draw = draw;
+    step.drawNumber = tieDraws;
+    step.explanation = note.substr(6);
+    countRecorder.noteTieStep(TieMethod::kRandomSeed, chosen->index, std::move(step));
+    return chosen->index;
 }
 
 int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
