@@ -131,10 +131,20 @@ def generate(rng, preset):
         lines.append(".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC BALLOT-VALUE RANKINGS-ALPHA")
     lines += preset_lines(rng, preset)
     r = rng.random()
+    tie_order = None
     if r < 0.05:
         lines.append(".TIES PREVIOUS-ROUND")
-    elif r < 0.5:
+    elif r < 0.35:
         lines.append(".TIES BY-LOT-COMPUTER")
+    elif r < 0.4:
+        lines.append(".TIES CANDIDATE-ORDER")
+    elif r < 0.45:
+        lines.append(".TIES PREVIOUS-ROUND RANDOM-SEED %d" % rng.randint(0, 2147483647))
+    elif r < 0.5:
+        # a list that now and then leaves out candidates, so that the next method decides
+        lines.append(".TIES GIVEN-ORDER " + rng.choice(["CANDIDATE-ORDER", "BY-LOT-COMPUTER",
+                                                         "RANDOM-SEED %d" % rng.randint(0, 99)]))
+        tie_order = rng.random()
     else:
         lines.append(".TIES PREVIOUS-ROUND BY-LOT-COMPUTER")
     if rng.random() < 0.08:
@@ -148,6 +158,9 @@ def generate(rng, preset):
     lines.append(".ELECT %d" % seats)
     for c in codes:
         lines.append('.CANDIDATE %s, "%s"' % (c, names[c]))
+    if tie_order is not None:
+        listed = rng.sample(codes, ncand if tie_order < 0.7 else rng.randint(1, ncand))
+        lines.append(".TIE-ORDER " + " ".join(listed))
     excluded = []
     if rng.random() < 0.25:
         excluded = rng.sample(codes, rng.randint(1, min(rng.choice([2, 2, ncand]), ncand - 1)))

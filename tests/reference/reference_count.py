@@ -8,6 +8,7 @@ transfer.out must show: each round's heading, rows in display order, remarks and
 """
 
 import functools
+import re
 import sys
 from fractions import Fraction
 
@@ -19,6 +20,7 @@ R_EARLY_DROP, R_EXCLUDED, R_BATCH, R_EARLY_DROP_TIED = 6, 7, 8, 9
 
 KW_NYC, KW_CAMBRIDGE = 56, 57
 TIE_LOT, TIE_HUMAN, TIE_PREVIOUS = 52, 53, 55
+TIE_CANDIDATE_ORDER, TIE_RANDOM_SEED, TIE_GIVEN_ORDER = 100, 101, 102
 KEYWORDS = {
     "ASCENDING": 47, "AVOID-EXHAUSTED-BALLOTS": 33, "BALLOT-ID-ALPHA": 38,
     "BALLOT-ID-NUMERIC": 39, "BALLOT-TOP-ALPHA": 40, "BALLOT-VALUE": 41, "CAMBRIDGE": 57,
@@ -28,6 +30,7 @@ KEYWORDS = {
     "NO-DUPLICATES": 48, "OFF": 59, "ON": 58, "PRECINCT-NUM-ALPHA": 44, "PREVIOUS-ROUND": 55,
     "RANDOM": 30, "BY-LOT-COMPUTER": 52, "SIMUL-XFER-WINNERS": 36,
     "DON'T-SIMUL-XFER-WINNERS": 37, "SORT-ORDER": 46, "STOP-ON-THRESHOLD": 35,
+    "CANDIDATE-ORDER": 100, "RANDOM-SEED": 101, "GIVEN-ORDER": 102,
 }
 BLANKS = " \t\n\v\f\r"
 
@@ -125,6 +128,8 @@ class Rules:
         self.batchElimination = 1
         self.tieMethodsDefault = 1
         self.tieMethods = [TIE_PREVIOUS, TIE_HUMAN] + [0] * 8
+        self.tieSeed = 0
+        self.tieOrder = []  # candidate indices of .TIE-ORDER, first to last
         self.quotaWord = "threshold"
         self.roundWord = "round"
         self.sorted = 0
@@ -287,8 +292,27 @@ class Election:
             if r.tieMethodsDefault:
                 r.tieMethodsDefault = 0
                 r.tieMethods = [0] * 10
-            for i, a in enumerate(args[:10]):
-                r.tieMethods[i] = keyword(a)
+            i = 0
+            words = list(args)
+            while words and i < 10:
+                r.tieMethods[i] = keyword(words.pop(0))
+                if r.tieMethods[i] == TIE_RANDOM_SEED:
+                    if not words or not re.fullmatch(r"[+]?[0-9]+", words[0]) \
+                            or int(words[0]) > 2147483647:
+                        raise LoadError("tie seed")
+                    r.tieSeed = int(words.pop(0))
+                i += 1
+            return
+        if word == ".TIE-ORDER":
+            order = []
+            for a in args:
+                c = self.find_code(a)
+                if c is None or c.index in order:
+                    raise LoadError("tie order")
+                order.append(c.index)
+            if not order:
+                raise LoadError("tie order")
+            r.tieOrder = order
             return
         if word == ".INITIAL-DROP":
             if args and keyword(args[0]) == 51:
@@ -807,11 +831,42 @@ class Election:
                 return lst[0].index
         return -1
 
+    def tie_by_list(self, ties, given):
+        """The tied candidate listed last loses: in the candidate lines, or in .TIE-ORDER
+        (which fails when it leaves out one of the tied)."""
+        order = self.rules.tieOrder
+        if given and any(c.index not in order for c in ties):
+            return -1
+        loser = max(ties, key=lambda c: order.index(c.index) if given else c.index)
+        self.tie_notes[loser.index] = ("\n     The tie was broken by the order of %s:\n     %s is "
+                                       "listed after the other tied candidates." % (
+                                           "the .TIE-ORDER line" if given else "the candidates",
+                                           loser.name))
+        return loser.index
+
+    def tie_by_seed(self, ties):
+        """The next draw of the generator seeded with the election's number at the start."""
+        self.draw_state = (self.draw_state * 214013 + 2531011) % (1 << 32)
+        draw = (self.draw_state >> 16) & 0x7FFF
+        self.draws += 1
+        pick = draw % len(ties)
+        loser = ties[pick]
+        self.tie_notes[loser.index] = (
+            "\n     The tie was broken by a random draw: draw %d from seed %d is %d;\n     %d "
+            "modulo %d tied is %d, so %s (tied candidate %d of %d) loses." % (
+                self.draws, self.rules.tieSeed, draw, draw, len(ties), pick, loser.name,
+                pick + 1, len(ties)))
+        return loser.index
+
     def break_tie(self, ties):
         d = -1
         for code in self.rules.tieMethods[:10]:
             if code == TIE_LOT:
                 d = self.tie_by_lot(ties)
+            elif code in (TIE_CANDIDATE_ORDER, TIE_GIVEN_ORDER):
+                d = self.tie_by_list(ties, code == TIE_GIVEN_ORDER)
+            elif code == TIE_RANDOM_SEED:
+                d = self.tie_by_seed(ties)
             elif code == TIE_PREVIOUS:
                 d = self.tie_by_previous_round(ties)
             else:
@@ -1058,6 +1113,7 @@ class Election:
             rows.append((c.name, c.votes, self.status_text(c), c.index))
             if c.status in (ELECTED, DEFEATED) and c.statusRound == rnd:
                 remarks.append(self.reason_text(c, rnd))
+                remarks.append(self.tie_notes.get(c.index, ""))
         rec = {
             "round": rnd,
             "action": action_text,
@@ -1140,6 +1196,9 @@ class Election:
 
     def tally(self, epoch):
         self.epoch = epoch
+        self.draw_state = self.rules.tieSeed
+        self.draws = 0
+        self.tie_notes = {}
         action = self.count_first_preferences()
         self.write_action_text(action)
         while action and not self.stopRequested:
