@@ -387,6 +387,14 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
         case kDirThreshold: return threshold(args, e);
         case kDirTies: return ties(args, e);
         case kDirTieOrder: return tieOrder(args, e);
+        case kDirBatchElimination: {
+            // Overrides the preset's choice; a later preset sets it again.
+            const std::int16_t w = args.nextKeyword();
+            if (w != kOn && w != kOff) return kLoadBadWord;
+            e.rules.batchElimination = w == kOn;
+            e.rules.batchEliminationGiven = true;
+            return kLoadOk;
+        }
         case kDirTitle: {
             const char* text = args.rest();
             if (!e.titles.add(text ? text : "")) (void)reportError(e.context(), kListFull);

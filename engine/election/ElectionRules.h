@@ -37,6 +37,7 @@ struct ElectionRules {
     std::int16_t eliminationRule = kHare;   // the only rule
     std::int16_t initialDrop = 0;           // first-round votes below this drop at once
     bool batchElimination = true;           // defeat at once all who cannot win
+    bool batchEliminationGiven = false;     // set by .BATCH-ELIMINATION: the summary says it
     // The ballot rules of BallotRules.h; each stays "not given" (today's rule) until its
     // directive is read.
     std::int16_t overvoteRule = kNoWord;        // kSplit, kExhaust, kSkipRank, kExhaustIfSeveral

@@ -39,6 +39,7 @@ const KeywordRow kDirectiveRows[] = {
     {kDirRepeatedCandidate, ".REPEATED-CANDIDATE"},
     {kDirMaxRankings, ".MAX-RANKINGS"},
     {kDirTieOrder, ".TIE-ORDER"},
+    {kDirBatchElimination, ".BATCH-ELIMINATION"},
     {kNoWord, ""},
 };
 

@@ -40,6 +40,7 @@ enum KeywordCode : std::int16_t {
     kDirRepeatedCandidate = 83,
     kDirMaxRankings = 84,
     kDirTieOrder = 110,
+    kDirBatchElimination = 111,
 
     // Keywords.
     kDroop = 27,

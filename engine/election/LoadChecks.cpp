@@ -159,6 +159,8 @@ std::vector<RuleText> Election::rulesInWords() {
             break;
     }
     lines.push_back({"Ties", text});
+    if (rules.batchEliminationGiven)
+        lines.push_back({"Batch Elimination", rules.batchElimination ? "On" : "Off"});
     if (rules.tieOrderCount != 0) {
         // The .TIE-ORDER list, first to last.
         text.clear();
