@@ -130,6 +130,8 @@ def generate(rng, preset):
         # ballot values of 0 to 3; the layout comes before any rule that moves whole ballots
         lines.append(".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC BALLOT-VALUE RANKINGS-ALPHA")
     lines += preset_lines(rng, preset)
+    if rng.random() < 0.1:
+        lines.append(".BATCH-ELIMINATION " + rng.choice(["ON", "OFF"]))
     r = rng.random()
     tie_order = None
     if r < 0.05:

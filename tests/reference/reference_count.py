@@ -303,6 +303,12 @@ class Election:
                     r.tieSeed = int(words.pop(0))
                 i += 1
             return
+        if word == ".BATCH-ELIMINATION":
+            k = keyword(args[0]) if args else 0
+            if k not in (58, 59):
+                raise LoadError("batch word")
+            r.batchElimination = 1 if k == 58 else 0
+            return
         if word == ".TIE-ORDER":
             order = []
             for a in args:
