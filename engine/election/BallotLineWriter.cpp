@@ -1,6 +1,7 @@
 // BallotLineWriter: plain and own-layout ballot lines, and the mark of an invalid ballot.
 #include "election/BallotLineWriter.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -26,24 +27,47 @@ void endLine(std::string& out) {
     out += "\n";
 }
 
-std::string serialText(unsigned long serial) {
+void appendSerial(unsigned long serial, std::string& out) {
     char text[24];
-    std::snprintf(text, sizeof text, "%06lu", serial);
-    return text;
+    const int n = std::snprintf(text, sizeof text, "%06lu", serial);
+    out.append(text, static_cast<std::size_t>(n));
 }
 
 }  // namespace
 
 BallotLineWriter::BallotLineWriter(Form form, const CandidateCollection& candidates,
                                    const ElectionRules& rules, bool markAllInvalid)
-    : form_(form), candidates_(candidates), rules_(rules), markAllInvalid_(markAllInvalid) {}
+    : form_(form), candidates_(candidates), rules_(rules), markAllInvalid_(markAllInvalid) {
+    // Each code's text and whether it holds a separator of the default layout, found once,
+    // not for every ballot (a code's length is not stored).
+    codes_.resize(static_cast<std::size_t>(candidates.count()));
+    codeNeedsOwnLayout_.resize(codes_.size(), false);
+    for (int i = 0; i < candidates.count(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        codes_[at] = candidates.get(i).code.view();
+        codeNeedsOwnLayout_[at] = holdsAny(codes_[at], kDefaultSeparators) || holdsAny(codes_[at], "\r");
+    }
+}
 
-bool BallotLineWriter::needsOwnLayout(const Ballot& ballot) const {
-    std::string_view id(ballot.id);
-    if (id.empty() || holdsAny(id, kDefaultSeparators) || holdsAny(id, "\r")) return true;
+std::string_view BallotLineWriter::code(int candidate) const {
+    const auto at = static_cast<std::size_t>(candidate);
+    return at < codes_.size() ? codes_[at] : candidates_.get(candidate).code.view();
+}
+
+bool BallotLineWriter::needsOwnLayout(const Ballot& ballot, std::string_view id) const {
+    if (id.empty()) return true;
+    // One pass over the ID's few characters: a CR or one of kDefaultSeparators.
+    static_assert(kDefaultSeparators == ",);");
+    for (char c : id)
+        if (c == ',' || c == ')' || c == ';' || c == '\r') return true;
     for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
-        std::string_view code = candidates_.get(entryCandidate(ballot.entry(i))).code.view();
-        if (holdsAny(code, kDefaultSeparators) || holdsAny(code, "\r")) return true;
+        const auto c = static_cast<std::size_t>(entryCandidate(ballot.entry(i)));
+        if (c >= codeNeedsOwnLayout_.size()) {
+            std::string_view text = candidates_.get(static_cast<int>(c)).code.view();
+            if (holdsAny(text, kDefaultSeparators) || holdsAny(text, "\r")) return true;
+        } else if (codeNeedsOwnLayout_[c]) {
+            return true;
+        }
     }
     return false;
 }
@@ -67,11 +91,11 @@ bool BallotLineWriter::needsMark(const Ballot& ballot) const {
     return true;
 }
 
-char BallotLineWriter::separatorFor(const Ballot& ballot) const {
+char BallotLineWriter::separatorFor(const Ballot& ballot, std::string_view id) const {
     auto fits = [&](char c) {
-        if (c == 0 || std::string_view(ballot.id).find(c) != std::string_view::npos) return false;
+        if (c == 0 || id.find(c) != std::string_view::npos) return false;
         for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i)
-            if (candidates_.get(entryCandidate(ballot.entry(i))).code.view().find(c) !=
+            if (code(entryCandidate(ballot.entry(i))).find(c) !=
                 std::string_view::npos)
                 return false;
         return true;
@@ -104,26 +128,26 @@ void BallotLineWriter::useLayout(char separator, bool withId, std::string& out) 
     }
 }
 
-void BallotLineWriter::appendPlain(const Ballot& ballot, unsigned long serial, bool mark,
-                                   std::string& out) const {
+void BallotLineWriter::appendPlain(const Ballot& ballot, std::string_view id, unsigned long serial,
+                                   bool mark, std::string& out) const {
     const char lead = ballot.id[0];
     const bool piles = form_ == Form::kPiles;
     // A line that began with the ID's "#", "." or blank would not read back as this ballot.
     if (lead == '#' || lead == '.' || isBlank(lead)) out += piles ? ")" : ",";
-    out += ballot.id;
+    out += id;
     if (piles) {
         out += ") ";
         for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
             if (i > 0) out += entryTied(ballot.entry(i - 1)) ? " = " : ", ";
-            out += candidates_.get(entryCandidate(ballot.entry(i))).code.view();
+            out += code(entryCandidate(ballot.entry(i)));
         }
     } else {
         out += ",";
-        out += serialText(serial);
+        appendSerial(serial, out);
         out += ",";
         for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
             const RankingEntry e = ballot.entry(i);
-            out += candidates_.get(entryCandidate(e)).code.view();
+            out += code(entryCandidate(e));
             if (entryTied(e))
                 out += "=";
             else if (entryCandidate(ballot.entry(i + 1)) != 0)
@@ -134,21 +158,21 @@ void BallotLineWriter::appendPlain(const Ballot& ballot, unsigned long serial, b
     endLine(out);
 }
 
-void BallotLineWriter::appendOwn(const Ballot& ballot, unsigned long serial, bool mark, char sep,
-                                 std::string& out) const {
+void BallotLineWriter::appendOwn(const Ballot& ballot, std::string_view id, unsigned long serial,
+                                 bool mark, char sep, std::string& out) const {
     // The line starts with the separator, so that it is never a comment or a directive.
     out += sep;
-    if (ballot.id[0] != '\0') {
-        out += ballot.id;
+    if (!id.empty()) {
+        out += id;
         out += sep;
     }
     if (form_ == Form::kRandomized) {
-        out += serialText(serial);
+        appendSerial(serial, out);
         out += sep;
     }
     for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
         if (i > 0) out += entryTied(ballot.entry(i - 1)) ? std::string(" = ") : std::string(1, sep);
-        out += candidates_.get(entryCandidate(ballot.entry(i))).code.view();
+        out += code(entryCandidate(ballot.entry(i)));
     }
     if (mark) {
         out += sep;
@@ -159,16 +183,18 @@ void BallotLineWriter::appendOwn(const Ballot& ballot, unsigned long serial, boo
 }
 
 void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, std::string& out) {
+    // The ID's length, found once for every use below; the stored ID always ends in a NUL.
+    const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
     const bool mark = needsMark(ballot);
-    if (needsOwnLayout(ballot)) {
-        if (char sep = separatorFor(ballot); sep != 0) {
-            useLayout(sep, ballot.id[0] != '\0', out);
-            appendOwn(ballot, serial, mark, sep, out);
+    if (needsOwnLayout(ballot, id)) {
+        if (char sep = separatorFor(ballot, id); sep != 0) {
+            useLayout(sep, !id.empty(), out);
+            appendOwn(ballot, id, serial, mark, sep, out);
             return;
         }
     }
     useLayout(0, true, out);
-    appendPlain(ballot, serial, mark, out);
+    appendPlain(ballot, id, serial, mark, out);
 }
 
 void BallotLineWriter::finish(std::string& out) { useLayout(0, true, out); }

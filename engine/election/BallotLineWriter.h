@@ -13,6 +13,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "election/Ballot.h"
 #include "election/ElectionRules.h"
@@ -41,12 +43,13 @@ public:
     void finish(std::string& out);
 
 private:
-    bool needsOwnLayout(const Ballot& ballot) const;
+    bool needsOwnLayout(const Ballot& ballot, std::string_view id) const;
     bool needsMark(const Ballot& ballot) const;
-    char separatorFor(const Ballot& ballot) const;
-    void appendPlain(const Ballot& ballot, unsigned long serial, bool mark, std::string& out) const;
-    void appendOwn(const Ballot& ballot, unsigned long serial, bool mark, char sep,
-                   std::string& out) const;
+    char separatorFor(const Ballot& ballot, std::string_view id) const;
+    void appendPlain(const Ballot& ballot, std::string_view id, unsigned long serial, bool mark,
+                     std::string& out) const;
+    void appendOwn(const Ballot& ballot, std::string_view id, unsigned long serial, bool mark,
+                   char sep, std::string& out) const;
     void useLayout(char separator, bool withId, std::string& out);
 
     Form form_;
@@ -55,4 +58,8 @@ private:
     bool markAllInvalid_;
     char separator_ = 0;  // 0: the default separators
     bool withId_ = true;
+    std::string_view code(int candidate) const;
+
+    std::vector<std::string_view> codes_;   // by candidate index
+    std::vector<bool> codeNeedsOwnLayout_;  // by candidate index
 };

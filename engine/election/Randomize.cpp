@@ -163,19 +163,16 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     }
     out.writeText(".SORT-BALLOTS OFF\n");
     std::uint32_t serial = 0;
-    std::string line;
     // ballot.out is read back under rules the official chooses: every invalid ballot that
     // has rankings is marked, so it stays invalid under any of them.
     BallotLineWriter lines(BallotLineWriter::Form::kRandomized, candidates, ElectionRules{}, true);
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         b->randomKey = serial++;
-        line.clear();
-        lines.append(*b, b->randomKey, line);
-        out.writeText(line);
+        // Straight into the report's buffer; a line longer than the room only makes that block
+        // of the file a little larger.
+        lines.append(*b, b->randomKey, out.appendBuffer(4096));
     }
-    line.clear();
-    lines.finish(line);
-    out.writeText(line);
+    lines.finish(out.appendBuffer(256));
     store.randomized = 1;
     out.close();
 }

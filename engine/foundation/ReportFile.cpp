@@ -97,6 +97,19 @@ void ReportFile::writeText(std::string_view text) {
     if (!text.empty() && !set_->write(*report_, text)) failed_ = true;
 }
 
+std::string& ReportFile::appendBuffer(std::size_t room) {
+    if (stream_ == nullptr && !writing()) {
+        report_ = nullptr;
+        mode_ = "at";
+        (void)reopen("at");
+    }
+    std::string* buffer = stream_ == nullptr && writing() ? set_->appendBuffer(*report_, room) : nullptr;
+    if (buffer != nullptr) return *buffer;
+    failed_ = true;
+    discard_.clear();
+    return discard_;
+}
+
 void ReportFile::writeNewline() {
     if (writing()) {
         if (!set_->write(*report_, "\n")) failed_ = true;

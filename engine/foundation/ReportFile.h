@@ -41,6 +41,10 @@ public:
     bool isClosed() const { return !writing() && stream_ == nullptr; }
 
     void writeText(std::string_view text);
+    // A buffer to append up to about `room` bytes of text to, straight into the report's own
+    // buffer: the same as writeText of those bytes, without a copy. Valid until the next call
+    // on this file. When the file cannot be written it is a scratch buffer, and failed() says so.
+    std::string& appendBuffer(std::size_t room);
     void writeNewline();  // only when a stream is open
     void writeRule();     // line feed, 80 hyphens, line feed
 
@@ -72,4 +76,5 @@ private:
     bool failed_ = false;
     char* lineBuffer_ = nullptr;  // getline's buffer, reused by every readLine
     std::size_t lineCapacity_ = 0;
+    std::string discard_;  // appendBuffer's text while the file cannot be written
 };

@@ -211,6 +211,13 @@ bool ReportSet::write(Pending& report, std::string_view text) {
     return true;
 }
 
+std::string* ReportSet::appendBuffer(Pending& report, std::size_t room) {
+    if (report.failed || report.fd < 0) return nullptr;
+    if (report.buffer.size() + room > kBlock && !flush(report)) return nullptr;
+    if (report.buffer.capacity() < kBlock) report.buffer.reserve(kBlock);
+    return &report.buffer;
+}
+
 bool ReportSet::release(Pending& report) {
     if (report.users > 0) --report.users;
     bool ok = flush(report);

@@ -65,6 +65,10 @@ public:
     Pending* open(const std::string& name, bool append);
     // Adds bytes; false when a write failed (the report is then marked failed).
     bool write(Pending& report, std::string_view text);
+    // The report's buffer, for a writer that formats up to about `room` bytes straight into it
+    // (appending only); it is written out first when those bytes would not fit. nullptr when the
+    // report cannot be written any more (a write failed).
+    std::string* appendBuffer(Pending& report, std::size_t room);
     // A ReportFile lets go of the report: its buffer is written out. Under kOnClose the report
     // is put in place when nobody has it open any more. False when a write failed.
     bool release(Pending& report);

@@ -1,6 +1,8 @@
 // finpiles.out: final piles of ballots, sorted by candidate.
 #include "reports/FinalPiles.h"
 
+#include <cstddef>
+
 #include "election/BallotLineWriter.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
@@ -13,12 +15,11 @@ void writePile(ReportFile& out, BallotLineWriter& lines, const Candidate& c) {
     if (!(c.votes > 0)) return;
     if (!c.isRegular()) out.writeText(format("# %s\n", c.name.text()));
     out.writeText(format(".FINAL-PILE %s\n", c.code.text()));
-    std::string line;
-    for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) {
-        line.clear();
-        lines.append(*b, 0, line);
-        out.writeText(line);
-    }
+    // Each line goes straight into the report's buffer. The room asked for covers any usual
+    // line; a longer one only makes that block of the file a little larger.
+    constexpr std::size_t kLineRoom = 4096;
+    for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext)
+        lines.append(*b, 0, out.appendBuffer(kLineRoom));
     out.writeText("\n\n");
 }
 
@@ -83,9 +84,7 @@ bool writePilesFile(Election& e) {
         writePile(out, lines, e.candidates.get(i));
     for (int index : {CAND_EXHAUSTED, CAND_INVALID, CAND_NULL, CAND_NOTA})
         writePile(out, lines, e.candidates.get(index));
-    std::string restore;
-    lines.finish(restore);
-    out.writeText(restore);
+    lines.finish(out.appendBuffer(256));
     out.close();
     return !out.failed();
 }
