@@ -208,5 +208,4 @@ private:
     void releaseRounds();
     Context* context_;
     char termBuffer_[32] = {};
-    std::string transferLine_;  // the line moveBallot writes to transfer.out
 };

@@ -2,6 +2,7 @@
 // single lowest — moving whole ballots with their line in transfer.out, and the action text.
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "election/Election.h"
@@ -118,15 +119,18 @@ int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long do
     countRecorder.noteMove(from->index, to->index, ballot.value);
     addBallot(ballot, *to);
     noteReceipt(ballot, *to);
-    // One write per line, into a buffer kept for the count: a count of a million ballots
-    // writes about as many lines.
-    transferLine_.assign(ballot.id);
-    transferLine_ += ": ";
-    transferLine_ += from->name.view();
-    transferLine_ += " -> ";
-    transferLine_ += to->name.view();
-    transferLine_ += " \n";
-    transferOut.writeText(transferLine_);
+    // The line goes straight into the report's buffer: a count of a million ballots writes
+    // about as many lines.
+    const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
+    const std::string_view fromName = from->name.view();
+    const std::string_view toName = to->name.view();
+    std::string& line = transferOut.appendBuffer(id.size() + fromName.size() + toName.size() + 8);
+    line += id;
+    line += ": ";
+    line += fromName;
+    line += " -> ";
+    line += toName;
+    line += " \n";
     return 1;
 }
 
