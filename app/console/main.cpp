@@ -26,6 +26,8 @@
 #include "Convert.h"
 #include "InterruptCleanup.h"
 #include "QvaneApp.h"
+#include "foundation/Sha256.h"
+#include "reports/Manifest.h"
 
 namespace {
 
@@ -39,12 +41,14 @@ enum ExitStatus : int {
     kExitStopped = 3,        // the operator stopped the count at a tie: it was not completed
     kExitReportFailed = 4,   // a report could not be written whole (it is named)
     kExitFolderLocked = 5,   // another run is writing reports in the folder: nothing was done
+    kExitManifestMismatch = 6,  // --check-manifest: a file is missing or differs from the manifest
 };
 
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: %s [--randomize] ELECTION_FILE...\n"
                  "       %s --convert-to blt|election IN OUT\n"
+                 "       %s --check-manifest FOLDER\n"
                  "Loads ELECTION_FILE and counts it, as Election > Load and Election > Tally of\n"
                  "the desktop program do. The reports are written into the folder of the\n"
                  "election file, all of them together when the run ends: an interrupted run\n"
@@ -60,6 +64,9 @@ void usage(std::FILE* out) {
                  "  --convert-to blt|election IN OUT\n"
                  "               write IN (an election file, or a .blt or .json ballot file)\n"
                  "               as the BLT or election file OUT, without counting it\n"
+                 "  --check-manifest FOLDER\n"
+                 "               check every file FOLDER/manifest.sha256 names against its\n"
+                 "               SHA-256 (the count writes the manifest beside its reports)\n"
                  "  -h, --help   show this text and exit\n"
                  "  --version    show the version and exit\n"
                  "\n"
@@ -71,8 +78,10 @@ void usage(std::FILE* out) {
                  "  3    the operator stopped the count at a tie: it was not completed\n"
                  "  4    a report could not be written whole (named; its previous file stays)\n"
                  "  5    another run is writing reports in that folder (quorvane.lock)\n"
+                 "  6    --check-manifest: a file is missing or differs, or the manifest is\n"
+                 "       unreadable\n"
                  "  128+ interrupted by a signal (130 Ctrl+C, 143 SIGTERM); no report changed\n",
-                 kProgram, kProgram);
+                 kProgram, kProgram, kProgram);
 }
 
 int usageError(const std::string& problem) {
@@ -216,6 +225,48 @@ int countMany(const std::vector<std::string>& paths, bool randomize) {
     return exitStatus;
 }
 
+// --check-manifest: every file the folder's manifest names, read again and its SHA-256
+// compared; one line per file as sha256sum -c gives it ("NAME: OK", "NAME: FAILED").
+int checkManifest(const std::string& folder) {
+    const std::filesystem::path manifest = std::filesystem::path(folder) / "manifest.sha256";
+    std::ifstream in(manifest, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read %s\n", kProgram, escapeControls(manifest.string()).c_str());
+        return kExitManifestMismatch;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ManifestEntry> entries;
+    int badLine = 0;
+    if (!parseManifest(text.str(), entries, badLine) || entries.empty()) {
+        std::fprintf(stderr, "%s: %s: line %d is not a line of a SHA-256 manifest\n", kProgram,
+                     escapeControls(manifest.string()).c_str(), badLine);
+        return kExitManifestMismatch;
+    }
+    int failed = 0;
+    for (const ManifestEntry& entry : entries) {
+        const std::filesystem::path file = std::filesystem::path(folder) / entry.name;
+        std::ifstream f(file, std::ios::binary);
+        const bool readable = static_cast<bool>(f);
+        Sha256 sum;
+        std::vector<char> block(1 << 16);
+        while (f) {
+            f.read(block.data(), static_cast<std::streamsize>(block.size()));
+            if (f.gcount() > 0) sum.update(block.data(), static_cast<std::size_t>(f.gcount()));
+        }
+        const bool ok = readable && f.eof() && !f.bad() && sum.hexDigest() == entry.sha256;
+        std::printf("%s: %s\n", escapeControls(entry.name).c_str(),
+                    ok ? "OK" : readable ? "FAILED" : "FAILED open or read");
+        failed += ok ? 0 : 1;
+    }
+    if (failed > 0) {
+        std::fprintf(stderr, "%s: %d of %zu files do not match %s\n", kProgram, failed,
+                     entries.size(), escapeControls(manifest.string()).c_str());
+        return kExitManifestMismatch;
+    }
+    return kExitCounted;
+}
+
 // The winners in the order they were elected, each with the round that elected them.
 void printWinners(const CountResult& result) {
     if (result.winners.empty()) {
@@ -247,6 +298,9 @@ int main(int argc, char** argv) {
             if (to != "blt" && to != "election")
                 return usageError("--convert-to takes blt or election, not '" + to + "'");
             return convertElection(argv[i + 1], argv[i + 2], argv[i + 3]);
+        } else if (!optionsEnd && std::strcmp(arg, "--check-manifest") == 0) {
+            if (i + 2 != argc) return usageError("--check-manifest takes one folder");
+            return checkManifest(argv[i + 1]);
         } else if (!optionsEnd && std::strcmp(arg, "--randomize") == 0) {
             randomize = true;
         } else if (!optionsEnd && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
@@ -303,7 +357,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& written = app.reports().written();
     std::printf("Reports written in %s:\n", escapeControls(folder).c_str());
     for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out",
-                             "results.json", "results.csv"})
+                             "results.json", "results.csv", "audit.json", "manifest.sha256"})
         if (holds(written, app.context().reportPath(name))) std::printf("  %s\n", name);
     if (!failed.empty()) {
         std::string names;

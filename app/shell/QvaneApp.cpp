@@ -56,6 +56,8 @@ LoadStatus CQvaneApp::loadFile(const std::string& path) {
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     context_.setReportFolder(ec ? std::filesystem::path(path).parent_path() : full.parent_path());
     makeElection();
+    // The manifest of a count names the reports written from this load on.
+    reports().startRun();
     electionFile_ = ec ? std::filesystem::path(path) : full;
     LoadStatus status = election_->load(path);
     if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/Sha256.h"
+
 namespace {
 
 // Writes all of `data` to `fd`, going on after interrupted and partial writes.
@@ -187,7 +189,45 @@ ReportSet::Pending* ReportSet::open(const std::string& name, bool append) {
         return nullptr;
     }
     ++report->users;
+    bool known = false;
+    for (const std::string& n : run_) known = known || n == name;
+    if (!known) run_.push_back(name);
     return report;
+}
+
+bool ReportSet::digest(const std::string& name, std::string& hex) {
+    std::string path;
+    for (std::size_t i = 0; i < used_ && path.empty(); ++i) {
+        Pending& report = slots_[i];
+        if (report.name != name) continue;
+        if (report.failed) return false;
+        if (report.fd >= 0) {
+            if (!flush(report)) return false;
+            path = report.tempPath;
+        }
+    }
+    if (path.empty()) {
+        for (const std::string& n : written_)
+            if (n == name) path = absolutePath(name);
+    }
+    if (path.empty()) return false;
+    int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    Sha256 sum;
+    std::vector<char> block(kBlock);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        sum.update(block.data(), static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    if (ok) hex = sum.hexDigest();
+    return ok;
 }
 
 bool ReportSet::flush(Pending& report) {

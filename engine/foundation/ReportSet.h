@@ -86,6 +86,16 @@ public:
     // (under kOnClose) is removed from the folder.
     void withdraw(const std::string& name);
 
+    // A run begins (a load): from now on runReports() names the reports opened for writing.
+    void startRun() { run_.clear(); }
+    // The names opened for writing since startRun() (or since the set was made), in the order
+    // first opened.
+    const std::vector<std::string>& runReports() const { return run_; }
+    // The SHA-256 of a report's bytes as they stand: its temporary file while it is pending,
+    // else the file put in place at its name by this set. False when the report is not whole
+    // (a write failed) or cannot be read back.
+    bool digest(const std::string& name, std::string& hex);
+
     // Names that could not be opened or written since the last commit.
     const std::vector<std::string>& failures() const { return failures_; }
     // Names put in place by commits of this set, in the order first put in place.
@@ -122,6 +132,7 @@ private:
     std::size_t used_ = 0;
     std::vector<std::string> failures_;
     std::vector<std::string> written_;
+    std::vector<std::string> run_;
     int lockFd_ = -1;
     std::string lockPath_;
     std::string lockFolder_;

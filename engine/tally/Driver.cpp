@@ -5,7 +5,9 @@
 #include "election/Election.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
+#include "reports/AuditJson.h"
 #include "reports/FinalPiles.h"
+#include "reports/Manifest.h"
 #include "reports/ResultsCsv.h"
 #include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
@@ -101,6 +103,9 @@ std::int16_t Election::tally() {
     // The machine-readable results, from the count result alone.
     if (!writeResultsJson(countRecorder.result(), context())) reportFailures.push_back("results.json");
     if (!writeResultsCsv(countRecorder.result(), context())) reportFailures.push_back("results.csv");
+    if (!writeAuditJson(countRecorder.result(), context())) reportFailures.push_back("audit.json");
+    // The manifest comes last of all: it names every report written before it.
+    if (!writeManifest(countRecorder.result(), context())) reportFailures.push_back("manifest.sha256");
     return result;
 }
 

@@ -7,9 +7,15 @@
 #     must be election.out's totals round by round, and an eliminated candidate's transfers
 #     must carry all its votes;
 #   results.csv must read as RFC 4180 CSV with a row per candidate, the exhausted ballots and
-#     the totals, holding election.out's totals and changes, the winners marked in order.
+#     the totals, holding election.out's totals and changes, the winners marked in order;
+#   audit.json must give election.out's rules, ballots and winners, every tie of the tie
+#     cases with its method (a lot that can be drawn again from its seed), and the digest of
+#     every file read;
+#   manifest.sha256 must name every file read and every report written, pass sha256sum -c,
+#     and fail talmorex-console --check-manifest once a report is changed.
 # Usage: check-results.py TALMOREX_CONSOLE GOLDEN_DIR
 import csv
+import hashlib
 import io
 import json
 import math
@@ -248,6 +254,106 @@ def check_csv(case, raw, report, word, doc, tolerance):
         if order != [marks[k] for k in sorted(marks)]:
             fail(case, f"results.csv winners {marks}, results.json elects {order}")
 
+# The ties of the golden tie cases: round, what it was for, the tied codes with their votes,
+# the methods tried in order, the method that decided, and the candidate it chose (None when
+# the operator stopped the count).
+TIES = {
+    "after-tabrpt-stopped": [(3, "defeat", {"B": 5, "C": 5}, ["previous-round", "operator"], None, None)],
+    "count-cambridge-drop-note": [(2, "defeat", {"A": 3, "B": 3}, ["previous-round"], "previous-round", "B")],
+    "count-exact-tie": [(2, "defeat", {"A": 3, "B": 3}, ["previous-round"], "previous-round", "B")],
+    "count-more-reach-than-seats": [(1, "last-seats", {"A": 1, "B": 1, "C": 1}, ["previous-round", "operator"], "operator", "B")],
+    "count-tie-at-zero-by-lot": [(2, "defeat", {"A": 0.5, "B": 0.5}, ["previous-round", "lot"], "lot", "B")],
+    "count-tie-by-lot": [(1, "defeat", {"C": 1, "D": 1}, ["lot"], "lot", "D")],
+    "count-tie-operator": [(2, "defeat", {"B": 2, "C": 2}, ["previous-round", "operator"], "operator", "C")],
+    "count-tie-previous-round": [(2, "defeat", {"B": 3, "C": 3}, ["previous-round"], "previous-round", "C")],
+    "count-tie-stopped": [(1, "defeat", {"B": 2, "C": 2}, ["previous-round", "operator"], None, None)],
+    "count-tie-unbroken-operator": [(2, "defeat", {"A": 4, "B": 4}, ["previous-round", "operator"], "operator", "B")],
+}
+
+
+def draw(seed):
+    state = (seed * 214013 + 2531011) & 0xffffffff
+    return (state >> 16) & 0x7fff
+
+
+def check_audit(case, tmp, election, doc):
+    try:
+        audit = json.load(open(os.path.join(tmp, "audit.json"), encoding="utf-8"), object_pairs_hook=strict_object)
+    except ValueError as e:
+        fail(case, f"audit.json is not valid JSON: {e}")
+        return
+    want_members = {"contest", "titles", "date", "seats", "rules", "threshold", "earlyDrop", "ballots",
+                    "outcome", "rounds", "winners", "ties", "filesRead"}
+    if set(audit) != want_members:
+        fail(case, f"audit.json members {sorted(audit)}")
+        return
+    # The rules in words are election.out's "ELECTION RULES:" block, line by line.
+    block = election.split("ELECTION RULES:\n", 1)[1].split("\n---", 1)[0].rstrip("\n").split("\n")
+    lines = [f"{r['rule']:>21}:  {r['value']}" for r in audit["rules"]]
+    if lines != block:
+        fail(case, f"audit.json rules {lines}, election.out {block}")
+    valid = int(re.search(r"^(\d+) valid ballots?\.", election, re.M).group(1))
+    m = re.search(r"^(\d+) invalid ballots? processed\.", election, re.M)
+    invalid = int(m.group(1)) if m else 0
+    if audit["ballots"] != {"valid": valid, "invalid": invalid}:
+        fail(case, f"audit.json ballots {audit['ballots']}, election.out {valid} valid {invalid} invalid")
+    if doc is not None:
+        order = [r["elected"] for e in doc["results"] for r in e["tallyResults"] if "elected" in r]
+        if [w["name"] for w in audit["winners"]] != order or [w["place"] for w in audit["winners"]] != list(range(1, len(order) + 1)):
+            fail(case, f"audit.json winners {audit['winners']}, results.json elects {order}")
+    source = os.path.join(tmp, "election.in")
+    digest = hashlib.sha256(open(source, "rb").read()).hexdigest()
+    if not audit["filesRead"] or audit["filesRead"][0] != {"path": "election.in", "sha256": digest}:
+        fail(case, f"audit.json filesRead {audit['filesRead'][:1]}, election.in has {digest}")
+
+    got = []
+    codes = {}
+    for tie in audit["ties"]:
+        tied = {t["code"]: t["votes"] for t in tie["tied"]}
+        chosen_key = "leftOut" if tie["for"] == "last-seats" else "defeated"
+        chosen = tie[chosen_key]["code"] if tie.get(chosen_key) else None
+        got.append((tie["round"], tie["for"], tied, [s["method"] for s in tie["steps"]], tie["decidedBy"], chosen))
+        for step in tie["steps"]:
+            if step["method"] == "lot":
+                # Anyone can draw the lot again: the seed is the clock's low 16 bits, the draw
+                # the generator's first number, and it falls on tied[draw % n].
+                if step["clock"] != 914239440 or step["seed"] != step["clock"] & 0xffff:
+                    fail(case, f"lot seeded from {step['clock']} / {step['seed']}")
+                if draw(step["seed"]) != step["draw"]:
+                    fail(case, f"lot draw {step['draw']}, the seed gives {draw(step['seed'])}")
+                if tie["tied"][step["draw"] % len(tie["tied"])]["code"] != step["chosen"]["code"]:
+                    fail(case, f"lot chose {step['chosen']}, the draw falls elsewhere")
+            if step["method"] == "operator" and step["stopped"] != (tie["decidedBy"] is None):
+                fail(case, f"operator step {step}")
+            if step["method"] == "previous-round" and not re.match(r"PREVIOUS (ROUND|COUNT) TIEBREAKING METHOD\n", step["explanation"]):
+                fail(case, f"previous-round step without its explanation: {step['explanation'][:40]!r}")
+    if got != TIES.get(case, []):
+        fail(case, f"audit.json ties {got}, want {TIES.get(case, [])}")
+
+
+def check_manifest(case, tmp, console):
+    lines = open(os.path.join(tmp, "manifest.sha256"), encoding="utf-8").read().splitlines()
+    names = [line[66:] for line in lines]
+    loadrep = open(os.path.join(tmp, "loadrep.out"), encoding="latin-1").read()
+    read = [os.path.normpath(p) for p in re.findall(r'^\(Reading file "([^"]*)"\.\.\.\)', loadrep, re.M)]
+    reports = sorted(f for f in os.listdir(tmp) if f.endswith((".out", ".json", ".csv")))
+    for name in read + reports:
+        if name not in names:
+            fail(case, f"manifest.sha256 does not name {name}")
+    if "manifest.sha256" in names or len(set(names)) != len(names):
+        fail(case, f"manifest.sha256 names {names}")
+    check = subprocess.run(["sha256sum", "--strict", "-c", "manifest.sha256"], cwd=tmp, capture_output=True)
+    if check.returncode != 0:
+        fail(case, f"sha256sum -c: {check.stdout.decode()} {check.stderr.decode()}")
+    ours = subprocess.run([console, "--check-manifest", tmp], capture_output=True)
+    if ours.returncode != 0:
+        fail(case, f"--check-manifest of an untouched folder: {ours.returncode} {ours.stdout.decode()}")
+    with open(os.path.join(tmp, "results.json"), "a") as f:
+        f.write(" ")
+    ours = subprocess.run([console, "--check-manifest", tmp], capture_output=True)
+    if ours.returncode != 6 or b"results.json: FAILED\n" not in ours.stdout:
+        fail(case, f"--check-manifest of a changed results.json: {ours.returncode} {ours.stdout.decode()}")
+
 
 def run_case(console, source, case):
     with tempfile.TemporaryDirectory(prefix="quorvane-results-") as tmp:
@@ -269,12 +375,14 @@ def run_case(console, source, case):
         report = parse_rounds(election, word)
         fractional = "Surplus Transfers:  Fractional" in election
         tolerance = 0.00005 if fractional else 0.5
-        for name in ("results.json", "results.csv"):
+        for name in ("results.json", "results.csv", "audit.json", "manifest.sha256"):
             if not os.path.exists(os.path.join(tmp, name)):
                 fail(case, f"{name} was not written")
                 return
         doc = check_json(case, open(os.path.join(tmp, "results.json"), encoding="utf-8").read(), report, tolerance)
         check_csv(case, open(os.path.join(tmp, "results.csv"), "rb").read(), report, word.capitalize(), doc, tolerance)
+        check_audit(case, tmp, election, doc)
+        check_manifest(case, tmp, console)
 
 
 def main():
