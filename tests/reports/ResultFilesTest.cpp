@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/Clock.h"
+#include "reports/Manifest.h"
 #include "reports/ResultText.h"
 #include "reports/ResultsCsv.h"
 #include "reports/ResultsJson.h"
@@ -157,6 +158,45 @@ TEST(ResultText, NamesThatWouldClashTakeTheirCodes) {
     CountResult r = smallCount("Jo Smith", "J1", "Jo Smith");
     r.candidates[2].name = "exhausted";
     EXPECT_EQ(resultNames(r), (std::vector<std::string>{"Jo Smith (J1)", "Jo Smith (B)", "exhausted (C)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Lines as sha256sum writes them, names with a backslash or a line end escaped, and read back.
+TEST(Manifest, LinesAreSha256sumsAndReadBack) {
+    const std::string hex(64, 'a');
+    struct Case {
+        const char* name;
+        std::string want;
+    } cases[] = {
+        {"election.out", hex + "  election.out\n"},
+        {"ballots/ward 1.txt", hex + "  ballots/ward 1.txt\n"},
+        {"a\\b", "\\" + hex + "  a\\\\b\n"},
+        {"two\nlines", "\\" + hex + "  two\\nlines\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = manifestLine(hex, c.name);
+        EXPECT_EQ(line, c.want);
+        std::vector<ManifestEntry> entries;
+        int bad = -1;
+        ASSERT_TRUE(parseManifest(line, entries, bad));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, c.name);
+        EXPECT_EQ(entries[0].sha256, hex);
+    }
+    std::vector<ManifestEntry> entries;
+    int bad = 0;
+    EXPECT_FALSE(parseManifest(hex + "  ok\nnot a digest line\n", entries, bad));
+    EXPECT_EQ(bad, 2);
+}
+
+TEST(Manifest, NamesAreRelativeToTheFolder) {
+    EXPECT_EQ(manifestName("/v/count/election.in", "/v/count"), "election.in");
+    EXPECT_EQ(manifestName("/v/count/wards/1.txt", "/v/count"), "wards/1.txt");
+    EXPECT_EQ(manifestName("/v/ballots/1.txt", "/v/count"), "../ballots/1.txt");
 }
 
 }  // namespace
