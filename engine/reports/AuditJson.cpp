@@ -52,6 +52,12 @@ void appendStep(std::string& out, const CountResult& result, const TieStep& step
         case TieMethod::kOperator:
             out += std::string(", \"stopped\": ") + (step.stopped ? "true" : "false");
             break;
+        case TieMethod::kRandomSeed:
+            out += ", \"seed\": " + std::to_string(step.seed) + ", \"draw\": " + std::to_string(step.draw);
+            break;
+        case TieMethod::kCandidateOrder:
+        case TieMethod::kGivenOrder:
+            break;
     }
     out += "}";
 }
