@@ -7,6 +7,7 @@
 #include "foundation/Reporter.h"
 #include "reports/FinalPiles.h"
 #include "reports/ResultsCsv.h"
+#include "reports/ResultsHtml.h"
 #include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
 #include "tally/RoundRecord.h"
@@ -101,6 +102,8 @@ std::int16_t Election::tally() {
     // The machine-readable results, from the count result alone.
     if (!writeResultsJson(countRecorder.result(), context())) reportFailures.push_back("results.json");
     if (!writeResultsCsv(countRecorder.result(), context())) reportFailures.push_back("results.csv");
+    // The page for people, from the count result alone.
+    if (!writeResultsHtml(countRecorder.result(), context())) reportFailures.push_back("results.html");
     return result;
 }
 
