@@ -11,9 +11,7 @@ packages=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-
           # the Debian package and the checks of what is installed
           dpkg-dev gzip groff-base desktop-file-utils libxml2-utils shared-mime-info
           # results.html loaded in a real browser
-          chromium
-          # the result view's charts
-          qt6-charts-dev)
+          chromium)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
