@@ -527,6 +527,12 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             case TieMethod::kOperator:
                 if (s.stopped) return "By the operator: the operator stopped the count.";
                 return "By the operator: " + chose;
+            case TieMethod::kCandidateOrder:
+                return "By the order of the candidates: " + chose;
+            case TieMethod::kGivenOrder:
+                return "By the order the election file gives: " + chose;
+            case TieMethod::kRandomSeed:
+                return format("By a draw from the generator seeded with the election's number %u: ", s.seed) + chose;
         }
         return chose;
     }
