@@ -9,7 +9,9 @@ packages=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-
           # the translation template of the desktop program (lupdate)
           qt6-tools-dev qt6-l10n-tools
           # the Debian package and the checks of what is installed
-          dpkg-dev gzip groff-base desktop-file-utils libxml2-utils shared-mime-info)
+          dpkg-dev gzip groff-base desktop-file-utils libxml2-utils shared-mime-info
+          # results.html loaded in a real browser
+          chromium)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

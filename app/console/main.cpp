@@ -357,7 +357,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& written = app.reports().written();
     std::printf("Reports written in %s:\n", escapeControls(folder).c_str());
     for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out",
-                             "results.json", "results.csv", "audit.json", "manifest.sha256"})
+                             "results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"})
         if (holds(written, app.context().reportPath(name))) std::printf("  %s\n", name);
     if (!failed.empty()) {
         std::string names;

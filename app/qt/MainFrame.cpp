@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -17,6 +18,8 @@
 #include "KeyboardIndicators.h"
 #include "QtOperations.h"
 #include "QvaneApp.h"
+#include "ResultView.h"
+#include "election/Election.h"
 
 namespace {
 
@@ -144,9 +147,37 @@ void CMainFrame::loadElectionFile(const QString& path) {
 
 void CMainFrame::tallyElection() {
     runCommand([this] {
-        if (app_.canTally()) app_.tallyElection();
+        if (!app_.canTally()) return;
+        app_.tallyElection();
+        showResult();
     });
 }
+
+void CMainFrame::showResult() {
+    const Election* election = app_.election();
+    if (election == nullptr || election->result().outcome == CountOutcome::kNotCounted) return;
+    const CountResult& result = election->result();
+    // One result window: a second count shows its result in the same window.
+    CResultView* view = resultView();
+    QMdiSubWindow* window = nullptr;
+    if (view == nullptr) {
+        view = new CResultView;
+        window = mdi_->addSubWindow(view);
+        window->setObjectName("resultWindow");
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowIcon(windowIcon());
+    } else {
+        window = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    }
+    view->setResult(result, QString::fromStdString(app_.context().reportFolder().string()));
+    if (window != nullptr) {
+        window->setWindowTitle(result.titles.empty() ? tr("Result")
+                                                     : tr("Result: %1").arg(QString::fromStdString(result.titles.front())));
+        window->showMaximized();
+    }
+}
+
+CResultView* CMainFrame::resultView() const { return mdi_->findChild<CResultView*>("resultView"); }
 
 void CMainFrame::randomizeBallots() {
     runCommand([this] {

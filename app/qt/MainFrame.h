@@ -10,6 +10,7 @@
 #include "ToolkitSettings.h"
 
 class CQvaneApp;
+class CResultView;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -26,6 +27,8 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     // True while a command runs.
     bool commandRunning() const { return running_; }
+    // The window that shows the result of the last count, nullptr before a count.
+    CResultView* resultView() const;
 
 public slots:
     void loadElection();
@@ -48,6 +51,8 @@ private:
     template <typename F>
     void runCommand(F&& command);
     void updateIndicators();
+    // After Tally: the count's result in its document window.
+    void showResult();
 
     CQvaneApp& app_;
     QtOperations& ops_;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "QtOperations.h"
 #include "QtProgressDialog.h"
 #include "QvaneApp.h"
+#include "ResultView.h"
 #include "SelectCandidatesDialog.h"
 
 namespace {
@@ -36,6 +38,19 @@ constexpr const char* kTieElection =
     "3) B\n"
     "4) C\n";
 
+// The sample election of examples/sample.in: two seats filled in four rounds, for the picture
+// of the result window.
+constexpr const char* kSampleElection =
+    ".TITLE Sample City Council Election\n"
+    ".TITLE Two seats, default rules\n"
+    ".ELECT 2\n"
+    ".CANDIDATE A, \"Alice Archer\"\n"
+    ".CANDIDATE B, \"Bruno Baker\"\n"
+    ".CANDIDATE C, \"Carla Cruz\"\n"
+    ".CANDIDATE D, \"Dmitri Dahl\"\n"
+    "1) A, B, C\n2) A, C\n3) A, B\n4) A, D, B\n5) B, A\n6) B, C\n"
+    "7) C, A, B\n8) C, D\n9) D, C\n10) A = B, C\n11) D\n12) A, C, B\n";
+
 // Answers the file dialog with the tie election, keeps its messages quiet, and photographs
 // the real candidate-selection dialog before stopping the count.
 class ScreenshotOperations : public QtOperations {
@@ -44,6 +59,7 @@ public:
         : path_(std::move(path)), picture_(std::move(picture)) {}
 
     bool ok = true;
+    void setPath(std::string path) { path_ = std::move(path); }
 
     void showMessage(const std::string&, MessageKind, const MessageContext&) override {}
     bool chooseFileToOpen(const std::string&, const std::string&, std::string& path) override {
@@ -134,6 +150,24 @@ int writeScreenshots(const QString& folder) {
 
         CAboutDialog about(&frame);
         ok = save(&about, dir.absoluteFilePath("about.png")) && ok;
+
+        // The sample election counted from the frame's Tally: the result in its window.
+        const QString samplePath = QDir(work.path()).filePath("sample/election.in");
+        QDir(work.path()).mkpath("sample");
+        QFile sample(samplePath);
+        if (!sample.open(QIODevice::WriteOnly)) return 1;
+        QTextStream(&sample) << kSampleElection;
+        sample.close();
+        ops.setPath(QFile::encodeName(samplePath).toStdString());
+        frame.resize(980, 720);
+        frame.loadElection();
+        frame.tallyElection();
+        ok = ok && frame.resultView() != nullptr;
+        ok = save(&frame, dir.absoluteFilePath("result-window.png")) && ok;
+        if (auto* tabs = frame.findChild<QTabWidget*>("chartTabs")) {
+            tabs->setCurrentIndex(1);
+            ok = save(&frame, dir.absoluteFilePath("result-transfers.png")) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

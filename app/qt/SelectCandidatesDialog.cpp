@@ -17,6 +17,13 @@ QString withLineFeeds(const std::string& text) {
     return s;
 }
 
+// Votes as the round report prints them: whole, or with four decimals.
+QString votesText(long double votes) {
+    const double v = static_cast<double>(votes);
+    return v == static_cast<double>(static_cast<long long>(v)) ? QString::number(static_cast<long long>(v))
+                                                               : QString::number(v, 'f', 4);
+}
+
 }  // namespace
 
 CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selection,
@@ -53,9 +60,12 @@ CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selec
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSortingEnabled(false);
     list_->clear();
-    for (std::size_t i = 0; i < selection_.candidates.size(); ++i)
-        list_->insertItem(static_cast<int>(i),
-                          QString::fromStdString(selection_.candidates[i].name));
+    for (std::size_t i = 0; i < selection_.candidates.size(); ++i) {
+        const CandidateChoice& c = selection_.candidates[i];
+        const QString name = QString::fromStdString(c.name);
+        list_->insertItem(static_cast<int>(i), c.votes == 1 ? tr("%1 \u2014 1 vote").arg(name)
+                                                            : tr("%1 \u2014 %2 votes").arg(name, votesText(c.votes)));
+    }
     if (list_->count() > 0) list_->setCurrentRow(0);
     // A single-selection list must always keep a row selected, as OK reads it.
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {

@@ -274,6 +274,7 @@ LoadStatus testElection(const char* path, Election& e) {
         e.testReports.push_back(second->transferOut.name());
         e.testReports.push_back(e.context().reportPath("tabrpt.out"));
         if (second->writeFinalPiles) e.testReports.push_back(e.context().reportPath("finpiles.out"));
+        e.testReports.push_back(e.context().reportPath("results.html"));
         e.testReports.insert(e.testReports.end(), second->testReports.begin(),
                              second->testReports.end());
         second->testReports.clear();

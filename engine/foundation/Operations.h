@@ -10,10 +10,12 @@
 
 #include "foundation/ProgressDialog.h"
 
-// One row of the candidate-selection dialog: the candidate's index and the name shown.
+// One row of the candidate-selection dialog: the candidate's index, the name shown and the
+// candidate's votes when the tie was met.
 struct CandidateChoice {
     int index = 0;
     std::string name;
+    long double votes = 0.0L;
 };
 
 // What the candidate-selection dialog is given for one tie.

@@ -9,6 +9,7 @@
 #include "reports/FinalPiles.h"
 #include "reports/Manifest.h"
 #include "reports/ResultsCsv.h"
+#include "reports/ResultsHtml.h"
 #include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
 #include "tally/RoundRecord.h"
@@ -103,6 +104,8 @@ std::int16_t Election::tally() {
     // The machine-readable results, from the count result alone.
     if (!writeResultsJson(countRecorder.result(), context())) reportFailures.push_back("results.json");
     if (!writeResultsCsv(countRecorder.result(), context())) reportFailures.push_back("results.csv");
+    // The page for people, from the count result alone.
+    if (!writeResultsHtml(countRecorder.result(), context())) reportFailures.push_back("results.html");
     if (!writeAuditJson(countRecorder.result(), context())) reportFailures.push_back("audit.json");
     // The manifest comes last of all: it names every report written before it.
     if (!writeManifest(countRecorder.result(), context())) reportFailures.push_back("manifest.sha256");

@@ -173,7 +173,7 @@ int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
 int Election::tieByHuman(const std::vector<Candidate*>& tied) {
     CandidateSelection selection;
     selection.prompt = kTiePrompt;
-    for (Candidate* c : tied) selection.candidates.push_back({c->index, std::string(c->name.view())});
+    for (Candidate* c : tied) selection.candidates.push_back({c->index, std::string(c->name.view()), c->votes});
     selection.infoText = tieText.text();
     int chosen = -1;
     int result = context().operations().selectCandidate(selection, chosen);

@@ -34,7 +34,7 @@ const std::string kTie =
 const char* kTiePrompt = "or s to Stop Tally: ";
 const char* kTallyMessage = "Election tally successful.\n See the file \"election.out\"\n for the results.\n";
 const char* kSuccess = "ELECTION COUNT SUCCESSFULLY COMPLETED";
-const char* kReports[] = {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "results.json", "results.csv", "audit.json", "manifest.sha256"};
+const char* kReports[] = {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"};
 
 std::set<std::string> listFolder(const fs::path& dir) {
     std::set<std::string> names;

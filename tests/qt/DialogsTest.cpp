@@ -144,7 +144,7 @@ void DialogsTest::selection() {
     QFETCH(int, chosen);
     CandidateSelection selection;
     selection.prompt = "Choose the candidate to defeat.";
-    selection.candidates = {{9, "Zed"}, {5, "Amy"}, {7, "Amy"}};
+    selection.candidates = {{9, "Zed", 3.0L}, {5, "Amy", 2.5L}, {7, "Amy", 2.0L}};
     selection.infoText = "one\r\ntwo";
     QStringList rows;
     QString title, okText, stopText, focus;
@@ -178,7 +178,8 @@ void DialogsTest::selection() {
     QCOMPARE(ops.selectCandidate(selection, index), result);
     QCOMPARE(index, chosen);
     QCOMPARE(title, QString("Select Candidates"));
-    QCOMPARE(rows, QStringList({"Zed", "Amy", "Amy"}));
+    // Each row shows the candidate's votes, as the round report prints them.
+    QCOMPARE(rows, QStringList({"Zed \u2014 3 votes", "Amy \u2014 2.5000 votes", "Amy \u2014 2 votes"}));
     QCOMPARE(okText, QString("OK"));
     QVERIFY(okDefault);
     QCOMPARE(stopText, QString("&Stop Tally"));  // shown "Stop Tally", Alt+S

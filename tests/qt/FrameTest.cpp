@@ -316,7 +316,8 @@ void FrameTest::tieIsAnsweredInTheDialog() {
     });
     action("actionTally")->trigger();
 
-    QCOMPARE(rows, QStringList({"Ben", "Cy", "0"}));  // the caller's order, first row selected
+    // The caller's order with the votes of the count, first row selected.
+    QCOMPARE(rows, QStringList({"Ben \u2014 1 vote", "Cy \u2014 1 vote", "0"}));
     QCOMPARE(focus, QString("candidateList"));
     QVERIFY(infoReadOnly);
     QVERIFY2(info.contains("PREVIOUS ROUND TIEBREAKING METHOD\n"), qPrintable(info));

@@ -308,7 +308,7 @@ TEST(ContestBatch, AnInterruptedRunLeavesTheReportsOfContestsNotEndedAsTheyWere)
         const std::set<std::string> reportsAndInput{"election.in", "loadrep.out", "election.out",
                                                     "transfer.out", "tabrpt.out"};
         std::set<std::string> counted = reportsAndInput;
-        counted.insert({"results.json", "results.csv", "audit.json", "manifest.sha256"});
+        counted.insert({"results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"});
         for (const std::string& folder : {first, second}) {
             SCOPED_TRACE(folder);
             std::set<std::string> left;

@@ -1,0 +1,40 @@
+// The words of a count result, as the reports say them.
+#include "reports/ResultWords.h"
+
+#include <cmath>
+
+#include "foundation/Format.h"
+
+std::string outcomeLine(CountOutcome outcome) {
+    switch (outcome) {
+        case CountOutcome::kCompleted:
+            return "ELECTION COUNT SUCCESSFULLY COMPLETED";
+        case CountOutcome::kStoppedByOperator:
+            return "ELECTION NOT COMPLETED -- STOPPED BY USER";
+        case CountOutcome::kCouldNotElectEnough:
+            return "ELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES";
+        case CountOutcome::kStalled:
+            return "ELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS";
+        case CountOutcome::kNotCounted:
+        case CountOutcome::kTooManyElected:
+            break;
+    }
+    return {};
+}
+
+std::string voteText(long double votes, bool fractional) {
+    // A trace of rounding below the printed digits would show as "-0".
+    if (std::fabs(votes) < 0.00005L) votes = 0.0L;
+    return fractional ? format("%.4Lf", votes) : format("%.0Lf", votes);
+}
+
+std::string thresholdText(long double value) {
+    if (value == std::trunc(value)) return format("%ld", static_cast<long>(value));
+    return format("%.4Lf", value);
+}
+
+std::string roundName(const CountResult& result, int number) {
+    std::string word = result.roundWord.empty() ? std::string("round") : result.roundWord;
+    word[0] = static_cast<char>(word[0] - ('a' <= word[0] && word[0] <= 'z' ? 'a' - 'A' : 0));
+    return format("%s %d", word.c_str(), number);
+}
