@@ -7,10 +7,11 @@
 #include "election/Election.h"
 #include "foundation/Format.h"
 
-long double Election::computeThreshold(ThresholdFormula* formula) const {
+long double computeThreshold(const Election& e, ThresholdFormula* formula) {
     ThresholdFormula unused;
     ThresholdFormula& rule = formula != nullptr ? *formula : unused;
-    const long double v = ballots.totalValue;
+    const ElectionRules& rules = e.rules;
+    const long double v = e.ballots.totalValue;
     const int s = rules.numToElect;
     const long double droop = s >= 0 ? v / (s + 1) + 1 : 0.0L;
     const long double droopWhole = std::trunc(droop);
@@ -52,7 +53,7 @@ long double Election::computeThreshold(ThresholdFormula* formula) const {
 
 ThresholdFallback thresholdFallback(const Election& e) {
     ThresholdFormula formula = ThresholdFormula::kDroopWhole;
-    (void)e.computeThreshold(&formula);
+    (void)computeThreshold(e, &formula);
     if (formula == ThresholdFormula::kMinimumOne) return ThresholdFallback::kRaisedToOne;
     if (formula == ThresholdFormula::kHare && !e.rules.hareThreshold)
         return ThresholdFallback::kDroopToHare;
