@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "election/Election.h"
+#include "foundation/Operations.h"  // the count asks the operator through it (ties)
 #include "foundation/String.h"
 #include "tally/CountRecorder.h"
 #include "tally/CountResult.h"
-
-struct RoundRecord;
+#include "tally/RoundRecord.h"
 
 class Count {
 public:

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "tally/Count.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
+#include "tally/Count.h"
 #include "tally/VoteCompare.h"
 
 namespace {
@@ -99,7 +99,8 @@ void Count::checkInitialDrop() {
     const VoteCompare votes(election_.ballots.totalValue);
     int atLimit = 0;
     for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i)
-        if (votes.atLeast(election_.candidates.get(i).votes, election_.rules.initialDrop)) ++atLimit;
+        if (votes.atLeast(election_.candidates.get(i).votes, election_.rules.initialDrop))
+            ++atLimit;
     if (election_.rules.numToElect > atLimit) {
         election_.electionOut.writeText(format(
             "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than %i votes\nis therefore not in force for this contest.\n\n",

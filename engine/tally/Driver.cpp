@@ -2,7 +2,6 @@
 // decision names nobody or the operator stops it; the transfer report around it.
 #include <string>
 
-#include "tally/Count.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "reports/AuditJson.h"
@@ -11,6 +10,7 @@
 #include "reports/ResultsCsv.h"
 #include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
+#include "tally/Count.h"
 #include "tally/RoundRecord.h"
 
 namespace {
@@ -19,7 +19,8 @@ namespace {
 void recordTotals(const Count& count, TabularReport& report, int column) {
     const ResultRound& round = count.result().rounds.back();
     const int n = static_cast<int>(round.candidates.size());
-    for (int i = 0; i < n; ++i) report.recordTotal(i, column, round.candidates[static_cast<std::size_t>(i)].total);
+    for (int i = 0; i < n; ++i)
+        report.recordTotal(i, column, round.candidates[static_cast<std::size_t>(i)].total);
     report.recordTotal(n, column, round.exhausted);
 }
 
@@ -72,8 +73,10 @@ std::int16_t Count::tally() {
     CountOutcome outcome;
     if (countStalled) {
         outcome = CountOutcome::kStalled;
-        election_.electionOut.writeText("\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
-        (void)reportError(election_.context(), "The count stopped making progress in Election::tally() !!!\n");
+        election_.electionOut.writeText(
+            "\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
+        (void)reportError(election_.context(),
+                          "The count stopped making progress in Election::tally() !!!\n");
         result = 0;
     } else if (numElected == election_.rules.numToElect) {
         outcome = CountOutcome::kCompleted;
@@ -83,10 +86,12 @@ std::int16_t Count::tally() {
         election_.electionOut.writeText("\nELECTION NOT COMPLETED -- STOPPED BY USER\n");
     } else if (numElected < election_.rules.numToElect) {
         outcome = CountOutcome::kCouldNotElectEnough;
-        election_.electionOut.writeText("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
+        election_.electionOut.writeText(
+            "\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
     } else {
         outcome = CountOutcome::kTooManyElected;
-        (void)reportError(election_.context(), "numElected > numToElect in Election::tally() !!!\n");
+        (void)reportError(election_.context(),
+                          "numElected > numToElect in Election::tally() !!!\n");
         result = 0;
     }
     countRecorder.finish(election_, outcome);
@@ -100,13 +105,18 @@ std::int16_t Count::tally() {
     election_.noteReportFile(election_.electionOut);
     election_.noteReportFile(election_.transferOut);
     election_.noteReportFile(report.file());
-    if (election_.writeFinalPiles && !writePilesFile(election_)) election_.reportFailures.push_back("finpiles.out");
+    if (election_.writeFinalPiles && !writePilesFile(election_))
+        election_.reportFailures.push_back("finpiles.out");
     // The machine-readable results, from the count result alone.
-    if (!writeResultsJson(countRecorder.result(), election_.context())) election_.reportFailures.push_back("results.json");
-    if (!writeResultsCsv(countRecorder.result(), election_.context())) election_.reportFailures.push_back("results.csv");
-    if (!writeAuditJson(countRecorder.result(), election_.context())) election_.reportFailures.push_back("audit.json");
+    if (!writeResultsJson(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("results.json");
+    if (!writeResultsCsv(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("results.csv");
+    if (!writeAuditJson(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("audit.json");
     // The manifest comes last of all: it names every report written before it.
-    if (!writeManifest(countRecorder.result(), election_.context())) election_.reportFailures.push_back("manifest.sha256");
+    if (!writeManifest(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("manifest.sha256");
     return result;
 }
 
@@ -121,7 +131,8 @@ Candidate* Count::countFirstPreferences() {
             continue;
         }
         int k = b->findCurrentChoice(election_.candidates, list);
-        if (k > 1 && election_.rules.duplicatesSkipped) k = b->nextGroup(election_.candidates, election_.rules, list);
+        if (k > 1 && election_.rules.duplicatesSkipped)
+            k = b->nextGroup(election_.candidates, election_.rules, list);
         if (election_.rules.duplicatesAllowed && k > 1) {
             splitBallot(*b, list, k);
             continue;
@@ -157,9 +168,11 @@ Candidate* Count::transferRound(Candidate* action) {
         c->setTransferred();
     }
     if (count == 1)
-        election_.transferOut.writeText(format("\n1 ballot transferred this %s\n", election_.termText(1, 1, 0)));
+        election_.transferOut.writeText(
+            format("\n1 ballot transferred this %s\n", election_.termText(1, 1, 0)));
     else
-        election_.transferOut.writeText(format("\n%d ballots transferred this %s\n", count, election_.termText(1, 1, 0)));
+        election_.transferOut.writeText(
+            format("\n%d ballots transferred this %s\n", count, election_.termText(1, 1, 0)));
     countRecorder.noteBallotsMoved(count);
     const std::string carriedOut(actionText.view());
     Candidate* next = decideNextAction();

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tally/Count.h"
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
+#include "tally/Count.h"
 #include "tally/VoteCompare.h"
 
 void Count::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
@@ -29,7 +29,8 @@ Candidate* Count::findLowest(bool earlyDrop) {
     std::vector<Candidate*> tied;
     for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
         Candidate& c = election_.candidates.get(i);
-        if (c.status != CONTINUING || (!seatsFilled && !votes.less(c.votes, election_.threshold))) continue;
+        if (c.status != CONTINUING || (!seatsFilled && !votes.less(c.votes, election_.threshold)))
+            continue;
         if (lowest == nullptr || votes.less(c.votes, lowest->votes)) {
             lowest = &c;
             tied.assign(1, &c);
@@ -38,7 +39,8 @@ Candidate* Count::findLowest(bool earlyDrop) {
         }
     }
     if (lowest == nullptr) return nullptr;
-    if (earlyDrop && (election_.rules.initialDrop == 0 || !votes.less(lowest->votes, election_.rules.initialDrop) ||
+    if (earlyDrop && (election_.rules.initialDrop == 0 ||
+                      !votes.less(lowest->votes, election_.rules.initialDrop) ||
                       numElected + numContinuing <= election_.rules.numToElect))
         return nullptr;
     Candidate* chosen = lowest;
@@ -140,7 +142,8 @@ int Count::transferAllBallots(Candidate& candidate, long double limit, long doub
     for (Ballot* b = candidate.pileHead; b != nullptr && moved < limit;) {
         Ballot* next = b->pileNext;
         int k = b->nextGroup(election_.candidates, election_.rules, list);
-        moved += moveBallot(*b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate, factor);
+        moved += moveBallot(*b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
+                            factor);
         b = next;
     }
     return moved;
@@ -152,15 +155,19 @@ void Count::writeActionText(Candidate* action) {
     } else if (action->reason == REASON_BATCH) {
         actionText.assign("Defeated multiple lower candidates -- transferring all votes.");
     } else if (action->reason == REASON_EARLY_DROP && election_.rules.initialDrop != 0) {
-        actionText.assign(
-            format("Under %d ballots DEFEATED -- transferring all votes", election_.rules.initialDrop).c_str());
+        actionText.assign(format("Under %d ballots DEFEATED -- transferring all votes",
+                                 election_.rules.initialDrop)
+                              .c_str());
     } else if (action->reason == REASON_EARLY_DROP) {
         actionText.assign("Eliminate all with no votes -- find next lowest candidate");
     } else if (action->status == DEFEATED) {
-        actionText.assign(format("%s has been DEFEATED -- transferring all votes", action->name.text()).c_str());
+        actionText.assign(
+            format("%s has been DEFEATED -- transferring all votes", action->name.text()).c_str());
     } else if (action->nextInAction != nullptr) {
         actionText.assign("Transferring surplus votes from all ELECTED candidates simultaneously");
     } else {
-        actionText.assign(format("%s has been ELECTED -- transferring surplus votes", action->name.text()).c_str());
+        actionText.assign(
+            format("%s has been ELECTED -- transferring surplus votes", action->name.text())
+                .c_str());
     }
 }

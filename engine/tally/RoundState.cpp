@@ -1,6 +1,6 @@
 // Round records: numbering the rounds and closing a round into its snapshot.
-#include "tally/Count.h"
 #include "reports/RoundReport.h"
+#include "tally/Count.h"
 #include "tally/RoundRecord.h"
 
 std::int16_t Count::currentRound() const {

@@ -13,11 +13,11 @@ namespace {
 constexpr long double kAllBallots = std::numeric_limits<long double>::infinity();
 
 // The parts of a ballot of this value just split over the k listed candidates, as moves.
-void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::uint8_t* list,
-                    int k, long double value) {
+void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::uint8_t* list, int k,
+                    long double value) {
     for (int i = 0; i < k; ++i) recorder.noteMove(from.index, list[i], value / k);
 }
-}
+}  // namespace
 
 long double Count::transferFactor(const Candidate& candidate) const {
     // A defeated candidate passes on everything.
@@ -62,7 +62,8 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
         if (parent.partsCount >= 2) {
             // The other parts stay where they are: this one becomes a ballot of its own.
             ballot.parent = nullptr;
-            ballot.flags = static_cast<std::uint8_t>((ballot.flags & ~Ballot::kPart) | Ballot::kPromoted);
+            ballot.flags =
+                static_cast<std::uint8_t>((ballot.flags & ~Ballot::kPart) | Ballot::kPromoted);
             detachPart(parent, &ballot, true);
             (void)election_.ballots.insertBallot(&ballot);
         } else {
@@ -75,7 +76,8 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
                 splitBallot(parent, list, k);
                 noteSplitMoves(countRecorder, from, list, k, parent.value);
             } else {
-                Candidate& to = election_.candidates.get(k == 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED));
+                Candidate& to = election_.candidates.get(k == 1 ? static_cast<int>(list[0])
+                                                                : static_cast<int>(CAND_EXHAUSTED));
                 parent.value = ballot.value;
                 removeBallot(ballot, factor, from);
                 parent.value = parent.value * factor;
@@ -101,7 +103,8 @@ int Count::transferWhole(Candidate& candidate) {
     // The last-received rule takes precedence over every n-th. Whole ballots without a
     // selection rule named are taken from the end of the pile too, so a defeated
     // candidate's ballots always move on.
-    if (election_.rules.everyNthCambridge && !election_.rules.lastReceivedRandom) return transferEveryNth(candidate);
+    if (election_.rules.everyNthCambridge && !election_.rules.lastReceivedRandom)
+        return transferEveryNth(candidate);
     return transferLastReceived(candidate);
 }
 
