@@ -18,6 +18,7 @@
 #include "foundation/Operations.h"
 #include "reports/FinalPiles.h"
 #include "election/Randomize.h"
+#include "tally/Count.h"
 
 namespace fs = std::filesystem;
 
@@ -125,10 +126,12 @@ void BM_Tally(benchmark::State& state, const Workload* s) {
         state.PauseTiming();
         std::unique_ptr<Election> e = load(*s, state);
         if (!e) break;
+        auto count = std::make_unique<Count>(*e);
         state.ResumeTiming();
-        e->tally();
+        count->tally();
         state.PauseTiming();
-        state.counters["rounds"] = e->currentRound();
+        state.counters["rounds"] = count->currentRound();
+        count.reset();
         e.reset();
         state.ResumeTiming();
     }
@@ -155,7 +158,7 @@ void BM_FinalPiles(benchmark::State& state, const Workload* s) {
         state.PauseTiming();
         std::unique_ptr<Election> e = load(*s, state);
         if (!e) break;
-        e->tally();
+        Count(*e).tally();
         state.ResumeTiming();
         if (!writePilesFile(*e)) state.SkipWithError("finpiles.out could not be written");
         state.PauseTiming();

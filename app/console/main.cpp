@@ -344,14 +344,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Randomize is not available: the surplus of this election moves fractionally.\n");
     }
     app.tallyElection();
-    const bool stopped = app.election()->stopRequested != 0;
+    const bool stopped = app.count() != nullptr && app.count()->stopRequested;
     std::vector<std::string> failed;
     {
         InterruptsDeferred whole;  // all of this run's reports, or none
         failed = app.commitReports();
     }
 
-    printWinners(app.election()->result());
+    printWinners(app.result());
 
     // Only the reports this run wrote are listed.
     const std::vector<std::string>& written = app.reports().written();

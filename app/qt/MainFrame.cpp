@@ -154,9 +154,8 @@ void CMainFrame::tallyElection() {
 }
 
 void CMainFrame::showResult() {
-    const Election* election = app_.election();
-    if (election == nullptr || election->result().outcome == CountOutcome::kNotCounted) return;
-    const CountResult& result = election->result();
+    const CountResult& result = app_.result();
+    if (result.outcome == CountOutcome::kNotCounted) return;
     // One result window: a second count shows its result in the same window.
     CResultView* view = resultView();
     QMdiSubWindow* window = nullptr;

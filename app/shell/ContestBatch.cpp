@@ -54,7 +54,7 @@ ContestSummary countContest(const std::string& path, bool randomize, Operations&
     }
     if (randomize && app.canRandomize()) app.randomizeBallots();
     app.tallyElection();
-    const CountResult& result = app.election()->result();
+    const CountResult& result = app.result();
     summary.outcome = countOutcome(result);
     for (int p : result.winners) summary.winners.push_back(result.candidates[p].name);
     summary.unwritten = app.commitReports();

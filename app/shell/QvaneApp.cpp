@@ -11,10 +11,14 @@
 CQvaneApp::CQvaneApp(Operations& ops)
     : ops_(ops), context_(ops, {}, ReportSet::Commit::kWhenAsked, ReportSet::Durability::kSynced) {}
 
-CQvaneApp::~CQvaneApp() { election_.reset(); }
+CQvaneApp::~CQvaneApp() {
+    count_.reset();
+    election_.reset();
+}
 
 void CQvaneApp::dropElection() {
     context_.setReportCopy(nullptr);
+    count_.reset();
     election_.reset();
     electionFile_.clear();
 }
@@ -89,14 +93,15 @@ void CQvaneApp::tellLoadOutcome(LoadStatus status) {
 void CQvaneApp::tallyElection() {
     if (!canTally()) return;
     ops_.setWaitCursor();
-    (void)election_->tally();
+    count_ = std::make_unique<Count>(*election_);
+    (void)count_->tally();
     ops_.setArrowCursor();
     // The message is the same however the count ended; a count the operator stopped, or one
     // that stopped making progress, did not finish, and its box says so by its icon.
-    bool finished = election_->stopRequested == 0 && !election_->countStalled;
+    bool finished = !count_->stopRequested && !count_->countStalled;
     ops_.showMessage(kTallySuccessful, finished ? MessageKind::kInformation : MessageKind::kWarning,
                      messageContext());
-    if (election_->stopRequested)
+    if (count_->stopRequested)
         ops_.showMessage(kTallyNotCompleted, MessageKind::kWarning, messageContext());
     finishCommand();
 }

@@ -1,4 +1,4 @@
-// CQvaneApp: the application object. It owns the current election and carries out the
+// CQvaneApp: the application object. It owns the current election and its count, and carries out the
 // election commands — Load, Tally, Randomize — with their enabling rules and messages, the
 // same for the console and the desktop program.
 #pragma once
@@ -10,8 +10,8 @@
 
 #include "election/Election.h"
 #include "foundation/Context.h"
-
 #include "foundation/Operations.h"
+#include "tally/Count.h"
 
 // Command numbers of the menu.
 inline constexpr int ID_ELECTION_LOAD = 32773;
@@ -70,6 +70,11 @@ public:
     bool isEnabled(int command) const;
 
     Election* election() const { return election_.get(); }
+    // The count of the current election: none before Election > Tally, and none once the
+    // election is gone.
+    Count* count() const { return count_.get(); }
+    // What the count of the current election decided; empty (outcome kNotCounted) before it.
+    const CountResult& result() const { return count_ ? count_->result() : notCounted_; }
     Context& context() { return context_; }
 
     // While held, the commands leave their reports in their temporary files; commitReports()
@@ -103,5 +108,7 @@ private:
     bool holdReports_ = false;
     std::vector<std::string> told_;  // failures named already, since the last commit
     std::unique_ptr<Election> election_;
+    std::unique_ptr<Count> count_;  // reads and changes *election_, so it goes first
+    const CountResult notCounted_;
     std::filesystem::path electionFile_;  // of the current election; empty when none was read
 };

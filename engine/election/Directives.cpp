@@ -10,6 +10,7 @@
 #include "election/Numbers.h"
 #include "election/formats/BallotFormats.h"
 #include "foundation/Operations.h"
+#include "tally/Count.h"
 
 namespace {
 
@@ -270,7 +271,8 @@ LoadStatus testElection(const char* path, Election& e) {
     // Only an election that loaded is counted: a count after a failed load would report
     // results of ballots the load refused, and the failed line would stop nothing.
     if (status == kLoadOk) {
-        (void)second->tally();
+        Count count(*second);
+        (void)count.tally();
         e.testReports.push_back(second->transferOut.name());
         e.testReports.push_back(e.context().reportPath("tabrpt.out"));
         if (second->writeFinalPiles) e.testReports.push_back(e.context().reportPath("finpiles.out"));

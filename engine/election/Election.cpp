@@ -7,7 +7,6 @@
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "election/DoubleEntry.h"
-#include "tally/RoundRecord.h"
 
 Election::Election(Context& context) : context_(&context) {
     candidates.setOwner(this);
@@ -28,20 +27,9 @@ Election::Election(Context& context) : context_(&context) {
 
 Election::~Election() {
     if (context_->reportCopy() == &electionOut) context_->setReportCopy(nullptr);
-    releaseRounds();
     electionOut.release();
     transferOut.release();
     loadReport.release();
-}
-
-void Election::releaseRounds() {
-    RoundRecord* r = firstRound;
-    while (r != nullptr) {
-        RoundRecord* next = r->next;
-        delete r;
-        r = next;
-    }
-    firstRound = lastRound = nullptr;
 }
 
 const char* Election::termText(int which, int style, int plural) {

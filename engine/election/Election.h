@@ -1,7 +1,7 @@
-// Election: one contest — its rules, candidates, ballots, report files and the bookkeeping of
-// its count. The shell creates it with the contest's context, calls load with the path of the
-// election file and verify, and later tally; the reader and the directives fill it, the count
-// and the reports read it.
+// Election: one loaded contest — its rules, candidates, ballots, titles, threshold and report
+// files, and the state of its load. The shell creates it with the contest's context, calls
+// load with the path of the election file and verify, and later counts it with a Count
+// (tally/Count.h); the reader and the directives fill it, the count and the reports read it.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,7 @@
 #include "foundation/Status.h"
 #include "foundation/String.h"
 #include "foundation/StringList.h"
-#include "tally/CountRecorder.h"
-
-struct RoundRecord;
+#include "tally/CountResult.h"
 
 // The state of the varying-values check of one load.
 struct VaryingValuesCheck {
@@ -57,13 +55,6 @@ public:
     LoadStatus loadCancelled();
     // Reports the double-entry verification into loadrep.out and sets loadOk; returns it.
     bool verify();
-    // Counts the loaded election; 1 after a regular end, 0 after the internal error of
-    // electing more candidates than seats.
-    std::int16_t tally();
-    // What the latest count decided, round by round (tally fills it; see CountResult.h).
-    // Empty, with outcome kNotCounted, before the count.
-    const CountResult& result() const { return countRecorder.result(); }
-
     // The election's word for the threshold (which 0) or a round (which 1) in upper (style 0),
     // lower (1) or capitalised (2) form, with "s" when plural is 1. The text lives in a
     // shared buffer that the next call overwrites.
@@ -77,25 +68,16 @@ public:
     CandidateCollection candidates;
     BallotStore ballots;
     Candidate* finalPileCandidate = nullptr;
-    std::int16_t numElected = 0;
-    std::int16_t numContinuing = 0;
-    std::int16_t numDefeated = 0;
     std::int16_t numExcluded = 0;
     bool loadOk = false;
+    // Set when a count of this election has ended (tally/Count.h).
     bool tallyDone = false;
-    bool stopRequested = false;
     ElectionRules rules;
     bool writeFinalPiles = false;
     long double threshold = 0.0L;
-    RoundRecord* firstRound = nullptr;
-    RoundRecord* lastRound = nullptr;
     String ballotSeparators;
     std::int16_t ballotFormat[kMaxFormatFields + 1] = {
         kDefaultBallotFormat[0], kDefaultBallotFormat[1], kDefaultBallotFormat[2]};
-    String actionText;
-    String roundNote;
-    String tieText;
-    std::int16_t electedThisRound = 0;
     ProgressDialog* progress = nullptr;
 
     // --- Load state ---
@@ -140,72 +122,17 @@ public:
     std::vector<RuleText> rulesInWords();
     bool formatCheck();
 
-    // --- Count state and operations ---
-    std::int16_t currentRound() const;
-    void closeRound(const char* actionText, const char* noteText);
-
-    // The threshold of the loaded ballots and rules; formula, when given, receives the rule
-    // that produced it.
-    long double computeThreshold(ThresholdFormula* formula = nullptr) const;
-    void declareElected(Candidate& candidate, std::int16_t round);
-    void declareRemaining(CandStatus status, std::int16_t round);
-    bool surplusPending() const;
-    void checkInitialDrop();
-
-    Candidate* countFirstPreferences();
-    Candidate* transferRound(Candidate* action);
-    Candidate* decideNextAction();
-    void writeActionText(Candidate* action);
-
-    long double transferFactor(const Candidate& candidate) const;
-    void transferFractional(Ballot& ballot, Candidate& from, long double factor);
-    int transferWhole(Candidate& candidate);
-    // Splits a ballot into k parts of equal value, one for each listed candidate.
-    void splitBallot(Ballot& ballot, const std::uint8_t* list, int k);
-    int transferLastReceived(Candidate& candidate);
-    int transferEveryNth(Candidate& candidate);
-    void noteReceipt(Ballot& ballot, Candidate& candidate);
-
-    Candidate* defeatBatch();
-    Candidate* findBatchCutoff();
-    Candidate* findLowest(bool earlyDrop);
-    void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
-    int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
-    int transferAllBallots(Candidate& candidate, long double limit, long double factor);
-
-    Candidate* breakTie(const std::vector<Candidate*>& tied);
-    int tieByPreviousRound(const std::vector<Candidate*>& tied);
-    int tieByLot(const std::vector<Candidate*>& tied);
-    int tieByHuman(const std::vector<Candidate*>& tied);
-    int tieByListOrder(const std::vector<Candidate*>& tied, bool given);
-    int tieBySeededDraw(const std::vector<Candidate*>& tied);
-
-    // The tie draws of .TIES RANDOM-SEED: the generator's state, seeded with the election's
-    // number when the count starts, and the draws made so far.
-    std::uint32_t tieDrawState = 0;
-    int tieDraws = 0;
-    // By candidate index: how a tie that named this candidate was broken by candidate order,
-    // the .TIE-ORDER list or a seeded draw, written under the round that sets its status.
-    std::vector<std::string> tieNotes;
-
-    // The last round each group reason was written for (rest elected, rest defeated, early
-    // drop, batch), so each group line appears once per round.
-    std::int16_t groupMemory[4] = {0, 0, 0, 0};
-    // Working buffer of candidate indices for the current choices of a ballot.
-    std::vector<std::uint8_t> choiceBuffer;
-    // Set when a count ended because it stopped making progress (an internal error).
-    bool countStalled = false;
+    // Set when a count of this election has begun: its ballots no longer hold their loaded
+    // values and piles.
+    bool countStarted = false;
     // Who holds the report folder's lock, after a load refused with kLoadFolderLocked.
     std::string lockHolder;
 
     // Names of the report files of the latest load or count that could not be written.
     std::vector<std::string> reportFailures;
     void noteReportFile(const ReportFile& file);
-    // Builds the count result as the count goes.
-    CountRecorder countRecorder;
 
 private:
-    void releaseRounds();
     Context* context_;
     char termBuffer_[32] = {};
 };

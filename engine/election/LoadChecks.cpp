@@ -1,5 +1,5 @@
 // The load checks after a successful reading: refusing an election without valid votes,
-// fixing the continuing candidates and the threshold, and the rules summary in election.out.
+// fixing the threshold, and the rules summary in election.out.
 #include <cmath>
 #include <vector>
 #include <cstdint>
@@ -59,8 +59,7 @@ LoadStatus Election::loadChecks() {
         (void)electionOut.open("wt");
         // election.out now holds this election's summary, no longer a .TEST count's results.
         std::erase(testReports, electionOut.name());
-        numContinuing = static_cast<std::int16_t>(candidates.count() - kFirstRealCandidate - numExcluded);
-        threshold = computeThreshold();
+        threshold = computeThreshold(*this);
         writeRulesSummary();
         electionOut.close();
     }

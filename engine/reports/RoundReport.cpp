@@ -53,13 +53,13 @@ std::string statusText(Election& e, const Candidate& c) {
 }
 
 // A group line is written once per round: memory holds the last round that has it.
-bool firstOfGroup(Election& e, int group, int round) {
-    if (round <= e.groupMemory[group]) return false;
-    e.groupMemory[group] = static_cast<std::int16_t>(round);
+bool firstOfGroup(std::int16_t (&memory)[4], int group, int round) {
+    if (round <= memory[group]) return false;
+    memory[group] = static_cast<std::int16_t>(round);
     return true;
 }
 
-std::string reasonText(Election& e, const Candidate& c, int round) {
+std::string reasonText(Election& e, std::int16_t (&memory)[4], const Candidate& c, int round) {
     const char* name = c.name.text();
     const int seats = e.rules.numToElect;
     switch (c.reason) {
@@ -77,23 +77,23 @@ std::string reasonText(Election& e, const Candidate& c, int round) {
         case REASON_REST_ELECTED:
             if (seats == 1)
                 return format("\n  -- %s is ELECTED because s/he is the only candidate left; the rest\n     have been eliminated.", name);
-            if (!firstOfGroup(e, 0, round)) return "";
+            if (!firstOfGroup(memory, 0, round)) return "";
             return format("\n  -- The rest of the candidates are declared ELECTED this %s,\n     because the number of candidates left is equal to the\n     number of open seats, and no more votes can be transferred.", e.termText(1, 1, 0));
         case REASON_REST_DEFEATED:
-            if (!firstOfGroup(e, 1, round)) return "";
+            if (!firstOfGroup(memory, 1, round)) return "";
             if (seats == 1)
                 return "\n  -- The rest of the candidates are DEFEATED because we have\n     elected someone.";
             return "\n  -- The rest of the candidates are DEFEATED because we have\n     now filled all the seats.";
         case REASON_EARLY_DROP:
         case REASON_EARLY_DROP_TIED: {
-            if (!firstOfGroup(e, 2, round)) return "";
+            if (!firstOfGroup(memory, 2, round)) return "";
             const int n = e.rules.initialDrop;
             if (n == 0)
                 return "\n  -- All candidates with no votes are automatically DEFEATED\n     this round.  ";
             return format("\n  -- All candidates with less than %d vote%s are automatically DEFEATED\n     this %s.  ", n, n == 1 ? "" : "s", e.termText(1, 1, 0));
         }
         case REASON_BATCH:
-            if (!firstOfGroup(e, 3, round)) return "";
+            if (!firstOfGroup(memory, 3, round)) return "";
             return format("\n  -- The lowest ranking candidates are DEFEATED this %s because they\n     are mathematically certain to be defeated (no matter how their votes transfer)", e.termText(1, 1, 0));
         default: return "\n  -- [No reason specified for action!]";
     }
@@ -155,7 +155,8 @@ void sortForDisplay(RoundRecord& round, const CandidateCollection& candidates) {
     });
 }
 
-void writeRoundReport(Election& e, RoundRecord& round) {
+void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemory)[4],
+                      const std::vector<std::string>& tieNotes) {
     ReportFile& out = e.electionOut;
     out.writeText("\n\n*****************************************************************************\n");
     out.writeText(format("\n\n%s %d -- %s\n\n", e.termText(1, 0, 0), round.roundNumber, round.actionText.text()));
@@ -176,8 +177,8 @@ void writeRoundReport(Election& e, RoundRecord& round) {
         totals += row.total;
         if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber)
         {
-            remarks += reasonText(e, c, round.roundNumber);
-            if (static_cast<std::size_t>(index) < e.tieNotes.size()) remarks += e.tieNotes[index];
+            remarks += reasonText(e, groupMemory, c, round.roundNumber);
+            if (static_cast<std::size_t>(index) < tieNotes.size()) remarks += tieNotes[index];
         }
     }
     out.writeText("\n");

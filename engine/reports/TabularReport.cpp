@@ -139,8 +139,7 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
     }
 }
 
-void TabularReport::writeTabularReport() {
-    const int rounds = election_.lastRound ? election_.lastRound->roundNumber : 0;
+void TabularReport::writeTabularReport(int rounds) {
     roundCount_ = static_cast<std::int16_t>(rounds);
     sectionCount_ = static_cast<std::int16_t>((rounds - 1) / roundsPerSection_ + 1);
     pageCount_ = static_cast<std::int16_t>((rowCount_ - 1) / rowsPerPage_ + 1);

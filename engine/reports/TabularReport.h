@@ -25,7 +25,8 @@ public:
     // The first candidate of the action list decided at the end of round `column`.
     void recordAction(int column, Candidate* head);
     void recordTotal(int row, int column, long double value);
-    void writeTabularReport();
+    // Writes tabrpt.out for a count of this many rounds.
+    void writeTabularReport(int rounds);
 
     // Rounds votes to whole votes: halves to even; a negative value loses its fraction.
     static long wholeVotes(long double v);

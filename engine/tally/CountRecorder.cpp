@@ -34,7 +34,7 @@ void CountRecorder::begin(Election& e) {
     for (int i = 0; i < e.titles.count(); ++i) result_.titles.emplace_back(e.titles.at(i).view());
     result_.seats = e.rules.numToElect;
     result_.threshold.value = e.threshold;
-    (void)e.computeThreshold(&result_.threshold.formula);
+    (void)computeThreshold(e, &result_.threshold.formula);
     result_.threshold.validVotes = e.ballots.totalValue;
     result_.threshold.seats = e.rules.numToElect;
     result_.threshold.word = e.rules.quotaWord;

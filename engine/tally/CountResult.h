@@ -1,6 +1,6 @@
 // CountResult: everything a count decided, as a plain value — the contest's facts, every
 // round's totals, statuses, actions and transfers, and every tie with how it was broken.
-// The count fills it as it goes (Election::result() gives it); result writers and views read
+// The count fills it as it goes (Count::result() gives it); result writers and views read
 // only it. It holds no pointers into the Election and stays valid after the Election is gone
 // once copied.
 //

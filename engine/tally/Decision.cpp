@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
+#include "tally/Count.h"
 #include "tally/VoteCompare.h"
 
 namespace {
@@ -17,14 +17,15 @@ namespace {
 // seats goes to the election's tie methods, each run naming one of the tied candidates who
 // is left out. The list is in index order; it is short of the seats only when the operator
 // stopped the count at such a tie.
-std::vector<Candidate*> chooseWinners(Election& e) {
+std::vector<Candidate*> chooseWinners(Count& count) {
+    Election& e = count.election();
     const VoteCompare votes(e.ballots.totalValue);
     std::vector<Candidate*> reached;
     for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         Candidate& c = e.candidates.get(i);
         if (c.status == CONTINUING && votes.atLeast(c.votes, e.threshold)) reached.push_back(&c);
     }
-    const int open = e.rules.numToElect - e.numElected;
+    const int open = e.rules.numToElect - count.numElected;
     if (static_cast<int>(reached.size()) <= open) return reached;
     if (open <= 0) return {};
 
@@ -42,8 +43,8 @@ std::vector<Candidate*> chooseWinners(Election& e) {
     }
     const std::size_t seatsForTied = static_cast<std::size_t>(open) - winners.size();
     while (tied.size() > seatsForTied) {
-        Candidate* out = e.breakTie(tied);
-        e.countRecorder.markLastTieForSeats();
+        Candidate* out = count.breakTie(tied);
+        count.countRecorder.markLastTieForSeats();
         if (out == nullptr) {  // the operator stopped the count: none of the tied wins
             tied.clear();
             break;
@@ -58,21 +59,21 @@ std::vector<Candidate*> chooseWinners(Election& e) {
 
 }  // namespace
 
-void Election::declareElected(Candidate& candidate, std::int16_t round) {
+void Count::declareElected(Candidate& candidate, std::int16_t round) {
     if (!candidate.isRegular()) return;
     candidate.setStatus(ELECTED, round, REASON_THRESHOLD, electedThisRound);
     // Candidates elected one after another within a whole-ballot round are numbered in the
     // order they reached the threshold.
-    if (!rules.surplusFractional && round != 1) ++electedThisRound;
-    if (VoteCompare(ballots.totalValue).equal(candidate.votes, threshold))
+    if (!election_.rules.surplusFractional && round != 1) ++electedThisRound;
+    if (VoteCompare(election_.ballots.totalValue).equal(candidate.votes, election_.threshold))
         candidate.setTransferred();  // no surplus
     ++numElected;
     --numContinuing;
 }
 
-void Election::declareRemaining(CandStatus status, std::int16_t round) {
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-        Candidate& c = candidates.get(i);
+void Count::declareRemaining(CandStatus status, std::int16_t round) {
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        Candidate& c = election_.candidates.get(i);
         if (c.status != CONTINUING) continue;
         if (status == ELECTED) {
             ++numElected;
@@ -85,58 +86,59 @@ void Election::declareRemaining(CandStatus status, std::int16_t round) {
     }
 }
 
-bool Election::surplusPending() const {
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-        const Candidate& c = candidates.get(i);
+bool Count::surplusPending() const {
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        const Candidate& c = election_.candidates.get(i);
         if (c.status != CONTINUING && !c.transferred()) return true;
     }
     return false;
 }
 
-void Election::checkInitialDrop() {
-    if (rules.initialDrop <= 0) return;
-    const VoteCompare votes(ballots.totalValue);
+void Count::checkInitialDrop() {
+    if (election_.rules.initialDrop <= 0) return;
+    const VoteCompare votes(election_.ballots.totalValue);
     int atLimit = 0;
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i)
-        if (votes.atLeast(candidates.get(i).votes, rules.initialDrop)) ++atLimit;
-    if (rules.numToElect > atLimit) {
-        electionOut.writeText(format(
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i)
+        if (votes.atLeast(election_.candidates.get(i).votes, election_.rules.initialDrop))
+            ++atLimit;
+    if (election_.rules.numToElect > atLimit) {
+        election_.electionOut.writeText(format(
             "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than %i votes\nis therefore not in force for this contest.\n\n",
-            rules.initialDrop));
-        rules.initialDrop = 0;
+            election_.rules.initialDrop));
+        election_.rules.initialDrop = 0;
     }
 }
 
-Candidate* Election::decideNextAction() {
+Candidate* Count::decideNextAction() {
     const std::int16_t r = currentRound();
-    if (numElected + numContinuing <= rules.numToElect && !surplusPending()) {
+    if (numElected + numContinuing <= election_.rules.numToElect && !surplusPending()) {
         declareRemaining(ELECTED, r);
         return nullptr;
     }
     // Under the Cambridge rules the count goes on after the seats are filled, so that every
     // candidate ends elected or defeated.
-    if (numElected >= rules.numToElect && rules.compliance != kCambridge) {
+    if (numElected >= election_.rules.numToElect && election_.rules.compliance != kCambridge) {
         declareRemaining(DEFEATED, r);
         return nullptr;
     }
 
-    const VoteCompare votes(ballots.totalValue);
+    const VoteCompare votes(election_.ballots.totalValue);
     std::vector<Candidate*> winners;
-    if (threshold != 0) winners = chooseWinners(*this);
+    if (election_.threshold != 0) winners = chooseWinners(*this);
     ActionList simultaneous;
     Candidate* single = nullptr;
-    if (threshold != 0) {
-        for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-            Candidate& c = candidates.get(i);
-            if (votes.less(c.votes, threshold) || c.transferred()) continue;
+    if (election_.threshold != 0) {
+        for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+            Candidate& c = election_.candidates.get(i);
+            if (votes.less(c.votes, election_.threshold) || c.transferred()) continue;
             if (c.status == CONTINUING) {
                 // One who reached the threshold when every open seat went to others stays
                 // continuing, with no surplus.
                 if (std::find(winners.begin(), winners.end(), &c) == winners.end()) continue;
                 declareElected(c, r);
             }
-            if (c.status != ELECTED || votes.atMost(c.votes, threshold)) continue;
-            if (rules.simultaneousWinners) {
+            if (c.status != ELECTED || votes.atMost(c.votes, election_.threshold)) continue;
+            if (election_.rules.simultaneousWinners) {
                 simultaneous.append(c);
             } else if (single == nullptr || c.statusRound < single->statusRound ||
                        (c.statusRound == single->statusRound &&
@@ -151,8 +153,8 @@ Candidate* Election::decideNextAction() {
     // their surpluses, which could no longer elect anybody. Under the Cambridge rules the
     // count goes on, so that every candidate ends elected or defeated; with one seat it ends
     // there too.
-    if ((numElected >= rules.numToElect && rules.compliance != kCambridge) ||
-        (rules.numToElect == 1 && numElected == 1)) {
+    if ((numElected >= election_.rules.numToElect && election_.rules.compliance != kCambridge) ||
+        (election_.rules.numToElect == 1 && numElected == 1)) {
         declareRemaining(DEFEATED, r);
         return nullptr;
     }
@@ -163,6 +165,6 @@ Candidate* Election::decideNextAction() {
     if (simultaneous.head != nullptr) return simultaneous.head;
 
     Candidate* action = defeatBatch();
-    if (action == nullptr && rules.eliminationRule == kHare) action = findLowest(false);
+    if (action == nullptr && election_.rules.eliminationRule == kHare) action = findLowest(false);
     return action;
 }

@@ -2,7 +2,6 @@
 // decision names nobody or the operator stops it; the transfer report around it.
 #include <string>
 
-#include "election/Election.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "reports/AuditJson.h"
@@ -12,35 +11,38 @@
 #include "reports/ResultsHtml.h"
 #include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
+#include "tally/Count.h"
 #include "tally/RoundRecord.h"
 
 namespace {
 
 // The totals of the round closed last, as the count result holds them.
-void recordTotals(const Election& e, TabularReport& report, int column) {
-    const ResultRound& round = e.result().rounds.back();
+void recordTotals(const Count& count, TabularReport& report, int column) {
+    const ResultRound& round = count.result().rounds.back();
     const int n = static_cast<int>(round.candidates.size());
-    for (int i = 0; i < n; ++i) report.recordTotal(i, column, round.candidates[static_cast<std::size_t>(i)].total);
+    for (int i = 0; i < n; ++i)
+        report.recordTotal(i, column, round.candidates[static_cast<std::size_t>(i)].total);
     report.recordTotal(n, column, round.exhausted);
 }
 
 }  // namespace
 
-std::int16_t Election::tally() {
+std::int16_t Count::tally() {
     std::int16_t result = 1;
-    const int n = candidates.realCount();
-    choiceBuffer.assign(static_cast<std::size_t>(candidates.count()) + 1, 0);
+    election_.countStarted = true;
+    const int n = election_.candidates.realCount();
+    choiceBuffer.assign(static_cast<std::size_t>(election_.candidates.count()) + 1, 0);
     for (auto& m : groupMemory) m = 0;
-    tieDrawState = rules.tieSeed;
+    tieDrawState = election_.rules.tieSeed;
     tieDraws = 0;
-    tieNotes.assign(static_cast<std::size_t>(candidates.count()), std::string());
-    TabularReport report(n + 2, n + 2, candidates, *this);
+    tieNotes.assign(static_cast<std::size_t>(election_.candidates.count()), std::string());
+    TabularReport report(n + 2, n + 2, election_.candidates, election_);
 
-    transferOut.setName(context().reportPath("transfer.out"));
-    (void)transferOut.open("wt");
-    transferOut.writeText("TRANSFER REPORT\n");
-    (void)electionOut.open("at");
-    countRecorder.begin(*this);
+    election_.transferOut.setName(election_.context().reportPath("transfer.out"));
+    (void)election_.transferOut.open("wt");
+    election_.transferOut.writeText("TRANSFER REPORT\n");
+    (void)election_.electionOut.open("at");
+    countRecorder.begin(election_);
 
     Candidate* action = countFirstPreferences();
     writeActionText(action);
@@ -59,7 +61,7 @@ std::int16_t Election::tally() {
             countStalled = true;
             break;
         }
-        transferOut.writeText(format("\n%s %d\n\n", termText(1, 0, 0), r));
+        election_.transferOut.writeText(format("\n%s %d\n\n", election_.termText(1, 0, 0), r));
         tieText.clear();
         action = transferRound(action);
         writeActionText(action);
@@ -67,64 +69,75 @@ std::int16_t Election::tally() {
         countRecorder.noteDecision(action);
         recordTotals(*this, report, r - 1);
     }
-    tallyDone = 1;
+    election_.tallyDone = 1;
 
     CountOutcome outcome;
     if (countStalled) {
         outcome = CountOutcome::kStalled;
-        electionOut.writeText("\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
-        (void)reportError(context(), "The count stopped making progress in Election::tally() !!!\n");
+        election_.electionOut.writeText(
+            "\nELECTION NOT COMPLETED -- THE COUNT STOPPED MAKING PROGRESS\n");
+        (void)reportError(election_.context(),
+                          "The count stopped making progress in Election::tally() !!!\n");
         result = 0;
-    } else if (numElected == rules.numToElect) {
+    } else if (numElected == election_.rules.numToElect) {
         outcome = CountOutcome::kCompleted;
-        electionOut.writeText("\nELECTION COUNT SUCCESSFULLY COMPLETED\n");
+        election_.electionOut.writeText("\nELECTION COUNT SUCCESSFULLY COMPLETED\n");
     } else if (stopRequested) {
         outcome = CountOutcome::kStoppedByOperator;
-        electionOut.writeText("\nELECTION NOT COMPLETED -- STOPPED BY USER\n");
-    } else if (numElected < rules.numToElect) {
+        election_.electionOut.writeText("\nELECTION NOT COMPLETED -- STOPPED BY USER\n");
+    } else if (numElected < election_.rules.numToElect) {
         outcome = CountOutcome::kCouldNotElectEnough;
-        electionOut.writeText("\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
+        election_.electionOut.writeText(
+            "\nELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES\n");
     } else {
         outcome = CountOutcome::kTooManyElected;
-        (void)reportError(context(), "numElected > numToElect in Election::tally() !!!\n");
+        (void)reportError(election_.context(),
+                          "numElected > numToElect in Election::tally() !!!\n");
         result = 0;
     }
-    countRecorder.finish(*this, outcome);
-    const std::string closing = trailer(context().clock());
-    electionOut.writeText(closing);
-    electionOut.close();
-    transferOut.writeText(closing);
-    transferOut.close();
+    countRecorder.finish(election_, outcome);
+    const std::string closing = trailer(election_.context().clock());
+    election_.electionOut.writeText(closing);
+    election_.electionOut.close();
+    election_.transferOut.writeText(closing);
+    election_.transferOut.close();
 
-    report.writeTabularReport();
-    noteReportFile(electionOut);
-    noteReportFile(transferOut);
-    noteReportFile(report.file());
-    if (writeFinalPiles && !writePilesFile(*this)) reportFailures.push_back("finpiles.out");
+    report.writeTabularReport(lastRound != nullptr ? lastRound->roundNumber : 0);
+    election_.noteReportFile(election_.electionOut);
+    election_.noteReportFile(election_.transferOut);
+    election_.noteReportFile(report.file());
+    if (election_.writeFinalPiles && !writePilesFile(election_))
+        election_.reportFailures.push_back("finpiles.out");
     // The machine-readable results, from the count result alone.
-    if (!writeResultsJson(countRecorder.result(), context())) reportFailures.push_back("results.json");
-    if (!writeResultsCsv(countRecorder.result(), context())) reportFailures.push_back("results.csv");
+    if (!writeResultsJson(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("results.json");
+    if (!writeResultsCsv(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("results.csv");
     // The page for people, from the count result alone.
-    if (!writeResultsHtml(countRecorder.result(), context())) reportFailures.push_back("results.html");
-    if (!writeAuditJson(countRecorder.result(), context())) reportFailures.push_back("audit.json");
+    if (!writeResultsHtml(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("results.html");
+    if (!writeAuditJson(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("audit.json");
     // The manifest comes last of all: it names every report written before it.
-    if (!writeManifest(countRecorder.result(), context())) reportFailures.push_back("manifest.sha256");
+    if (!writeManifest(countRecorder.result(), election_.context()))
+        election_.reportFailures.push_back("manifest.sha256");
     return result;
 }
 
-Candidate* Election::countFirstPreferences() {
+Candidate* Count::countFirstPreferences() {
     std::uint8_t* list = choiceBuffer.data();
-    for (Ballot* b = ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (Ballot* b = election_.ballots.first(); b != nullptr; b = b->nextInStore) {
         // A ballot whose line was invalid counts for nobody, whatever it ranked before the
         // fault: it goes to the invalid pile.
         if (b->lineStatus == kLoadInvalidBallot) {
-            addBallot(*b, candidates.get(CAND_INVALID));
-            noteReceipt(*b, candidates.get(CAND_INVALID));
+            addBallot(*b, election_.candidates.get(CAND_INVALID));
+            noteReceipt(*b, election_.candidates.get(CAND_INVALID));
             continue;
         }
-        int k = b->findCurrentChoice(candidates, list);
-        if (k > 1 && rules.duplicatesSkipped) k = b->nextGroup(candidates, rules, list);
-        if (rules.duplicatesAllowed && k > 1) {
+        int k = b->findCurrentChoice(election_.candidates, list);
+        if (k > 1 && election_.rules.duplicatesSkipped)
+            k = b->nextGroup(election_.candidates, election_.rules, list);
+        if (election_.rules.duplicatesAllowed && k > 1) {
             splitBallot(*b, list, k);
             continue;
         }
@@ -132,7 +145,7 @@ Candidate* Election::countFirstPreferences() {
         // excluded candidate) counts toward the threshold like every valid ballot, so it is
         // shown where it is: exhausted from the first count.
         int to = k >= 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED);
-        Candidate& c = candidates.get(to);
+        Candidate& c = election_.candidates.get(to);
         addBallot(*b, c);
         noteReceipt(*b, c);
     }
@@ -142,10 +155,10 @@ Candidate* Election::countFirstPreferences() {
     return action;
 }
 
-Candidate* Election::transferRound(Candidate* action) {
+Candidate* Count::transferRound(Candidate* action) {
     int count = 0;
     for (Candidate* c = action; c != nullptr; c = c->nextInAction) {
-        if (rules.surplusFractional) {
+        if (election_.rules.surplusFractional) {
             const long double factor = transferFactor(*c);
             for (Ballot* b = c->pileHead; b != nullptr;) {
                 Ballot* next = b->pileNext;
@@ -159,9 +172,11 @@ Candidate* Election::transferRound(Candidate* action) {
         c->setTransferred();
     }
     if (count == 1)
-        transferOut.writeText(format("\n1 ballot transferred this %s\n", termText(1, 1, 0)));
+        election_.transferOut.writeText(
+            format("\n1 ballot transferred this %s\n", election_.termText(1, 1, 0)));
     else
-        transferOut.writeText(format("\n%d ballots transferred this %s\n", count, termText(1, 1, 0)));
+        election_.transferOut.writeText(
+            format("\n%d ballots transferred this %s\n", count, election_.termText(1, 1, 0)));
     countRecorder.noteBallotsMoved(count);
     const std::string carriedOut(actionText.view());
     Candidate* next = decideNextAction();

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "election/Election.h"
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
+#include "tally/Count.h"
 #include "tally/VoteCompare.h"
 
-void Election::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
+void Count::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
     std::int16_t reason = earlyDrop ? (tied ? REASON_EARLY_DROP_TIED : REASON_EARLY_DROP)
                                     : (tied ? REASON_TIE_LOST : REASON_LOWEST);
     if (!candidate.isRegular()) return;
@@ -19,17 +19,18 @@ void Election::defeatCandidate(Candidate& candidate, std::int16_t round, bool ti
     --numContinuing;
 }
 
-Candidate* Election::findLowest(bool earlyDrop) {
+Candidate* Count::findLowest(bool earlyDrop) {
     const std::int16_t r = currentRound();
-    const VoteCompare votes(ballots.totalValue);
+    const VoteCompare votes(election_.ballots.totalValue);
     // Once every seat is filled (the Cambridge rules count on), nobody can be elected any more,
     // and one who reached the threshold too late for a seat is defeated like any other.
-    const bool seatsFilled = numElected >= rules.numToElect;
+    const bool seatsFilled = numElected >= election_.rules.numToElect;
     Candidate* lowest = nullptr;
     std::vector<Candidate*> tied;
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-        Candidate& c = candidates.get(i);
-        if (c.status != CONTINUING || (!seatsFilled && !votes.less(c.votes, threshold))) continue;
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        Candidate& c = election_.candidates.get(i);
+        if (c.status != CONTINUING || (!seatsFilled && !votes.less(c.votes, election_.threshold)))
+            continue;
         if (lowest == nullptr || votes.less(c.votes, lowest->votes)) {
             lowest = &c;
             tied.assign(1, &c);
@@ -38,8 +39,9 @@ Candidate* Election::findLowest(bool earlyDrop) {
         }
     }
     if (lowest == nullptr) return nullptr;
-    if (earlyDrop && (rules.initialDrop == 0 || !votes.less(lowest->votes, rules.initialDrop) ||
-                      numElected + numContinuing <= rules.numToElect))
+    if (earlyDrop && (election_.rules.initialDrop == 0 ||
+                      !votes.less(lowest->votes, election_.rules.initialDrop) ||
+                      numElected + numContinuing <= election_.rules.numToElect))
         return nullptr;
     Candidate* chosen = lowest;
     if (tied.size() > 1 && !earlyDrop) {
@@ -51,25 +53,25 @@ Candidate* Election::findLowest(bool earlyDrop) {
     return chosen;
 }
 
-Candidate* Election::findBatchCutoff() {
-    const VoteCompare votes(ballots.totalValue);
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-        Candidate& x = candidates.get(i);
+Candidate* Count::findBatchCutoff() {
+    const VoteCompare votes(election_.ballots.totalValue);
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        Candidate& x = election_.candidates.get(i);
         x.lowerSum = 0;
         x.lowerCount = 0;
-        for (int j = kFirstRealCandidate; j < candidates.count(); ++j) {
-            const Candidate& y = candidates.get(j);
+        for (int j = kFirstRealCandidate; j < election_.candidates.count(); ++j) {
+            const Candidate& y = election_.candidates.get(j);
             if (y.status == CONTINUING && votes.less(y.votes, x.votes)) {
                 ++x.lowerCount;
                 x.lowerSum += y.votes;
             }
         }
     }
-    const int seatsOpen = rules.numToElect - numElected;
+    const int seatsOpen = election_.rules.numToElect - numElected;
     const int spare = numContinuing - seatsOpen;
     Candidate* cutoff = nullptr;
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-        Candidate& x = candidates.get(i);
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        Candidate& x = election_.candidates.get(i);
         // Everyone below x together cannot catch x: they are certain to be defeated.
         if (x.lowerCount >= 2 && x.lowerCount <= spare && votes.greater(x.votes, x.lowerSum) &&
             (cutoff == nullptr || votes.greater(x.votes, cutoff->votes)))
@@ -78,18 +80,18 @@ Candidate* Election::findBatchCutoff() {
     return cutoff;
 }
 
-Candidate* Election::defeatBatch() {
+Candidate* Count::defeatBatch() {
     const std::int16_t r = currentRound();
-    const VoteCompare votes(ballots.totalValue);
+    const VoteCompare votes(election_.ballots.totalValue);
     ActionList action;
-    if (rules.batchElimination) {
+    if (election_.rules.batchElimination) {
         Candidate* cutoff = findBatchCutoff();
         if (cutoff == nullptr) return nullptr;
         const long double limit = cutoff->votes;
-        for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
-            Candidate& c = candidates.get(i);
+        for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+            Candidate& c = election_.candidates.get(i);
             if (c.status == CONTINUING && votes.less(c.votes, limit) &&
-                numElected + numContinuing > rules.numToElect) {
+                numElected + numContinuing > election_.rules.numToElect) {
                 c.setStatus(DEFEATED, r, REASON_BATCH, 0);
                 ++numDefeated;
                 --numContinuing;
@@ -98,12 +100,12 @@ Candidate* Election::defeatBatch() {
         }
         return action.head;
     }
-    if (rules.initialDrop != 0) {
+    if (election_.rules.initialDrop != 0) {
         while (Candidate* c = findLowest(true)) {
             // The tied variant of the reason stays only where this defeat brought the
             // candidates down to the number of seats.
-            if (votes.less(c->votes, rules.initialDrop) &&
-                numElected + numContinuing > rules.numToElect)
+            if (votes.less(c->votes, election_.rules.initialDrop) &&
+                numElected + numContinuing > election_.rules.numToElect)
                 c->setStatus(DEFEATED, r, REASON_EARLY_DROP, 0);
             action.append(*c);
         }
@@ -112,8 +114,8 @@ Candidate* Election::defeatBatch() {
     return nullptr;
 }
 
-int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor) {
-    if (to == nullptr || to->index == CAND_NULL) to = &candidates.get(CAND_EXHAUSTED);
+int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor) {
+    if (to == nullptr || to->index == CAND_NULL) to = &election_.candidates.get(CAND_EXHAUSTED);
     if (from == nullptr) return 0;
     removeBallot(ballot, factor, *from);
     countRecorder.noteMove(from->index, to->index, ballot.value);
@@ -124,7 +126,7 @@ int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long do
     const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
     const std::string_view fromName = from->name.view();
     const std::string_view toName = to->name.view();
-    std::string& line = transferOut.appendBuffer(id.size() + fromName.size() + toName.size() + 8);
+    std::string& line = election_.transferOut.appendBuffer(id.size() + fromName.size() + toName.size() + 8);
     line += id;
     line += ": ";
     line += fromName;
@@ -134,33 +136,38 @@ int Election::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long do
     return 1;
 }
 
-int Election::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
+int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
     for (Ballot* b = candidate.pileHead; b != nullptr && moved < limit;) {
         Ballot* next = b->pileNext;
-        int k = b->nextGroup(candidates, rules, list);
-        moved += moveBallot(*b, k == 1 ? &candidates.get(list[0]) : nullptr, &candidate, factor);
+        int k = b->nextGroup(election_.candidates, election_.rules, list);
+        moved += moveBallot(*b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
+                            factor);
         b = next;
     }
     return moved;
 }
 
-void Election::writeActionText(Candidate* action) {
+void Count::writeActionText(Candidate* action) {
     if (action == nullptr) {
         actionText.clear();
     } else if (action->reason == REASON_BATCH) {
         actionText.assign("Defeated multiple lower candidates -- transferring all votes.");
-    } else if (action->reason == REASON_EARLY_DROP && rules.initialDrop != 0) {
-        actionText.assign(
-            format("Under %d ballots DEFEATED -- transferring all votes", rules.initialDrop).c_str());
+    } else if (action->reason == REASON_EARLY_DROP && election_.rules.initialDrop != 0) {
+        actionText.assign(format("Under %d ballots DEFEATED -- transferring all votes",
+                                 election_.rules.initialDrop)
+                              .c_str());
     } else if (action->reason == REASON_EARLY_DROP) {
         actionText.assign("Eliminate all with no votes -- find next lowest candidate");
     } else if (action->status == DEFEATED) {
-        actionText.assign(format("%s has been DEFEATED -- transferring all votes", action->name.text()).c_str());
+        actionText.assign(
+            format("%s has been DEFEATED -- transferring all votes", action->name.text()).c_str());
     } else if (action->nextInAction != nullptr) {
         actionText.assign("Transferring surplus votes from all ELECTED candidates simultaneously");
     } else {
-        actionText.assign(format("%s has been ELECTED -- transferring surplus votes", action->name.text()).c_str());
+        actionText.assign(
+            format("%s has been ELECTED -- transferring surplus votes", action->name.text())
+                .c_str());
     }
 }

@@ -1,17 +1,17 @@
 // Round records: numbering the rounds and closing a round into its snapshot.
-#include "election/Election.h"
 #include "reports/RoundReport.h"
+#include "tally/Count.h"
 #include "tally/RoundRecord.h"
 
-std::int16_t Election::currentRound() const {
+std::int16_t Count::currentRound() const {
     return lastRound ? static_cast<std::int16_t>(lastRound->roundNumber + 1) : 1;
 }
 
-void Election::closeRound(const char* action, const char* note) {
+void Count::closeRound(const char* action, const char* note) {
     auto* record = new RoundRecord;
     record->roundNumber = currentRound();
-    record->candidateCount = static_cast<std::int16_t>(candidates.count());
-    record->election = this;
+    record->candidateCount = static_cast<std::int16_t>(election_.candidates.count());
+    record->election = &election_;
     if (lastRound == nullptr) {
         record->rows.resize(record->candidateCount);
         for (int i = 0; i < record->candidateCount; ++i)
@@ -32,10 +32,10 @@ void Election::closeRound(const char* action, const char* note) {
     for (int i = 1; i < record->candidateCount; ++i) {
         RoundRow& row = record->rows[i];
         row.prevTotal = record->prev ? row.total : 0.0L;
-        row.total = candidates.get(i).votes;
-        row.status = candidates.get(i).status;
+        row.total = election_.candidates.get(i).votes;
+        row.status = election_.candidates.get(i).status;
     }
-    sortForDisplay(*record, candidates);
-    countRecorder.closeRound(*this, *record);
-    writeRoundReport(*this, *record);
+    sortForDisplay(*record, election_.candidates);
+    countRecorder.closeRound(election_, *record);
+    writeRoundReport(election_, *record, groupMemory, tieNotes);
 }

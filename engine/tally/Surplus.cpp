@@ -6,76 +6,78 @@
 #include <limits>
 #include <vector>
 
-#include "election/Election.h"
+#include "tally/Count.h"
 #include "tally/VoteCompare.h"
 
 namespace {
 constexpr long double kAllBallots = std::numeric_limits<long double>::infinity();
 
 // The parts of a ballot of this value just split over the k listed candidates, as moves.
-void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::uint8_t* list,
-                    int k, long double value) {
+void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::uint8_t* list, int k,
+                    long double value) {
     for (int i = 0; i < k; ++i) recorder.noteMove(from.index, list[i], value / k);
 }
-}
+}  // namespace
 
-long double Election::transferFactor(const Candidate& candidate) const {
+long double Count::transferFactor(const Candidate& candidate) const {
     // A defeated candidate passes on everything.
     if (candidate.status == DEFEATED ||
-        VoteCompare(ballots.totalValue).less(candidate.votes, threshold))
+        VoteCompare(election_.ballots.totalValue).less(candidate.votes, election_.threshold))
         return 1.0L;
     long double votes = candidate.votes == 0 ? 1.0L : candidate.votes;
-    return (candidate.votes - threshold) / votes;
+    return (candidate.votes - election_.threshold) / votes;
 }
 
-void Election::noteReceipt(Ballot& ballot, Candidate& candidate) {
+void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {
     (void)ballot;
     // Never past the last seat: one who reaches the threshold after it was filled stays
     // continuing.
-    if (rules.stopOnThreshold && currentRound() != 1 && candidate.isRegular() &&
-        candidate.status == CONTINUING && numElected < rules.numToElect &&
-        VoteCompare(ballots.totalValue).atLeast(candidate.votes, threshold))
+    if (election_.rules.stopOnThreshold && currentRound() != 1 && candidate.isRegular() &&
+        candidate.status == CONTINUING && numElected < election_.rules.numToElect &&
+        VoteCompare(election_.ballots.totalValue).atLeast(candidate.votes, election_.threshold))
         declareElected(candidate, currentRound());
 }
 
-void Election::transferFractional(Ballot& ballot, Candidate& from, long double factor) {
+void Count::transferFractional(Ballot& ballot, Candidate& from, long double factor) {
     std::uint8_t* list = choiceBuffer.data();
-    const bool splitTies = rules.duplicatesAllowed != 0;
+    const bool splitTies = election_.rules.duplicatesAllowed != 0;
     if (ballot.isPart() && splitTies) {
         Ballot& parent = *ballot.parent;
         // The continuing candidates of the group the parent was split at, without moving it.
-        const int m = parent.listGroup(candidates, list);
+        const int m = parent.listGroup(election_.candidates, list);
         if (m > 0) {
             // The part's value goes to its siblings' candidates, which still hold the ballot.
             long double share = ballot.value / m * factor;
             removeBallot(ballot, factor, from);
             for (int i = 0; i < m; ++i) {
-                Candidate& x = candidates.get(list[i]);
+                Candidate& x = election_.candidates.get(list[i]);
                 x.votes += share;
                 countRecorder.noteMove(from.index, x.index, share);
                 noteReceipt(ballot, x);
             }
-            addShareToParts(parent, share, candidates);
+            addShareToParts(parent, share, election_.candidates);
             detachPart(parent, &ballot, false);
             return;
         }
         if (parent.partsCount >= 2) {
             // The other parts stay where they are: this one becomes a ballot of its own.
             ballot.parent = nullptr;
-            ballot.flags = static_cast<std::uint8_t>((ballot.flags & ~Ballot::kPart) | Ballot::kPromoted);
+            ballot.flags =
+                static_cast<std::uint8_t>((ballot.flags & ~Ballot::kPart) | Ballot::kPromoted);
             detachPart(parent, &ballot, true);
-            (void)ballots.insertBallot(&ballot);
+            (void)election_.ballots.insertBallot(&ballot);
         } else {
             // The last part: the parent itself moves on with the part's value.
             detachPart(parent, &ballot, true);
-            int k = parent.nextGroup(candidates, rules, list);
+            int k = parent.nextGroup(election_.candidates, election_.rules, list);
             if (k > 1) {
                 parent.value = ballot.value * factor;
                 removeBallot(ballot, factor, from);
                 splitBallot(parent, list, k);
                 noteSplitMoves(countRecorder, from, list, k, parent.value);
             } else {
-                Candidate& to = candidates.get(k == 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED));
+                Candidate& to = election_.candidates.get(k == 1 ? static_cast<int>(list[0])
+                                                                : static_cast<int>(CAND_EXHAUSTED));
                 parent.value = ballot.value;
                 removeBallot(ballot, factor, from);
                 parent.value = parent.value * factor;
@@ -87,49 +89,50 @@ void Election::transferFractional(Ballot& ballot, Candidate& from, long double f
             return;
         }
     }
-    int k = ballot.nextGroup(candidates, rules, list);
+    int k = ballot.nextGroup(election_.candidates, election_.rules, list);
     if (splitTies && k > 1) {
         removeBallot(ballot, factor, from);
         splitBallot(ballot, list, k);
         noteSplitMoves(countRecorder, from, list, k, ballot.value);
         return;
     }
-    (void)moveBallot(ballot, k >= 1 ? &candidates.get(list[0]) : nullptr, &from, factor);
+    (void)moveBallot(ballot, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &from, factor);
 }
 
-int Election::transferWhole(Candidate& candidate) {
+int Count::transferWhole(Candidate& candidate) {
     // The last-received rule takes precedence over every n-th. Whole ballots without a
     // selection rule named are taken from the end of the pile too, so a defeated
     // candidate's ballots always move on.
-    if (rules.everyNthCambridge && !rules.lastReceivedRandom) return transferEveryNth(candidate);
+    if (election_.rules.everyNthCambridge && !election_.rules.lastReceivedRandom)
+        return transferEveryNth(candidate);
     return transferLastReceived(candidate);
 }
 
-void Election::splitBallot(Ballot& ballot, const std::uint8_t* list, int k) {
+void Count::splitBallot(Ballot& ballot, const std::uint8_t* list, int k) {
     allocateParts(ballot, k);
     for (int i = 0; i < k; ++i) {
-        Candidate& x = candidates.get(list[i]);
+        Candidate& x = election_.candidates.get(list[i]);
         (void)addPart(ballot, k, x);
         noteReceipt(ballot, x);
     }
 }
 
-int Election::transferLastReceived(Candidate& candidate) {
-    const VoteCompare votes(ballots.totalValue);
-    const long double surplus = candidate.votes - threshold;
-    if (candidate.status == DEFEATED || votes.less(candidate.votes, threshold))
+int Count::transferLastReceived(Candidate& candidate) {
+    const VoteCompare votes(election_.ballots.totalValue);
+    const long double surplus = candidate.votes - election_.threshold;
+    if (candidate.status == DEFEATED || votes.less(candidate.votes, election_.threshold))
         return transferAllBallots(candidate, kAllBallots, 1.0L);
-    if (votes.equal(candidate.votes, threshold)) return 0;
+    if (votes.equal(candidate.votes, election_.threshold)) return 0;
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
     // After the first pass every ballot visited moves, so the passes end at the latest when
     // the pile is empty (ballot values above 1 can make the surplus larger than the pile).
     for (int pass = 1; votes.less(moved, surplus) && candidate.pileTail != nullptr; ++pass) {
-        const bool avoid = rules.avoidExhausted && pass == 1;
+        const bool avoid = election_.rules.avoidExhausted && pass == 1;
         for (Ballot* b = candidate.pileTail; b != nullptr && votes.less(moved, surplus);) {
             Ballot* prev = b->pilePrev;
-            int k = b->nextGroup(candidates, rules, list);
-            Candidate* to = k == 1 ? &candidates.get(list[0]) : nullptr;
+            int k = b->nextGroup(election_.candidates, election_.rules, list);
+            Candidate* to = k == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (to != nullptr || !avoid) moved += moveBallot(*b, to, &candidate, 1.0L);
             b = prev;
         }
@@ -137,10 +140,10 @@ int Election::transferLastReceived(Candidate& candidate) {
     return moved;
 }
 
-int Election::transferEveryNth(Candidate& candidate) {
-    const VoteCompare votes(ballots.totalValue);
-    const long double surplus = candidate.votes - threshold;
-    if (candidate.status == DEFEATED || votes.atMost(candidate.votes, threshold))
+int Count::transferEveryNth(Candidate& candidate) {
+    const VoteCompare votes(election_.ballots.totalValue);
+    const long double surplus = candidate.votes - election_.threshold;
+    if (candidate.status == DEFEATED || votes.atMost(candidate.votes, election_.threshold))
         return transferAllBallots(candidate, kAllBallots, 1.0L);
     // The ratio rounded half up; a ratio whose exact value is a half lies within rounding of
     // it, and is rounded up as the exact value would be.
@@ -170,7 +173,7 @@ int Election::transferEveryNth(Candidate& candidate) {
 
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
-    bool avoid = rules.avoidExhausted != 0;
+    bool avoid = election_.rules.avoidExhausted != 0;
     long pass = 0;
     int movedThisCycle = 0;
     std::size_t cursor = 0;  // first entry of byPass for the current pass
@@ -196,8 +199,8 @@ int Election::transferEveryNth(Candidate& candidate) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
             Ballot* b = order[i];
-            int kk = b->nextGroup(candidates, rules, list);
-            Candidate* to = kk == 1 ? &candidates.get(list[0]) : nullptr;
+            int kk = b->nextGroup(election_.candidates, election_.rules, list);
+            Candidate* to = kk == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (avoid && to == nullptr) continue;
             moved += moveBallot(*b, to, &candidate, 1.0L);
             ++movedThisCycle;

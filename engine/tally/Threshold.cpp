@@ -7,17 +7,18 @@
 #include "election/Election.h"
 #include "foundation/Format.h"
 
-long double Election::computeThreshold(ThresholdFormula* formula) const {
+long double computeThreshold(const Election& e, ThresholdFormula* formula) {
     ThresholdFormula unused;
     ThresholdFormula& rule = formula != nullptr ? *formula : unused;
-    const long double v = ballots.totalValue;
+    const ElectionRules& rules = e.rules;
+    const long double v = e.ballots.totalValue;
     const int s = rules.numToElect;
     const long double droop = s >= 0 ? v / (s + 1) + 1 : 0.0L;
     const long double droopWhole = std::trunc(droop);
     const long double hare = s != 0 ? v / s : 1.0L;
     const long double hareWhole = std::trunc(hare);
-    const bool hareUnusable = hareWhole == 0;            // more seats than valid votes
-    const bool droopUnusable = v < s * droopWhole;       // s candidates cannot all reach it
+    const bool hareUnusable = hareWhole == 0;       // more seats than valid votes
+    const bool droopUnusable = v < s * droopWhole;  // s candidates cannot all reach it
 
     long double t;
     if (!rules.surplusFractional) {
@@ -52,7 +53,7 @@ long double Election::computeThreshold(ThresholdFormula* formula) const {
 
 ThresholdFallback thresholdFallback(const Election& e) {
     ThresholdFormula formula = ThresholdFormula::kDroopWhole;
-    (void)e.computeThreshold(&formula);
+    (void)computeThreshold(e, &formula);
     if (formula == ThresholdFormula::kMinimumOne) return ThresholdFallback::kRaisedToOne;
     if (formula == ThresholdFormula::kHare && !e.rules.hareThreshold)
         return ThresholdFallback::kDroopToHare;
@@ -70,14 +71,17 @@ std::string thresholdFallbackText(Election& e) {
         case ThresholdFallback::kNone:
             return "";
         case ThresholdFallback::kDroopToHare:
-            return format("\n(%d winners could not all reach the whole Droop %s of %ld %s,\n so the %s is the votes divided by the seats.)",
-                          seats, word.c_str(), droop, unit, word.c_str());
+            return format(
+                "\n(%d winners could not all reach the whole Droop %s of %ld %s,\n so the %s is the votes divided by the seats.)",
+                seats, word.c_str(), droop, unit, word.c_str());
         case ThresholdFallback::kHareToHare:
-            return format("\n(The whole Hare %s would be 0, with more seats than votes,\n so the %s is the votes divided by the seats.)",
-                          word.c_str(), word.c_str());
+            return format(
+                "\n(The whole Hare %s would be 0, with more seats than votes,\n so the %s is the votes divided by the seats.)",
+                word.c_str(), word.c_str());
         case ThresholdFallback::kRaisedToOne:
-            return format("\n(The whole Hare %s would be 0, with more seats than votes,\n so the %s is raised to 1 vote.)",
-                          word.c_str(), word.c_str());
+            return format(
+                "\n(The whole Hare %s would be 0, with more seats than votes,\n so the %s is raised to 1 vote.)",
+                word.c_str(), word.c_str());
     }
     return "";
 }

@@ -4,7 +4,13 @@
 
 #include <string>
 
+#include "tally/CountResult.h"
+
 class Election;
+
+// The threshold of the election's loaded ballots and rules; formula, when given, receives the
+// rule that produced it. The load computes it once into Election::threshold.
+long double computeThreshold(const Election& e, ThresholdFormula* formula = nullptr);
 
 // A whole Hare value of 0 (more seats than votes) leaves whole Droop out of reach too, so a
 // Hare threshold never falls back to the Droop value.

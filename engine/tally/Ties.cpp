@@ -1,10 +1,10 @@
 // Breaking a tie for the lowest candidate: by the previous rounds, by lot, or by the
 // operator in the candidate-selection dialog, tried in the order the election's .TIES gives.
-#include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Clock.h"
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
+#include "tally/Count.h"
 #include "tally/RoundRecord.h"
 #include "tally/VoteCompare.h"
 
@@ -13,13 +13,13 @@ constexpr const char* kTiePrompt =
     "We have a found a tie for which candidate will be the next to be declared defeated.  Please choose the candidate to defeat.  You must select one candidate.  If necessary, flip a coin or draw lots.";
 }
 
-Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
+Candidate* Count::breakTie(const std::vector<Candidate*>& tied) {
     int decided = -1;
     countRecorder.beginTie(currentRound(), tied);
     // Slots after the tenth count as empty; an empty slot always ends in a lot or the
     // operator's choice, so the walk never runs past the eleventh.
     for (int slot = 0; slot <= 10; ++slot) {
-        std::int16_t method = slot < 10 ? rules.tieMethods[slot] : 0;
+        std::int16_t method = slot < 10 ? election_.rules.tieMethods[slot] : 0;
         if (method == kByLotComputer) {
             decided = tieByLot(tied);
         } else if (method == kCandidateOrder || method == kGivenOrder) {
@@ -33,18 +33,18 @@ Candidate* Election::breakTie(const std::vector<Candidate*>& tied) {
             countRecorder.noteTieStep(TieMethod::kPreviousRound, decided, std::move(step));
         } else {
             (void)tieByPreviousRound(tied);  // for its explanation only
-            decided = rules.operatorAbsent ? tieByLot(tied) : tieByHuman(tied);
+            decided = election_.rules.operatorAbsent ? tieByLot(tied) : tieByHuman(tied);
         }
         if (decided != -1 || stopRequested) break;
     }
     if (stopRequested) decided = -1;
     countRecorder.endTie(decided);
     if (decided == -1) return nullptr;
-    return &candidates.get(decided);
+    return &election_.candidates.get(decided);
 }
 
-int Election::tieByLot(const std::vector<Candidate*>& tied) {
-    Clock& clock = context().clock();
+int Count::tieByLot(const std::vector<Candidate*>& tied) {
+    Clock& clock = election_.context().clock();
     const std::time_t now = clock.now();
     TieStep step;
     step.clock = static_cast<std::int64_t>(now);
@@ -60,12 +60,12 @@ int Election::tieByLot(const std::vector<Candidate*>& tied) {
 // CANDIDATE-ORDER and GIVEN-ORDER: of the tied, the one listed last (in the .CANDIDATE lines,
 // or in .TIE-ORDER) loses. GIVEN-ORDER fails when .TIE-ORDER leaves out one of the tied, and
 // the next method decides.
-int Election::tieByListOrder(const std::vector<Candidate*>& tied, bool given) {
+int Count::tieByListOrder(const std::vector<Candidate*>& tied, bool given) {
     Candidate* chosen = nullptr;
     int chosenPlace = 0;
     bool unlisted = false;
     for (Candidate* c : tied) {
-        const int place = given ? rules.tieOrderPlace[c->index] : c->index;
+        const int place = given ? election_.rules.tieOrderPlace[c->index] : c->index;
         if (place == 0) unlisted = true;
         if (place > chosenPlace) {
             chosen = c;
@@ -78,9 +78,9 @@ int Election::tieByListOrder(const std::vector<Candidate*>& tied, bool given) {
         countRecorder.noteTieStep(TieMethod::kGivenOrder, -1, std::move(step));
         return -1;
     }
-    const std::string note =
-        format("\n     The tie was broken by the order of %s:\n     %s is listed after the other tied candidates.",
-               given ? "the .TIE-ORDER line" : "the candidates", chosen->name.text());
+    const std::string note = format(
+        "\n     The tie was broken by the order of %s:\n     %s is listed after the other tied candidates.",
+        given ? "the .TIE-ORDER line" : "the candidates", chosen->name.text());
     tieNotes[chosen->index] = note;
     step.explanation = note.substr(6);
     countRecorder.noteTieStep(given ? TieMethod::kGivenOrder : TieMethod::kCandidateOrder,
@@ -91,7 +91,7 @@ int Election::tieByListOrder(const std::vector<Candidate*>& tied, bool given) {
 // RANDOM-SEED n: the program's generator, seeded with n when the count starts, draws one number
 // for each tie broken this way; the tied candidate at that number modulo the number tied (in
 // the order of the .CANDIDATE lines) loses. The same file and seed give the same draws.
-int Election::tieBySeededDraw(const std::vector<Candidate*>& tied) {
+int Count::tieBySeededDraw(const std::vector<Candidate*>& tied) {
     tieDrawState = tieDrawState * 214013u + 2531011u;
     const int draw = static_cast<int>((tieDrawState >> 16) & 0x7fff);
     ++tieDraws;
@@ -99,12 +99,12 @@ int Election::tieBySeededDraw(const std::vector<Candidate*>& tied) {
     Candidate* chosen = tied[pick];
     const std::string note = format(
         "\n     The tie was broken by a random draw: draw %d from seed %lu is %d;\n     %d modulo %d tied is %d, so %s (tied candidate %d of %d) loses.",
-        tieDraws, static_cast<unsigned long>(rules.tieSeed), draw, draw, static_cast<int>(tied.size()),
-        static_cast<int>(pick), chosen->name.text(), static_cast<int>(pick) + 1,
-        static_cast<int>(tied.size()));
+        tieDraws, static_cast<unsigned long>(election_.rules.tieSeed), draw, draw,
+        static_cast<int>(tied.size()), static_cast<int>(pick), chosen->name.text(),
+        static_cast<int>(pick) + 1, static_cast<int>(tied.size()));
     tieNotes[chosen->index] = note;
     TieStep step;
-    step.seed = rules.tieSeed;
+    step.seed = election_.rules.tieSeed;
     step.draw = draw;
     step.drawNumber = tieDraws;
     step.explanation = note.substr(6);
@@ -112,26 +112,26 @@ int Election::tieBySeededDraw(const std::vector<Candidate*>& tied) {
     return chosen->index;
 }
 
-int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
+int Count::tieByPreviousRound(const std::vector<Candidate*>& tied) {
     std::string text = "PREVIOUS ";
-    text += termText(1, 0, 0);
+    text += election_.termText(1, 0, 0);
     text += " TIEBREAKING METHOD\r\n";
     text += "------------------------------------------------------------------\r\n\r\n";
     text += "It is now ";
-    text += termText(1, 2, 0);
+    text += election_.termText(1, 2, 0);
     text += format(" #%d.\r\n", currentRound());
 
     // Going back one round at a time, only the candidates with the fewest votes in that round
     // stay in the running; the method decides as soon as one candidate alone has the fewest.
     // Candidates still equal in the first round (at 0 votes as at any other total) are tied
     // for good: the method fails and the next method of the election decides.
-    const VoteCompare votes(ballots.totalValue);
+    const VoteCompare votes(election_.ballots.totalValue);
     Candidate* chosen = nullptr;
     std::vector<Candidate*> list = tied;
-    const char* numberFormat = rules.surplusFractional ? "%.4Lf" : "%Lf";
+    const char* numberFormat = election_.rules.surplusFractional ? "%.4Lf" : "%Lf";
     for (RoundRecord* rec = lastRound; rec != nullptr && chosen == nullptr; rec = rec->prev) {
         text += "In ";
-        text += termText(1, 2, 0);
+        text += election_.termText(1, 2, 0);
         text += format(" #%d, ", rec->roundNumber);
         long double least = 0;
         bool first = true;
@@ -163,20 +163,22 @@ int Election::tieByPreviousRound(const std::vector<Candidate*>& tied) {
     }
     text += "\r\nThus, by this method, ";
     text += chosen->name.view();
-    text += "\r\nwould be eliminated, because of all the tied\r\ncandidates s/he had the fewest votes in the\r\nmost recent ";
-    text += termText(1, 1, 0);
+    text +=
+        "\r\nwould be eliminated, because of all the tied\r\ncandidates s/he had the fewest votes in the\r\nmost recent ";
+    text += election_.termText(1, 1, 0);
     text += "s.";
     tieText.assign(text);
     return chosen->index;
 }
 
-int Election::tieByHuman(const std::vector<Candidate*>& tied) {
+int Count::tieByHuman(const std::vector<Candidate*>& tied) {
     CandidateSelection selection;
     selection.prompt = kTiePrompt;
-    for (Candidate* c : tied) selection.candidates.push_back({c->index, std::string(c->name.view()), c->votes});
+    for (Candidate* c : tied)
+        selection.candidates.push_back({c->index, std::string(c->name.view()), c->votes});
     selection.infoText = tieText.text();
     int chosen = -1;
-    int result = context().operations().selectCandidate(selection, chosen);
+    int result = election_.context().operations().selectCandidate(selection, chosen);
     TieStep step;
     step.explanation = selection.infoText;
     step.stopped = result != kDialogOk;

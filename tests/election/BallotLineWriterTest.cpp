@@ -92,7 +92,7 @@ TEST(BallotLineWriter, FinalPilesReadBackAsTheSameBallots) {
         ASSERT_EQ(h.load(), kLoadOk) << h.report();
         std::vector<std::string> before = ballotsOf(h.election());
         ASSERT_GT(h.election().ballots.invalidCount, 0);
-        (void)h.election().tally();
+        (void)h.count().tally();
         ASSERT_EQ(h.load("finpiles.out"), kLoadOk) << h.report();
         std::vector<std::string> after = ballotsOf(h.election());
         // The piles hold the ballots in another order: compare them as sets.

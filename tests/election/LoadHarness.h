@@ -14,6 +14,7 @@
 #include "election/Election.h"
 #include "support/Golden.h"
 #include "support/ScriptedOperations.h"
+#include "tally/Count.h"
 
 class LoadHarness {
 public:
@@ -22,6 +23,7 @@ public:
         : context_(ops_, dir_.path(), commit) {}
     ~LoadHarness() {
         ops_.expectAllUsed();
+        count_.reset();
         election_.reset();
     }
     LoadHarness(const LoadHarness&) = delete;
@@ -35,6 +37,7 @@ public:
     // Loads election.in as Election > Load does: load, then verify when the load succeeded.
     // The files are read through source (the system's read by default).
     LoadStatus load(const std::string& name = "election.in", FileSource source = {}) {
+        count_.reset();
         election_.reset();
         election_ = std::make_unique<Election>(context_);
         election_->fileSource = std::move(source);
@@ -46,12 +49,18 @@ public:
 
     // Election > Load with the file dialog cancelled, in the folder of the files.
     LoadStatus loadCancelled() {
+        count_.reset();
         election_.reset();
         election_ = std::make_unique<Election>(context_);
         return election_->loadCancelled();
     }
 
     Election& election() { return *election_; }
+    // The count of the election loaded last, made on first use.
+    Count& count() {
+        if (!count_) count_ = std::make_unique<Count>(*election_);
+        return *count_;
+    }
     ScriptedOperations& ops() { return ops_; }
     Context& context() { return context_; }
     const std::filesystem::path& folder() const { return dir_.path(); }
@@ -80,6 +89,7 @@ private:
     ScriptedOperations ops_;
     Context context_;
     std::unique_ptr<Election> election_;
+    std::unique_ptr<Count> count_;  // of *election_
 };
 
 // The candidate lines of most fixtures: codes A, B and C.

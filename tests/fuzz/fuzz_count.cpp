@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "tally/Count.h"
 
 namespace {
 
@@ -35,14 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (election.load(path) != kLoadOk) return 0;
     election.rules.operatorAbsent = 1;
     if (election.verify() == 0) return 0;
-    const std::int16_t result = election.tally();
-    fuzz::require(!election.countStalled, "the count made progress every round");
+    Count count(election);
+    const std::int16_t result = count.tally();
+    fuzz::require(!count.countStalled, "the count made progress every round");
     fuzz::require(result == 1, "the count ended without an internal error");
     int elected = 0;
     for (int i = 4; i < election.candidates.count(); ++i)
         if (election.candidates.get(i).status == ELECTED) ++elected;
-    fuzz::require(election.numElected <= election.rules.numToElect &&
-                      elected == election.numElected,
+    fuzz::require(count.numElected <= election.rules.numToElect &&
+                      elected == count.numElected,
                   "never more elected than seats");
 
     // Every valid vote is with a candidate or among the exhausted ballots (a valid ballot that
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The count result keeps every valid vote in a row of every round (the candidates and the
     // exhausted ballots), and its transfers account for every change: what each candidate
     // gained less what it passed on, and what the exhausted pile received.
-    const CountResult& r = election.result();
+    const CountResult& r = count.result();
     fuzz::require(!r.rounds.empty() && r.outcome != CountOutcome::kNotCounted, "the count has a result");
     for (std::size_t k = 0; k < r.rounds.size(); ++k) {
         const ResultRound& round = r.rounds[k];

@@ -5,6 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "election/Directives.h"
+#include "tally/Threshold.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Election election(fuzz::workContext());
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(election.candidates.count() <= CandidateCollection::kIndexLimit,
                   "every candidate has an index of its own");
     election.ballots.totalValue = 100;
-    const long double t = election.computeThreshold();
+    const long double t = computeThreshold(election);
     fuzz::require(t == t && t >= 0, "the threshold is a number");
     election.loadReport.close();
     return 0;

@@ -9,7 +9,6 @@
 
 #include "reports/ReportsHarness.h"
 #include "reports/TabularReport.h"
-#include "tally/RoundRecord.h"
 
 namespace {
 
@@ -57,9 +56,6 @@ protected:
         ASSERT_EQ(e.candidates.appendLine("E, \"Featherstonehaugh-Smith\"", e.loadReport), kLoadOk);
         ASSERT_EQ(e.candidates.appendLine("F, \"Jo Quintanilla-Oyelaran\"", e.loadReport), kLoadOk);
         ASSERT_TRUE(e.titles.add("Long Count"));
-        auto* record = new RoundRecord;
-        record->roundNumber = kRounds;
-        e.firstRound = e.lastRound = record;
         Candidate& a = e.candidates.get(4);
         a.setStatus(ELECTED, 1000, REASON_THRESHOLD, 0);  // gains are shown in every column
         const int n = e.candidates.realCount();
@@ -70,7 +66,7 @@ protected:
         }
         report.recordAction(12, &e.candidates.get(8));   // E: a label of 21 characters
         report.recordAction(100, &e.candidates.get(9));  // F: a label of 21 characters after a blank
-        report.writeTabularReport();
+        report.writeTabularReport(kRounds);
         text_ = h_.report("tabrpt.out");
     }
 

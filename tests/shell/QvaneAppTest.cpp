@@ -115,4 +115,31 @@ TEST(QvaneAppMessages, KindAndContextFollowTheOutcome) {
     }
 }
 
+// The shell owns the count of its current election: none before Tally, the result of the
+// count after it, and none again once another election is loaded.
+TEST(QvaneAppCount, TheResultBelongsToTheCurrentElection) {
+    golden::TempDir dir;
+    golden::writeFile(dir.path() / "election.in", kTie);
+    ScriptedOperations ops;
+    ops.answerTie(0);
+    CQvaneApp app(ops);
+    ASSERT_EQ(app.loadElectionFile((dir.path() / "election.in").string()), kLoadOk);
+    EXPECT_EQ(app.count(), nullptr);
+    EXPECT_EQ(app.result().outcome, CountOutcome::kNotCounted);
+    app.tallyElection();
+    ASSERT_NE(app.count(), nullptr);
+    EXPECT_EQ(&app.count()->election(), app.election());
+    EXPECT_FALSE(app.count()->stopRequested);
+    EXPECT_EQ(app.count()->numElected, 1);
+    EXPECT_EQ(app.result().outcome, CountOutcome::kCompleted);
+    ASSERT_EQ(app.result().winners.size(), 1u);
+    EXPECT_EQ(app.result().candidates[static_cast<std::size_t>(app.result().winners[0])].name, "Ann");
+    EXPECT_FALSE(app.canTally());
+    ASSERT_EQ(app.loadElectionFile((dir.path() / "election.in").string()), kLoadOk);
+    EXPECT_EQ(app.count(), nullptr);
+    EXPECT_EQ(app.result().outcome, CountOutcome::kNotCounted);
+    EXPECT_TRUE(app.canTally());
+    ops.expectAllUsed();
+}
+
 }  // namespace

@@ -92,9 +92,8 @@ TEST(BallotRulesCount, RoundsAsWorkedByHand) {
         TallyHarness h;
         h.loadText(golden::readFile(std::string(QUORVANE_TEST_DATA) + "/tally/data/ballot-rules/" +
                                     c.file));
-        Election& e = h.election();
-        EXPECT_EQ(e.tally(), 1);
-        EXPECT_EQ(rounds(e.result()), c.want);
+        EXPECT_EQ(h.count().tally(), 1);
+        EXPECT_EQ(rounds(h.count().result()), c.want);
     }
 }
 

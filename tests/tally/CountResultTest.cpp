@@ -228,16 +228,16 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
     loadGoldenCase(h, source);
     if (::testing::Test::HasFatalFailure()) return;
     Election& e = h.election();
-    EXPECT_EQ(e.result().outcome, CountOutcome::kNotCounted);
-    EXPECT_TRUE(e.result().rounds.empty());
+    EXPECT_EQ(h.count().result().outcome, CountOutcome::kNotCounted);
+    EXPECT_TRUE(h.count().result().rounds.empty());
 
     // Every vote there is, counted from the ballots before the count touches them.
     long double allVotes = 0;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
         allVotes += b->value;
-    (void)e.tally();
+    (void)h.count().tally();
 
-    const CountResult& result = e.result();
+    const CountResult& result = h.count().result();
     const std::string roundWord = result.roundWord;
     const std::vector<ReportRound> report = parseRounds(h.report("election.out"), upper(roundWord));
     const std::vector<int> moved = transferCounts(h.report("transfer.out"));
@@ -340,7 +340,7 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
     for (const ResultCandidate& c : result.candidates)
         electedAtEnd += c.status == ResultStatus::kElected ? 1 : 0;
     EXPECT_EQ(static_cast<int>(result.winners.size()), electedAtEnd);
-    EXPECT_EQ(electedAtEnd, e.numElected);
+    EXPECT_EQ(electedAtEnd, h.count().numElected);
 }
 
 // Ballots ranking candidates equally are split as they move on, and every path a part takes
@@ -390,8 +390,8 @@ TEST(CountResultTransfers, SplitBallotsAreMovesOfTheirParts) {
         long double allVotes = 0;
         for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
             allVotes += b->value;
-        (void)h.election().tally();
-        const CountResult& result = h.election().result();
+        (void)h.count().tally();
+        const CountResult& result = h.count().result();
         for (std::size_t r = 0; r < result.rounds.size(); ++r) {
             SCOPED_TRACE("round " + std::to_string(r + 1));
             expectEveryVoteKept(result, r, allVotes);
@@ -459,8 +459,8 @@ TEST(CountResultTies, EachMethodIsRecordedWithItsChoice) {
         TallyHarness h;
         loadGoldenCase(h, fs::path(QUORVANE_TEST_DATA) / "golden" / k.golden);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        (void)h.election().tally();
-        const CountResult& result = h.election().result();
+        (void)h.count().tally();
+        const CountResult& result = h.count().result();
         auto code = [&](int p) {
             return p < 0 ? std::string() : result.candidates[static_cast<std::size_t>(p)].code;
         };

@@ -43,8 +43,8 @@ TEST(BatchElimination, TheDirectiveOverridesThePresetThatCameBefore) {
         TallyHarness h;
         h.loadText(std::string(k.rules) + kBatchBallots);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        (void)h.election().tally();
-        const CountResult& r = h.election().result();
+        (void)h.count().tally();
+        const CountResult& r = h.count().result();
         std::vector<std::string> defeated;
         for (std::size_t i = 0; i < r.candidates.size(); ++i) {
             const CandidateRound& c = r.rounds.front().candidates[i];

@@ -62,8 +62,8 @@ TEST(Count, NeverMoreElectedThanSeats) {
         TallyHarness h;
         h.loadText(std::string(k.rules) + ".TIES BY-LOT-COMPUTER\n.ELECT 4\n" + k.ballots);
         Election& e = h.election();
-        EXPECT_EQ(e.tally(), 1);
-        EXPECT_EQ(e.numElected, 4);
+        EXPECT_EQ(h.count().tally(), 1);
+        EXPECT_EQ(h.count().numElected, 4);
         EXPECT_EQ(countWithStatus(e, ELECTED), 4);
         EXPECT_EQ(countWithStatus(e, CONTINUING), 0) << "every candidate ends elected or defeated";
         EXPECT_NE(h.report("election.out").find("\nELECTION COUNT SUCCESSFULLY COMPLETED\n"),
@@ -77,8 +77,7 @@ TEST(Count, TieForTheLastSeatGoesToTheTieMethods) {
     TallyHarness h;
     h.loadText(".THRESHOLD HARE\n.ELECT 2\n" + candidateLines("ABC") + "1) A\n2) B\n3) C\n");
     h.ops().answerTie(1);
-    Election& e = h.election();
-    EXPECT_EQ(e.tally(), 1);
+    EXPECT_EQ(h.count().tally(), 1);
     EXPECT_EQ(h.cand("A").status, ELECTED);
     EXPECT_EQ(h.cand("B").status, DEFEATED);
     EXPECT_EQ(h.cand("C").status, ELECTED);
@@ -99,8 +98,7 @@ TEST(Count, EndsInTheRoundWhoseWinnersFillTheSeats) {
     TallyHarness h;
     h.loadText(".ELECT 2\n" + candidateLines("ABCD") + ballotLines(1, 4, "A") + "5) C\n" +
                ballotLines(6, 9, "D"));
-    Election& e = h.election();
-    EXPECT_EQ(e.tally(), 1);
+    EXPECT_EQ(h.count().tally(), 1);
     EXPECT_EQ(h.cand("B").reason, REASON_REST_DEFEATED);
     EXPECT_EQ(h.cand("C").reason, REASON_REST_DEFEATED);
     EXPECT_EQ(h.cand("C").statusRound, 1);
@@ -115,9 +113,8 @@ TEST(Count, EndsWhenASurplusWinnerFillsTheLastSeat) {
     TallyHarness h;
     h.loadText(".ELECT 2\n" + candidateLines("ABCD") + ballotLines(1, 6, "A, B") + "7) C\n" +
                ballotLines(8, 11, "D"));
-    Election& e = h.election();
-    EXPECT_EQ(e.tally(), 1);
-    EXPECT_EQ(e.lastRound->roundNumber, 1);
+    EXPECT_EQ(h.count().tally(), 1);
+    EXPECT_EQ(h.count().lastRound->roundNumber, 1);
     EXPECT_EQ(h.cand("B").status, DEFEATED);
     EXPECT_EQ(h.cand("B").reason, REASON_REST_DEFEATED);
 }
@@ -145,9 +142,9 @@ TEST(Count, EveryValidVoteIsInARowOfEveryRound) {
                    ".EXCLUDE-CANDIDATE C\n.EXCLUDE-CANDIDATE D\n" + k.ballots);
         Election& e = h.election();
         ASSERT_EQ(e.ballots.validCount, k.valid);
-        EXPECT_EQ(e.tally(), 1);
+        EXPECT_EQ(h.count().tally(), 1);
         int rounds = 0;
-        for (const RoundRecord* r = e.firstRound; r != nullptr; r = r->next, ++rounds) {
+        for (const RoundRecord* r = h.count().firstRound; r != nullptr; r = r->next, ++rounds) {
             SCOPED_TRACE(r->roundNumber);
             long double shown = r->rows[CAND_EXHAUSTED].total;
             for (int i = 4; i < r->candidateCount; ++i) shown += r->rows[i].total;

@@ -8,6 +8,7 @@
 #include "election/Election.h"
 #include "reports/ReportsHarness.h"
 #include "support/ScriptedOperations.h"
+#include "tally/Count.h"
 #include "tally/RoundRecord.h"
 
 namespace {
@@ -19,13 +20,14 @@ protected:
     void SetUp() override {
         h_.addCandidates();
         e().candidates.get(CAND_EXHAUSTED).name.assign("EXHAUSTED BALLOTS");
-        e().numContinuing = 4;
-        e().choiceBuffer.assign(16, 0);
+        count().numContinuing = 4;
+        count().choiceBuffer.assign(16, 0);
     }
     void TearDown() override {
         ops_.expectAllUsed();
     }
     Election& e() { return h_.election(); }
+    Count& count() { return count_; }
     Candidate& c(int i) { return e().candidates.get(4 + i); }
     void setVotes(std::vector<long double> v) {
         for (std::size_t i = 0; i < v.size(); ++i) c(static_cast<int>(i)).votes = v[i];
@@ -38,16 +40,16 @@ protected:
             rec->candidateCount = static_cast<std::int16_t>(e().candidates.count());
             rec->rows.resize(static_cast<std::size_t>(rec->candidateCount));
             for (std::size_t i = 0; i < totals[r].size(); ++i) rec->rows[4 + i].total = totals[r][i];
-            rec->prev = e().lastRound;
-            if (e().lastRound != nullptr) e().lastRound->next = rec;
-            if (e().firstRound == nullptr) e().firstRound = rec;
-            e().lastRound = rec;
+            rec->prev = count().lastRound;
+            if (count().lastRound != nullptr) count().lastRound->next = rec;
+            if (count().firstRound == nullptr) count().firstRound = rec;
+            count().lastRound = rec;
         }
     }
     void elect(int i, std::int16_t round) {
         c(i).setStatus(ELECTED, round, REASON_THRESHOLD, 0);
-        ++e().numElected;
-        --e().numContinuing;
+        ++count().numElected;
+        --count().numContinuing;
     }
     std::vector<std::string> actionCodes(Candidate* action) {
         std::vector<std::string> out;
@@ -57,6 +59,7 @@ protected:
 
     ScriptedOperations ops_;
     ReportsHarness h_{ops_};
+    Count count_{h_.election()};
 };
 
 TEST_F(Decision, EarlierWinnerGoesFirstWhateverItsVotes) {
@@ -65,7 +68,7 @@ TEST_F(Decision, EarlierWinnerGoesFirstWhateverItsVotes) {
     addRounds({{11, 5, 3, 2}});
     elect(0, 1);
     setVotes({11, 20, 3, 2});
-    Candidate* action = e().decideNextAction();
+    Candidate* action = count().decideNextAction();
     EXPECT_EQ(actionCodes(action), std::vector<std::string>{"A"});
     EXPECT_EQ(c(1).status, ELECTED);
     EXPECT_EQ(c(1).statusRound, 2);
@@ -89,14 +92,14 @@ TEST_F(Decision, SameRoundWinnersByVotesThenIndex) {
             c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
             c(i).flags = 0;
         }
-        e().numElected = 0;
-        e().numContinuing = 4;
+        count().numElected = 0;
+        count().numContinuing = 4;
         e().rules.numToElect = 3;
         e().rules.simultaneousWinners = k.simultaneous;
         e().threshold = 10;
         setVotes(k.votes);
-        EXPECT_EQ(actionCodes(e().decideNextAction()), k.want);
-        EXPECT_EQ(e().numElected, 2);
+        EXPECT_EQ(actionCodes(count().decideNextAction()), k.want);
+        EXPECT_EQ(count().numElected, 2);
     }
     EXPECT_TRUE(c(0).transferred());  // elected with exactly the threshold
 }
@@ -106,10 +109,10 @@ TEST_F(Decision, EarlyDropNoteWhenTooFewReachTheLimit) {
     e().rules.initialDrop = 50;
     e().rules.numToElect = 2;
     setVotes({60, 50, 30, 0});
-    e().checkInitialDrop();  // two at 50 or more: enough for two seats
+    count().checkInitialDrop();  // two at 50 or more: enough for two seats
     EXPECT_EQ(e().rules.initialDrop, 50);
     e().rules.numToElect = 3;
-    e().checkInitialDrop();
+    count().checkInitialDrop();
     EXPECT_EQ(e().rules.initialDrop, 0);
     e().electionOut.close();
     EXPECT_EQ(h_.report("election.out"),
@@ -121,23 +124,23 @@ TEST_F(Decision, BatchCutoffNeedsAStrictExcess) {
     e().threshold = 100;
     e().rules.numToElect = 1;
     setVotes({5, 6, 7, 40});
-    ASSERT_EQ(e().findBatchCutoff(), &c(3));
+    ASSERT_EQ(count().findBatchCutoff(), &c(3));
     EXPECT_EQ(c(3).lowerCount, 3);
     EXPECT_EQ(c(3).lowerSum, 18);
-    Candidate* action = e().defeatBatch();
+    Candidate* action = count().defeatBatch();
     EXPECT_EQ(actionCodes(action), (std::vector<std::string>{"A", "B", "C"}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c(i).reason, REASON_BATCH);
     EXPECT_EQ(c(3).status, CONTINUING);
-    e().writeActionText(action);
-    EXPECT_STREQ(e().actionText.text(), "Defeated multiple lower candidates -- transferring all votes.");
+    count().writeActionText(action);
+    EXPECT_STREQ(count().actionText.text(), "Defeated multiple lower candidates -- transferring all votes.");
 
     // 11 is no more than the 5 + 6 below it: no cutoff, nobody defeated.
     for (int i = 0; i < 4; ++i) c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
-    e().numDefeated = 0;
-    e().numContinuing = 4;
+    count().numDefeated = 0;
+    count().numContinuing = 4;
     setVotes({5, 6, 11, 11});
-    EXPECT_EQ(e().findBatchCutoff(), nullptr);
-    EXPECT_EQ(e().defeatBatch(), nullptr);
+    EXPECT_EQ(count().findBatchCutoff(), nullptr);
+    EXPECT_EQ(count().defeatBatch(), nullptr);
 }
 
 TEST_F(Decision, EarlyDropDefeatsEveryoneUnderTheLimit) {
@@ -146,9 +149,9 @@ TEST_F(Decision, EarlyDropDefeatsEveryoneUnderTheLimit) {
     e().rules.initialDrop = 50;
     e().rules.numToElect = 1;
     c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
-    e().numContinuing = 3;
+    count().numContinuing = 3;
     setVotes({10, 10, 60, 0});
-    EXPECT_EQ(actionCodes(e().defeatBatch()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(actionCodes(count().defeatBatch()), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(c(0).reason, REASON_EARLY_DROP);
     EXPECT_EQ(c(1).reason, REASON_EARLY_DROP);
     EXPECT_EQ(c(2).status, CONTINUING);
@@ -160,9 +163,9 @@ TEST_F(Decision, EarlyDropKeepsTheTiedReasonWhereItReachedTheSeats) {
     e().rules.initialDrop = 50;
     e().rules.numToElect = 2;
     c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
-    e().numContinuing = 3;
+    count().numContinuing = 3;
     setVotes({10, 10, 60, 0});
-    EXPECT_EQ(actionCodes(e().defeatBatch()), std::vector<std::string>{"A"});
+    EXPECT_EQ(actionCodes(count().defeatBatch()), std::vector<std::string>{"A"});
     EXPECT_EQ(c(0).reason, REASON_EARLY_DROP_TIED);
     EXPECT_EQ(c(1).status, CONTINUING);
 }
@@ -171,8 +174,8 @@ TEST_F(Decision, PreviousRoundGoesBackThroughSeveralRounds) {
     // Tied at 10 now, equal in rounds 3 and 2, apart only in round 1.
     addRounds({{1, 3, 0, 0}, {4, 4, 0, 0}, {5, 5, 0, 0}});
     setVotes({10, 10, 20, 20});
-    EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
-    EXPECT_EQ(std::string(e().tieText.text()),
+    EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
+    EXPECT_EQ(std::string(count().tieText.text()),
               "PREVIOUS ROUND TIEBREAKING METHOD\r\n"
               "------------------------------------------------------------------\r\n\r\n"
               "It is now Round #4.\r\n"
@@ -187,8 +190,8 @@ TEST_F(Decision, PreviousRoundDropsThoseAboveTheMinimum) {
     // Round 2 keeps A and C (B is above them, and C takes B's place); round 1 picks C.
     addRounds({{3, 1, 2, 0}, {4, 5, 4, 0}});
     setVotes({10, 10, 10, 20});
-    EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1), &c(2)}), c(2).index);
-    const std::string text = e().tieText.text();
+    EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1), &c(2)}), c(2).index);
+    const std::string text = count().tieText.text();
     EXPECT_NE(text.find("In Round #1, Ann Archer had 3.0000 votes.\r\nCleo Cruz had 2.0000 votes.\r\n\r\n"),
               std::string::npos)
         << text;
@@ -200,8 +203,8 @@ protected:
     void expectFailure(const std::vector<std::vector<long double>>& rounds, long double now) {
         addRounds(rounds);
         setVotes({now, now, 20, 20});
-        EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1)}), -1);
-        const std::string text = e().tieText.text();
+        EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1)}), -1);
+        const std::string text = count().tieText.text();
         const std::string tail = "\r\n\r\nThis method failed to arrive at a candidate to eliminate.";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -234,9 +237,9 @@ TEST_F(ExactTies, LowestGoesToTheTieMethods) {
     setVotes({3, 3 + kNoise, 4, 0});
     c(2).setStatus(ELECTED, 1, REASON_THRESHOLD, 0);
     c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
-    e().numElected = 1;
-    e().numContinuing = 2;
-    Candidate* loser = e().findLowest(false);
+    count().numElected = 1;
+    count().numContinuing = 2;
+    Candidate* loser = count().findLowest(false);
     ASSERT_EQ(loser, &c(1)) << "the previous round (A 3, B 0) defeats B";
     EXPECT_EQ(loser->reason, REASON_TIE_LOST);
 }
@@ -244,8 +247,8 @@ TEST_F(ExactTies, LowestGoesToTheTieMethods) {
 TEST_F(ExactTies, PreviousRoundSeesTheTieAndGoesBackFurther) {
     addRounds({{1, 2, 0, 0}, {3 + kNoise, 3, 0, 0}});
     setVotes({5, 5, 9, 9});
-    EXPECT_EQ(e().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
-    EXPECT_NE(std::string(e().tieText.text()).find("In Round #1, "), std::string::npos);
+    EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
+    EXPECT_NE(std::string(count().tieText.text()).find("In Round #1, "), std::string::npos);
 }
 
 TEST_F(ExactTies, ThresholdAndSurplus) {
@@ -265,12 +268,12 @@ TEST_F(ExactTies, ThresholdAndSurplus) {
             c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
             c(i).flags = 0;
         }
-        e().numElected = 0;
-        e().numContinuing = 4;
+        count().numElected = 0;
+        count().numContinuing = 4;
         e().rules.numToElect = 3;
         e().threshold = 4;
         setVotes({k.votes, 1, 2, 3});
-        Candidate* action = e().decideNextAction();
+        Candidate* action = count().decideNextAction();
         EXPECT_EQ(c(0).status == ELECTED, k.elected);
         EXPECT_EQ(action == &c(0), k.surplus);
         EXPECT_EQ(c(0).transferred(), !k.surplus);
@@ -282,9 +285,9 @@ TEST_F(ExactTies, BatchCutoffNeedsAnExactExcess) {
     e().rules.numToElect = 1;
     // C and D hold 5 (a last bit over) against 2 + 3 below them: no excess, no cutoff.
     setVotes({2, 3, 5 + 4 * kNoise, 5 + 4 * kNoise});
-    EXPECT_EQ(e().findBatchCutoff(), nullptr);
+    EXPECT_EQ(count().findBatchCutoff(), nullptr);
     setVotes({2, 3, 5.5L, 5.5L});
-    EXPECT_EQ(e().findBatchCutoff(), &c(2));
+    EXPECT_EQ(count().findBatchCutoff(), &c(2));
 }
 
 // A tie the earlier rounds leave unbroken goes to the next method of .TIES: the operator when
@@ -296,11 +299,11 @@ TEST_F(Decision, UnbrokenTieGoesToTheNextMethod) {
     setVotes({4, 4, 0, 0});
     c(2).setStatus(DEFEATED, 1, REASON_LOWEST, 0);
     c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
-    e().numContinuing = 2;
+    count().numContinuing = 2;
 
     ops_.answerTie(1);
     std::vector<Candidate*> tied = {&c(0), &c(1)};
-    EXPECT_EQ(e().breakTie(tied), &c(1));
+    EXPECT_EQ(count().breakTie(tied), &c(1));
     ASSERT_EQ(ops_.selections().size(), 1u);
     EXPECT_NE(ops_.selections()[0].infoText.find("In Round #1, Ann Archer had 3.0000 votes.\r\n"
                                                  "Ben Baker had 3.0000 votes.\r\n\r\n"
@@ -309,10 +312,10 @@ TEST_F(Decision, UnbrokenTieGoesToTheNextMethod) {
         << ops_.selections()[0].infoText;
 
     e().rules.operatorAbsent = 1;
-    Candidate* drawn = e().breakTie(tied);  // no dialog: the scripted toolkit would fail on one
+    Candidate* drawn = count().breakTie(tied);  // no dialog: the scripted toolkit would fail on one
     EXPECT_TRUE(drawn == &c(0) || drawn == &c(1));
     EXPECT_EQ(ops_.selections().size(), 1u);
-    EXPECT_NE(std::string(e().tieText.text()).find("This method failed"), std::string::npos);
+    EXPECT_NE(std::string(count().tieText.text()).find("This method failed"), std::string::npos);
 }
 
 TEST_F(Decision, OperatorBreaksTheTieOrStopsTheCount) {
@@ -320,7 +323,7 @@ TEST_F(Decision, OperatorBreaksTheTieOrStopsTheCount) {
     e().rules.numToElect = 1;
     setVotes({2, 2, 7, 9});
     ops_.answerTie(1);
-    Candidate* loser = e().findLowest(false);
+    Candidate* loser = count().findLowest(false);
     ASSERT_EQ(loser, &c(1));
     EXPECT_EQ(loser->reason, REASON_TIE_LOST);
     ASSERT_EQ(ops_.selections().size(), 1u);
@@ -328,8 +331,8 @@ TEST_F(Decision, OperatorBreaksTheTieOrStopsTheCount) {
 
     setVotes({2, 0, 2, 9});
     ops_.stopAtTie();
-    EXPECT_EQ(e().findLowest(false), nullptr);
-    EXPECT_TRUE(e().stopRequested);
+    EXPECT_EQ(count().findLowest(false), nullptr);
+    EXPECT_TRUE(count().stopRequested);
     EXPECT_EQ(c(0).status, CONTINUING);
     EXPECT_EQ(c(2).status, CONTINUING);
 }

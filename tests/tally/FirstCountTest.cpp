@@ -23,9 +23,9 @@ TEST(FirstCount, InvalidBallotCountsForNobody) {
         h.loadText(text);
         Election& e = h.election();
         ASSERT_GE(e.ballots.invalidCount, 1);
-        e.choiceBuffer.assign(16, 0);
+        h.count().choiceBuffer.assign(16, 0);
         e.tallyDone = 0;
-        (void)e.countFirstPreferences();
+        (void)h.count().countFirstPreferences();
         EXPECT_EQ(h.cand("A").votes, 1);
         EXPECT_EQ(h.cand("B").votes, 1);
         EXPECT_EQ(h.cand("C").votes, 0);

@@ -73,9 +73,9 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     h.loadText(".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
                "1) A = B, C\n2) C\n3) C\n");
     Election& e = h.election();
-    e.choiceBuffer.assign(16, 0);
+    h.count().choiceBuffer.assign(16, 0);
     Ballot* b1 = e.ballots.first();
-    int k = b1->findCurrentChoice(e.candidates, e.choiceBuffer.data());
+    int k = b1->findCurrentChoice(e.candidates, h.count().choiceBuffer.data());
     ASSERT_EQ(k, 2);
     allocateParts(*b1, 2);
     Ballot* partA = addPart(*b1, 2, h.cand("A"));
@@ -85,7 +85,7 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     const long double before = h.allVotes();
 
     h.cand("B").setStatus(DEFEATED, 1, REASON_LOWEST, 0);
-    e.transferFractional(*partB, h.cand("B"), 1.0L);
+    h.count().transferFractional(*partB, h.cand("B"), 1.0L);
     EXPECT_EQ(h.cand("A").votes, 1.0L);
     EXPECT_EQ(h.cand("B").votes, 0.0L);
     EXPECT_EQ(h.pileSize(h.cand("A")), 1);
@@ -95,7 +95,7 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
 
     // Ann out too: her part is the last, so the ballot itself moves on to Cal, whole.
     h.cand("A").setStatus(DEFEATED, 2, REASON_LOWEST, 0);
-    e.transferFractional(*h.cand("A").pileHead, h.cand("A"), 1.0L);
+    h.count().transferFractional(*h.cand("A").pileHead, h.cand("A"), 1.0L);
     EXPECT_EQ(b1->partsCount, 0);
     EXPECT_EQ(h.cand("C").votes, 3.0L);
     EXPECT_EQ(h.cand("C").pileTail, b1);
@@ -117,9 +117,9 @@ TEST_P(Conservation, EveryRoundKeepsTheVotes) {
     TallyHarness h;
     h.loadText(GetParam().text);
     Election& e = h.election();
-    ASSERT_EQ(e.tally(), 1);
+    ASSERT_EQ(h.count().tally(), 1);
     int rounds = 0;
-    for (const RoundRecord* r = e.firstRound; r != nullptr; r = r->next, ++rounds) {
+    for (const RoundRecord* r = h.count().firstRound; r != nullptr; r = r->next, ++rounds) {
         SCOPED_TRACE(r->roundNumber);
         long double sum = 0;
         for (int i = 1; i < r->candidateCount; ++i) sum += r->rows[i].total;
@@ -165,7 +165,7 @@ TEST(Pile, PromotedPartJoinsTheStore) {
                ".CANDIDATE D, \"Dee\"\n" + ballotLines(1, 8, "A") + ballotLines(9, 14, "B") +
                "15) C = D, B\n16) D, B\n17) C, A\n");
     Election& e = h.election();
-    ASSERT_EQ(e.tally(), 1);
+    ASSERT_EQ(h.count().tally(), 1);
     int stored = 0;
     const Ballot* promoted = nullptr;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)

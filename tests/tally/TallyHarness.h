@@ -24,10 +24,10 @@ public:
     // decision, so that single transfer steps can be tried on the piles.
     void placeFirstChoices() {
         Election& e = election();
-        e.choiceBuffer.assign(static_cast<std::size_t>(e.candidates.count()) + 1, 0);
+        count().choiceBuffer.assign(static_cast<std::size_t>(e.candidates.count()) + 1, 0);
         for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-            int k = b->findCurrentChoice(e.candidates, e.choiceBuffer.data());
-            addBallot(*b, e.candidates.get(k >= 1 ? e.choiceBuffer[0] : static_cast<int>(CAND_EXHAUSTED)));
+            int k = b->findCurrentChoice(e.candidates, count().choiceBuffer.data());
+            addBallot(*b, e.candidates.get(k >= 1 ? count().choiceBuffer[0] : static_cast<int>(CAND_EXHAUSTED)));
         }
     }
 

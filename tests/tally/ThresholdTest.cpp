@@ -34,10 +34,10 @@ TEST_P(Threshold, FollowsTheRules) {
     e.rules.surplusFractional = c.fractionalSurplus;
     e.rules.hareThreshold = c.hare;
     e.rules.fractionalThreshold = c.fractionalThreshold;
-    EXPECT_EQ(e.computeThreshold(), c.want);
+    EXPECT_EQ(computeThreshold(e), c.want);
     ThresholdFormula formula = ThresholdFormula::kMinimumOne;
     if (c.formula == ThresholdFormula::kMinimumOne) formula = ThresholdFormula::kDroopWhole;
-    EXPECT_EQ(e.computeThreshold(&formula), c.want);
+    EXPECT_EQ(computeThreshold(e, &formula), c.want);
     EXPECT_EQ(formula, c.formula) << formulaName(formula);
 }
 

@@ -78,8 +78,8 @@ TEST(TieMethods, EachMethodNamesTheLoserOfATieForLowest) {
         TallyHarness h;
         h.loadText(text);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        (void)h.election().tally();
-        const CountResult& r = h.election().result();
+        (void)h.count().tally();
+        const CountResult& r = h.count().result();
         EXPECT_EQ(r.outcome, CountOutcome::kCompleted);
         const std::vector<const Tie*> ties = allTies(r);
         ASSERT_EQ(ties.size(), 1u);
@@ -116,8 +116,8 @@ TEST(TieMethods, SeededDrawsFollowOneAnotherThroughTheCount) {
         TallyHarness h;
         h.loadText(text);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        (void)h.election().tally();
-        const CountResult& r = h.election().result();
+        (void)h.count().tally();
+        const CountResult& r = h.count().result();
         const std::vector<const Tie*> ties = allTies(r);
         ASSERT_GE(ties.size(), 2u);
         // Round 1: C, D, E, F tied; 61 mod 4 = 1, Dee. Round 2: C, E, F; 17422 mod 3 = 1, Eve.

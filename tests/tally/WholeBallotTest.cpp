@@ -26,7 +26,7 @@ protected:
                    "\n" + kTwo + ballots);
         h.placeFirstChoices();
         h.election().threshold = 80;
-        h.election().declareElected(h.cand("A"), 1);
+        h.count().declareElected(h.cand("A"), 1);
         h.openTransferReport();
     }
     TallyHarness h;
@@ -35,7 +35,7 @@ protected:
 TEST_F(EveryNth, FirstPassTakesEveryFifthBallot) {
     start(ballotLines(1, 100, "A, B"), true);
     Ballot* b = h.cand("A").pileHead;
-    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
     // Tags: the first n - 1 ballots last, then every n-th in pass 1, the one after in pass 2.
     EXPECT_EQ(b->passTag, 6);  // ballot 1
     EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
@@ -46,7 +46,7 @@ TEST_F(EveryNth, FirstPassTakesEveryFifthBallot) {
 
 TEST_F(EveryNth, ExhaustedBallotIsLeftAndPassTwoGoesOn) {
     start(ballotLines(1, 4, "A, B") + "5) A\n" + ballotLines(6, 100, "A, B"), true);
-    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
     std::vector<std::string> want = ids(10, 100, 5);
     want.push_back("6");
     EXPECT_EQ(h.movedIds(), want);
@@ -56,7 +56,7 @@ TEST_F(EveryNth, ExhaustedBallotIsLeftAndPassTwoGoesOn) {
 
 TEST_F(EveryNth, WithoutAvoidingTheExhaustedBallotMoves) {
     start(ballotLines(1, 4, "A, B") + "5) A\n" + ballotLines(6, 100, "A, B"), false);
-    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
     EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
     EXPECT_EQ(h.candidatesExhausted(), 1);
 }
@@ -65,7 +65,7 @@ TEST_F(EveryNth, WithoutAvoidingTheExhaustedBallotMoves) {
 // takes them without the avoid rule.
 TEST_F(EveryNth, SecondCycleDropsTheAvoidRule) {
     start(ballotLines(1, 100, "A"), true);
-    EXPECT_EQ(h.election().transferEveryNth(h.cand("A")), 20);
+    EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
     EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
     EXPECT_EQ(h.candidatesExhausted(), 20);
 }
@@ -87,10 +87,10 @@ TEST_P(HeavyBallots, PassesEndWhenThePileRunsOut) {
     for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) b->value = 3;
     h.placeFirstChoices();
     h.election().threshold = 2;
-    h.election().declareElected(h.cand("A"), 1);
+    h.count().declareElected(h.cand("A"), 1);
     h.openTransferReport();
     const long double before = h.allVotes();
-    EXPECT_EQ(h.election().transferWhole(h.cand("A")), 4);
+    EXPECT_EQ(h.count().transferWhole(h.cand("A")), 4);
     EXPECT_EQ(h.movedIds().size(), 4u);
     EXPECT_EQ(h.cand("A").pileHead, nullptr);
     EXPECT_EQ(h.cand("A").votes, 0);
@@ -114,9 +114,9 @@ TEST(LastReceived, NewestFirstSkippingExhausted) {
                ballotLines(7, 10, "A"));
     h.placeFirstChoices();
     h.election().threshold = 5;
-    h.election().declareElected(h.cand("A"), 1);
+    h.count().declareElected(h.cand("A"), 1);
     h.openTransferReport();
-    EXPECT_EQ(h.election().transferLastReceived(h.cand("A")), 5);
+    EXPECT_EQ(h.count().transferLastReceived(h.cand("A")), 5);
     EXPECT_EQ(h.movedIds(), (std::vector<std::string>{"6", "5", "4", "3", "2"}));
     EXPECT_EQ(h.candidatesExhausted(), 0);
 }
@@ -129,9 +129,9 @@ TEST(LastReceived, SecondPassTakesEveryBallot) {
                ballotLines(3, 10, "A"));
     h.placeFirstChoices();
     h.election().threshold = 6;
-    h.election().declareElected(h.cand("A"), 1);
+    h.count().declareElected(h.cand("A"), 1);
     h.openTransferReport();
-    EXPECT_EQ(h.election().transferLastReceived(h.cand("A")), 4);
+    EXPECT_EQ(h.count().transferLastReceived(h.cand("A")), 4);
     EXPECT_EQ(h.movedIds(), (std::vector<std::string>{"2", "1", "10", "9"}));
     EXPECT_EQ(h.candidatesExhausted(), 2);
 }
@@ -145,9 +145,9 @@ TEST(WholeBallots, DefeatedCandidatesBallotsAllMove) {
         h.loadText(std::string(".SURPLUS ") + rule + "\n" + kTwo + ".CANDIDATE C, \"Cal\"\n" + ballotLines(1, 3, "C, B") + "4) C\n");
         h.placeFirstChoices();
         h.election().threshold = 5;
-        h.election().defeatCandidate(h.cand("C"), 1, false, false);
+        h.count().defeatCandidate(h.cand("C"), 1, false, false);
         h.openTransferReport();
-        EXPECT_EQ(h.election().transferWhole(h.cand("C")), 4);
+        EXPECT_EQ(h.count().transferWhole(h.cand("C")), 4);
         EXPECT_EQ(h.movedIds(), (std::vector<std::string>{"1", "2", "3", "4"}));
         EXPECT_EQ(h.cand("B").votes, 3);
         EXPECT_EQ(h.candidatesExhausted(), 1);

@@ -61,7 +61,7 @@ std::string joinedTitle(const Election& e) {
 }  // namespace
 
 bool writeBlt(const Election& e, const std::string& path, std::string& error) {
-    if (e.tallyDone || e.firstRound != nullptr) {
+    if (e.tallyDone || e.countStarted) {
         error = "the election has been counted: its ballots no longer hold their loaded values";
         return false;
     }
@@ -98,7 +98,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
 }
 
 bool writeElectionFile(const Election& e, const std::string& path, std::string& error) {
-    if (e.tallyDone || e.firstRound != nullptr) {
+    if (e.tallyDone || e.countStarted) {
         error = "the election has been counted: its ballots no longer hold their loaded values";
         return false;
     }

@@ -238,7 +238,7 @@ TEST(Blt, RoundTripCountsTheSame) {
         EXPECT_TRUE(blt ? writeBlt(h.election(), path, error) : writeElectionFile(h.election(), path, error))
             << error;
         written = golden::readFile(path);
-        (void)h.election().tally();
+        (void)h.count().tally();
         return h.report("election.out");
     };
     std::string blt;

@@ -1,0 +1,120 @@
+// Count: one count of a loaded election — the state of the count (who is elected, continuing
+// and defeated, the chain of rounds, the texts of the round being counted) and the steps that
+// make it: the first count, passing on surpluses and defeated candidates' ballots, the decision
+// at the end of every round and the tie-breaks. The driver, tally(), strings them together and
+// writes the reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "election/Election.h"
+#include "foundation/Operations.h"  // the count asks the operator through it (ties)
+#include "foundation/String.h"
+#include "tally/CountRecorder.h"
+#include "tally/CountResult.h"
+#include "tally/RoundRecord.h"
+
+class Count {
+public:
+    // Counts election, which must be loaded and verified (its threshold computed, every valid
+    // ballot at its first choice) and must outlive the count. The count changes the
+    // election's candidates and ballots (their votes and piles) and writes its reports, so one
+    // election is counted once.
+    explicit Count(Election& election);
+    ~Count();
+    Count(const Count&) = delete;
+    Count& operator=(const Count&) = delete;
+
+    // Counts the election and writes election.out, transfer.out, tabrpt.out and, when the
+    // rules ask for it, finpiles.out; sets the election's tallyDone. Returns 1 after a regular
+    // end (the seats filled, the operator stopped the count, or nobody left to elect), 0 after
+    // an internal error (the count stopped making progress, or more candidates elected than
+    // seats). A report that could not be written is named in the election's reportFailures.
+    std::int16_t tally();
+    // What the count decided, round by round (see CountResult.h). Empty, with outcome
+    // kNotCounted, before tally().
+    const CountResult& result() const { return countRecorder.result(); }
+
+    Election& election() const { return election_; }
+
+    // --- Count state (in declared order of the data model) ---
+    std::int16_t numElected = 0;
+    // The candidates neither elected, defeated nor excluded; counted down by the count.
+    std::int16_t numContinuing = 0;
+    std::int16_t numDefeated = 0;
+    // The operator stopped the count at a tie.
+    bool stopRequested = false;
+    RoundRecord* firstRound = nullptr;
+    RoundRecord* lastRound = nullptr;
+    // Texts of the round being counted: the heading of what it carries out, its note, and
+    // the previous-round tie method's explanation.
+    String actionText;
+    String roundNote;
+    String tieText;
+    std::int16_t electedThisRound = 0;
+    // The last round each group reason was written for (rest elected, rest defeated, early
+    // drop, batch), so each group line appears once per round.
+    std::int16_t groupMemory[4] = {0, 0, 0, 0};
+    // Working buffer of candidate indices for the current choices of a ballot.
+    std::vector<std::uint8_t> choiceBuffer;
+    // Set when a count ended because it stopped making progress (an internal error).
+    bool countStalled = false;
+    // The tie draws of .TIES RANDOM-SEED: the generator's state, seeded with the election's
+    // number when the count starts, and the draws made so far.
+    std::uint32_t tieDrawState = 0;
+    int tieDraws = 0;
+    // By candidate index: how a tie that named this candidate was broken by candidate order,
+    // the .TIE-ORDER list or a seeded draw, written under the round that sets its status.
+    std::vector<std::string> tieNotes;
+    // Builds the count result as the count goes.
+    CountRecorder countRecorder;
+
+    // --- Round state (RoundState.cpp) ---
+    std::int16_t currentRound() const;
+    // Closes the round being counted into a new RoundRecord and writes its table.
+    void closeRound(const char* actionText, const char* noteText);
+
+    // --- Election of candidates (Decision.cpp) ---
+    void declareElected(Candidate& candidate, std::int16_t round);
+    void declareRemaining(CandStatus status, std::int16_t round);
+    bool surplusPending() const;
+    void checkInitialDrop();
+
+    // --- The driver's steps (Driver.cpp, Decision.cpp, Elimination.cpp) ---
+    Candidate* countFirstPreferences();
+    Candidate* transferRound(Candidate* action);
+    Candidate* decideNextAction();
+    void writeActionText(Candidate* action);
+
+    // --- Surplus transfer (Surplus.cpp) ---
+    long double transferFactor(const Candidate& candidate) const;
+    void transferFractional(Ballot& ballot, Candidate& from, long double factor);
+    int transferWhole(Candidate& candidate);
+    // Splits a ballot into k parts of equal value, one for each listed candidate.
+    void splitBallot(Ballot& ballot, const std::uint8_t* list, int k);
+    int transferLastReceived(Candidate& candidate);
+    int transferEveryNth(Candidate& candidate);
+    void noteReceipt(Ballot& ballot, Candidate& candidate);
+
+    // --- Elimination (Elimination.cpp) ---
+    Candidate* defeatBatch();
+    Candidate* findBatchCutoff();
+    Candidate* findLowest(bool earlyDrop);
+    void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
+    int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
+    int transferAllBallots(Candidate& candidate, long double limit, long double factor);
+
+    // --- Tie-breaking (Ties.cpp) ---
+    Candidate* breakTie(const std::vector<Candidate*>& tied);
+    int tieByPreviousRound(const std::vector<Candidate*>& tied);
+    int tieByLot(const std::vector<Candidate*>& tied);
+    int tieByHuman(const std::vector<Candidate*>& tied);
+    int tieByListOrder(const std::vector<Candidate*>& tied, bool given);
+    int tieBySeededDraw(const std::vector<Candidate*>& tied);
+
+private:
+    void releaseRounds();
+    Election& election_;
+};
