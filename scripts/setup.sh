@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-dejavu-core xvfb xauth
-          clang libclang-rt-14-dev
+          clang libclang-rt-14-dev clang-format
           # SHA-256 of ballot files, and the JSON ballot files' parser
           nettle-dev rapidjson-dev
           # the translation template of the desktop program (lupdate)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds from scratch and runs every test: the plain build (warnings are errors), the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run.
+# Sets up, builds from scratch and runs every test: the layout of every source (clang-format),
+# the plain build (warnings are errors), the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded fuzzing run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 case "${1:-}" in
@@ -19,6 +20,9 @@ EOF
 esac
 bash "$root/scripts/setup.sh"
 jobs="$(nproc)"
+
+echo "== formatting"
+bash "$root/scripts/check-format.sh"
 
 echo "== plain build and tests"
 rm -rf "$root/build-test"
