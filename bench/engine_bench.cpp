@@ -15,9 +15,9 @@
 #include <string>
 
 #include "election/Election.h"
+#include "election/Randomize.h"
 #include "foundation/Operations.h"
 #include "reports/FinalPiles.h"
-#include "election/Randomize.h"
 #include "tally/Count.h"
 
 namespace fs = std::filesystem;
@@ -65,8 +65,7 @@ std::string electionFile(const Workload& s) {
         std::string cmd = std::string(QUORVANE_GENERATOR) + " --ballots " + std::to_string(n) +
                           " --candidates " + std::to_string(s.candidates) + " --seats " +
                           std::to_string(s.seats) + " --rankings 5 --preset " + s.preset +
-                          " --keying " + s.keying + " --seed 1998 --out " + file.string() +
-                          ".tmp";
+                          " --keying " + s.keying + " --seed 1998 --out " + file.string() + ".tmp";
         if (std::system(cmd.c_str()) != 0) return {};
         fs::rename(file.string() + ".tmp", file);
     }

@@ -81,7 +81,8 @@ void candidateLine(const char* p, const char* end, Counts& c) {
 
 void ballotLine(const char* p, const char* end, Counts& c) {
     ++c.ballots;
-    const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    const char* close =
+        static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
     if (close == nullptr) {
         ++c.unknown;
         return;
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
         const char* p = buffer.data();
         const char* end = p + kept + static_cast<std::size_t>(got);
         for (;;) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (nl == nullptr) break;
             line(p, nl, counts);
             p = nl + 1;
@@ -148,7 +150,8 @@ int main(int argc, char** argv) {
     }
     close(fd);
 
-    std::printf("%ld ballot lines, %ld without a known first choice\n", counts.ballots, counts.unknown);
+    std::printf("%ld ballot lines, %ld without a known first choice\n", counts.ballots,
+                counts.unknown);
     for (std::size_t k = 0; k < counts.codes.size(); ++k)
         std::printf("%s %ld\n", counts.codes.code(static_cast<int>(k)).c_str(), counts.first[k]);
     return 0;

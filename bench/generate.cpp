@@ -26,7 +26,8 @@ struct Options {
 };
 
 void usage() {
-    std::fprintf(stderr,
+    std::fprintf(
+        stderr,
         "Usage: generate [options]\n"
         "  --ballots N      ballots to write (default 1000)\n"
         "  --candidates N   candidates, 1 to 250 (default 13)\n"
@@ -71,16 +72,27 @@ bool parse(int argc, char** argv, Options& o) {
         if (a == "--help" || a == "-h") return false;
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
-        if (a == "--ballots") o.ballots = std::atol(v);
-        else if (a == "--candidates") o.candidates = std::atoi(v);
-        else if (a == "--seats") o.seats = std::atoi(v);
-        else if (a == "--rankings") o.rankings = std::atoi(v);
-        else if (a == "--preset") o.preset = v;
-        else if (a == "--keying") { o.keying = v; keyingGiven = true; }
-        else if (a == "--ties") o.ties = std::atof(v);
-        else if (a == "--seed") o.seed = std::strtoull(v, nullptr, 10);
-        else if (a == "--out") o.out = v;
-        else return false;
+        if (a == "--ballots")
+            o.ballots = std::atol(v);
+        else if (a == "--candidates")
+            o.candidates = std::atoi(v);
+        else if (a == "--seats")
+            o.seats = std::atoi(v);
+        else if (a == "--rankings")
+            o.rankings = std::atoi(v);
+        else if (a == "--preset")
+            o.preset = v;
+        else if (a == "--keying") {
+            o.keying = v;
+            keyingGiven = true;
+        } else if (a == "--ties")
+            o.ties = std::atof(v);
+        else if (a == "--seed")
+            o.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--out")
+            o.out = v;
+        else
+            return false;
     }
     if (!keyingGiven && o.preset == "nyc") o.keying = "other";
     return o.ballots >= 0 && o.candidates >= 1 && o.candidates <= 250 && o.seats >= 1 &&
@@ -107,7 +119,10 @@ int draw(Random& rng, const std::vector<double>& cum) {
     int lo = 0, hi = static_cast<int>(cum.size()) - 1;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (cum[mid] < u) lo = mid + 1; else hi = mid;
+        if (cum[mid] < u)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -148,8 +163,9 @@ int main(int argc, char** argv) {
     static char buffer[1 << 20];
     std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
 
-    std::fprintf(f, "# Generated: %ld ballots, %d candidates, %d seats, up to %d rankings, "
-                    "preset %s, keying %s, seed %llu\n",
+    std::fprintf(f,
+                 "# Generated: %ld ballots, %d candidates, %d seats, up to %d rankings, "
+                 "preset %s, keying %s, seed %llu\n",
                  o.ballots, o.candidates, o.seats, o.rankings, o.preset.c_str(), o.keying.c_str(),
                  static_cast<unsigned long long>(o.seed));
     std::fprintf(f, ".TITLE Generated election of %ld ballots\n", o.ballots);
@@ -183,8 +199,9 @@ int main(int argc, char** argv) {
         std::vector<long> order(static_cast<std::size_t>(o.ballots));
         for (long i = 0; i < o.ballots; ++i) order[static_cast<std::size_t>(i)] = i;
         for (long i = o.ballots - 1; i > 0; --i)  // Fisher-Yates
-            std::swap(order[static_cast<std::size_t>(i)],
-                      order[static_cast<std::size_t>(rng.below(static_cast<std::uint64_t>(i + 1)))]);
+            std::swap(
+                order[static_cast<std::size_t>(i)],
+                order[static_cast<std::size_t>(rng.below(static_cast<std::uint64_t>(i + 1)))]);
         for (long k : order)
             std::fprintf(f, "%ld) %s\n", k + 1, bodies[static_cast<std::size_t>(k)].c_str());
     }

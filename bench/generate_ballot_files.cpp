@@ -46,13 +46,20 @@ int main(int argc, char** argv) {
     std::string dir = ".";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--ballots") ballots = std::atol(argv[i + 1]);
-        else if (a == "--candidates") candidates = std::atoi(argv[i + 1]);
-        else if (a == "--rankings") rankings = std::atoi(argv[i + 1]);
-        else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--dir") dir = argv[i + 1];
+        if (a == "--ballots")
+            ballots = std::atol(argv[i + 1]);
+        else if (a == "--candidates")
+            candidates = std::atoi(argv[i + 1]);
+        else if (a == "--rankings")
+            rankings = std::atoi(argv[i + 1]);
+        else if (a == "--seed")
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--dir")
+            dir = argv[i + 1];
         else {
-            std::fprintf(stderr, "Usage: generate_ballot_files [--ballots N] [--candidates N (1-250)] [--rankings N] [--seed N] [--dir DIR]\n");
+            std::fprintf(
+                stderr,
+                "Usage: generate_ballot_files [--ballots N] [--candidates N (1-250)] [--rankings N] [--seed N] [--dir DIR]\n");
             return 2;
         }
     }
@@ -64,12 +71,20 @@ int main(int argc, char** argv) {
     std::FILE* blt = create(dir + "/ballots.blt");
     std::FILE* lines = create(dir + "/lines.in");
 
-    std::fprintf(json, "{\"@type\": \"CVR.CastVoteRecordReport\", \"Version\": \"1.0.0\",\n \"Election\": [{\"@id\": \"election\",\n  \"Candidate\": [");
+    std::fprintf(
+        json,
+        "{\"@type\": \"CVR.CastVoteRecordReport\", \"Version\": \"1.0.0\",\n \"Election\": [{\"@id\": \"election\",\n  \"Candidate\": [");
     for (int c = 1; c <= candidates; ++c)
-        std::fprintf(json, "%s{\"@id\": \"cand-%d\", \"Name\": \"Candidate %d\"}", c > 1 ? ", " : "", c, c);
-    std::fprintf(json, "],\n  \"Contest\": [{\"@id\": \"contest-1\", \"@type\": \"CVR.CandidateContest\", \"Name\": \"Mayor\", \"NumberElected\": 1, \"ContestSelection\": [");
+        std::fprintf(json, "%s{\"@id\": \"cand-%d\", \"Name\": \"Candidate %d\"}",
+                     c > 1 ? ", " : "", c, c);
+    std::fprintf(
+        json,
+        "],\n  \"Contest\": [{\"@id\": \"contest-1\", \"@type\": \"CVR.CandidateContest\", \"Name\": \"Mayor\", \"NumberElected\": 1, \"ContestSelection\": [");
     for (int c = 1; c <= candidates; ++c)
-        std::fprintf(json, "%s{\"@id\": \"sel-%d\", \"@type\": \"CVR.CandidateSelection\", \"CandidateIds\": [\"cand-%d\"]}", c > 1 ? ", " : "", c, c);
+        std::fprintf(
+            json,
+            "%s{\"@id\": \"sel-%d\", \"@type\": \"CVR.CandidateSelection\", \"CandidateIds\": [\"cand-%d\"]}",
+            c > 1 ? ", " : "", c, c);
     std::fprintf(json, "]}]}],\n \"CVR\": [\n");
 
     std::fprintf(csv, "BallotID");
@@ -77,7 +92,8 @@ int main(int argc, char** argv) {
     std::fprintf(csv, "\n");
     std::fprintf(blt, "%d 1\n", candidates);
     std::fprintf(lines, ".TITLE Mayor\n");
-    for (int c = 1; c <= candidates; ++c) std::fprintf(lines, ".CANDIDATE %d, \"Candidate %d\"\n", c, c);
+    for (int c = 1; c <= candidates; ++c)
+        std::fprintf(lines, ".CANDIDATE %d, \"Candidate %d\"\n", c, c);
 
     Random random(seed);
     std::vector<int> order(static_cast<std::size_t>(candidates));
@@ -88,14 +104,18 @@ int main(int argc, char** argv) {
             int j = k + static_cast<int>(random.below(static_cast<std::uint64_t>(candidates - k)));
             std::swap(order[k], order[j]);
         }
-        std::fprintf(json, "  %s{\"@type\": \"CVR.CVR\", \"UniqueId\": \"%ld\", \"CurrentSnapshotId\": \"s%ld\", \"CVRSnapshot\": [{\"@id\": \"s%ld\", \"@type\": \"CVR.CVRSnapshot\", \"Type\": \"original\", \"CVRContest\": [{\"@type\": \"CVR.CVRContest\", \"ContestId\": \"contest-1\", \"CVRContestSelection\": [",
-                     b > 1 ? "," : "", b, b, b);
+        std::fprintf(
+            json,
+            "  %s{\"@type\": \"CVR.CVR\", \"UniqueId\": \"%ld\", \"CurrentSnapshotId\": \"s%ld\", \"CVRSnapshot\": [{\"@id\": \"s%ld\", \"@type\": \"CVR.CVRSnapshot\", \"Type\": \"original\", \"CVRContest\": [{\"@type\": \"CVR.CVRContest\", \"ContestId\": \"contest-1\", \"CVRContestSelection\": [",
+            b > 1 ? "," : "", b, b, b);
         std::fprintf(csv, "%ld", b);
         std::fprintf(blt, "1");
         std::fprintf(lines, "%ld)", b);
         for (int k = 0; k < n; ++k) {
-            std::fprintf(json, "%s{\"ContestSelectionId\": \"sel-%d\", \"Rank\": %d, \"SelectionPosition\": [{\"HasIndication\": \"yes\", \"NumberVotes\": 1}]}",
-                         k > 0 ? ", " : "", order[k], k + 1);
+            std::fprintf(
+                json,
+                "%s{\"ContestSelectionId\": \"sel-%d\", \"Rank\": %d, \"SelectionPosition\": [{\"HasIndication\": \"yes\", \"NumberVotes\": 1}]}",
+                k > 0 ? ", " : "", order[k], k + 1);
             std::fprintf(csv, ",Candidate %d", order[k]);
             std::fprintf(blt, " %d", order[k]);
             std::fprintf(lines, "%s%d", k > 0 ? ", " : " ", order[k]);
@@ -121,7 +141,8 @@ int main(int argc, char** argv) {
     std::fclose(e);
     e = create(dir + "/csv.in");
     std::fprintf(e, ".TITLE Mayor\n");
-    for (int c = 1; c <= candidates; ++c) std::fprintf(e, ".CANDIDATE %d, \"Candidate %d\"\n", c, c);
+    for (int c = 1; c <= candidates; ++c)
+        std::fprintf(e, ".CANDIDATE %d, \"Candidate %d\"\n", c, c);
     std::fprintf(e, ".BALLOTS-FROM CSV \"cvr.csv\" ID-COLUMN BallotID\n");
     std::fclose(e);
     return 0;

@@ -56,23 +56,22 @@ void printusage(std::FILE* out = stderr) {
     std::fputs("\nDolvex - Halvard's program to convert 2004 Callowport\n", out);
     std::fputs("\tRCV data to Brennicks' Quorvane input format files\n\n", out);
     std::fputs("Usage:\n\tDolvex  <infile>  [<outpath>]\n\n", out);
-    std::fputs("\twhere:\n\t\t<infile> is the name of the (QX RCV format) input text file\n",
-               out);
-    std::fputs("\t\t<outpath> is the optional path for the (Quorvane format) output files.\n",
-               out);
+    std::fputs("\twhere:\n\t\t<infile> is the name of the (QX RCV format) input text file\n", out);
+    std::fputs("\t\t<outpath> is the optional path for the (Quorvane format) output files.\n", out);
 }
 
 // --help: the usage text, then the options and the exit statuses (dolvex(1) has them too).
 void printhelp() {
     printusage(stdout);
-    std::fputs("\n\t-h, --help\tshow this text and exit\n"
-               "\t--version\tshow the version and exit\n"
-               "\t--\t\tthe next argument is the input file, even if it starts with -\n"
-               "\nExit status: 0 converted, 1 no input file named, 2 the input file cannot be\n"
-               "read or the command line was not understood, 3 an output file cannot be\n"
-               "created, 4 an output file cannot be written, 5 an output file would replace the\n"
-               "input file.\n",
-               stdout);
+    std::fputs(
+        "\n\t-h, --help\tshow this text and exit\n"
+        "\t--version\tshow the version and exit\n"
+        "\t--\t\tthe next argument is the input file, even if it starts with -\n"
+        "\nExit status: 0 converted, 1 no input file named, 2 the input file cannot be\n"
+        "read or the command line was not understood, 3 an output file cannot be\n"
+        "created, 4 an output file cannot be written, 5 an output file would replace the\n"
+        "input file.\n",
+        stdout);
 }
 
 // Opens the export for reading; a directory is refused here, before any output exists.

@@ -1,11 +1,12 @@
 // Console implementation of the toolkit operations.
 #include "ConsoleOperations.h"
 
-#include "ConsoleText.h"
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
+
+#include "ConsoleText.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ protected:
     void setPercent(int percent) override { percent_ = percent; }
     void setCountText(const std::string& count) override {
         if (percent_ >= 0)
-            std::fprintf(stderr, "\r%s %s  (%d%% of the file)", label_.c_str(), count.c_str(), percent_);
+            std::fprintf(stderr, "\r%s %s  (%d%% of the file)", label_.c_str(), count.c_str(),
+                         percent_);
         else
             std::fprintf(stderr, "\r%s %s", label_.c_str(), count.c_str());
         std::fflush(stderr);
@@ -70,7 +72,8 @@ void ConsoleOperations::showMessage(const std::string& text, MessageKind kind,
     std::fflush(to);
 }
 
-bool ConsoleOperations::chooseFileToOpen(const std::string&, const std::string&, std::string& path) {
+bool ConsoleOperations::chooseFileToOpen(const std::string&, const std::string&,
+                                         std::string& path) {
     if (path_.empty()) return false;
     path = path_;
     return true;
@@ -85,14 +88,17 @@ int ConsoleOperations::selectCandidate(const CandidateSelection& selection, int&
     chosenIndex = -1;
     if (selection.candidates.empty()) return kDialogFailed;
     // Names and texts come from the election file: shown with their control characters escaped.
-    std::fprintf(out_, "\n%s\n\nCandidates To Choose From:\n", escapeControls(selection.prompt).c_str());
+    std::fprintf(out_, "\n%s\n\nCandidates To Choose From:\n",
+                 escapeControls(selection.prompt).c_str());
     for (std::size_t i = 0; i < selection.candidates.size(); ++i)
-        std::fprintf(out_, "  %zu) %s\n", i + 1, escapeControls(selection.candidates[i].name, false).c_str());
+        std::fprintf(out_, "  %zu) %s\n", i + 1,
+                     escapeControls(selection.candidates[i].name, false).c_str());
     if (!selection.infoText.empty())
         std::fprintf(out_, "\nInformational Text:\n%s\n",
                      escapeControls(withNewlines(selection.infoText)).c_str());
     for (;;) {
-        std::fprintf(out_, "\nChoose 1-%zu (Enter for 1), or s to Stop Tally: ", selection.candidates.size());
+        std::fprintf(out_, "\nChoose 1-%zu (Enter for 1), or s to Stop Tally: ",
+                     selection.candidates.size());
         std::fflush(out_);
         char line[64];
         if (std::fgets(line, sizeof line, in_) == nullptr) {
@@ -100,7 +106,8 @@ int ConsoleOperations::selectCandidate(const CandidateSelection& selection, int&
             return kDialogCancel;  // end of input: nobody is there to choose
         }
         std::string answer(line);
-        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
+        while (!answer.empty() &&
+               (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
             answer.pop_back();
         if (answer == "s" || answer == "S") return kDialogCancel;
         if (answer.empty()) answer = "1";
@@ -111,7 +118,8 @@ int ConsoleOperations::selectCandidate(const CandidateSelection& selection, int&
             chosenIndex = selection.candidates[static_cast<std::size_t>(n - 1)].index;
             return kDialogOk;
         }
-        std::fprintf(out_, "Please type a number from 1 to %zu, or s.\n", selection.candidates.size());
+        std::fprintf(out_, "Please type a number from 1 to %zu, or s.\n",
+                     selection.candidates.size());
     }
 }
 

@@ -1,13 +1,13 @@
 // The conversion command of talmorex-console.
 #include "Convert.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "ConsoleOperations.h"
 #include "QvaneApp.h"
@@ -40,7 +40,9 @@ int convertElection(const std::string& to, const std::string& in, const std::str
     // Both paths are fixed before the load, whose reports go into the folder of the file.
     const std::filesystem::path inPath = std::filesystem::absolute(in, ec);
     const std::filesystem::path outPath = std::filesystem::absolute(out, ec);
-    const char* format = endsWithFolded(in, ".blt") ? "BLT" : endsWithFolded(in, ".json") ? "CDF-JSON" : nullptr;
+    const char* format = endsWithFolded(in, ".blt")    ? "BLT"
+                         : endsWithFolded(in, ".json") ? "CDF-JSON"
+                                                       : nullptr;
 
     std::filesystem::path electionPath = inPath;
     std::filesystem::path folder;

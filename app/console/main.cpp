@@ -35,12 +35,12 @@ constexpr const char* kProgram = "talmorex-console";
 
 // Exit statuses; talmorex-console(1) lists them.
 enum ExitStatus : int {
-    kExitCounted = 0,        // loaded and counted, every report written
-    kExitLoadFailed = 1,     // the load failed: loadrep.out says why (the first error is shown)
-    kExitUsage = 2,          // the command line was not understood
-    kExitStopped = 3,        // the operator stopped the count at a tie: it was not completed
-    kExitReportFailed = 4,   // a report could not be written whole (it is named)
-    kExitFolderLocked = 5,   // another run is writing reports in the folder: nothing was done
+    kExitCounted = 0,           // loaded and counted, every report written
+    kExitLoadFailed = 1,        // the load failed: loadrep.out says why (the first error is shown)
+    kExitUsage = 2,             // the command line was not understood
+    kExitStopped = 3,           // the operator stopped the count at a tie: it was not completed
+    kExitReportFailed = 4,      // a report could not be written whole (it is named)
+    kExitFolderLocked = 5,      // another run is writing reports in the folder: nothing was done
     kExitManifestMismatch = 6,  // --check-manifest: a file is missing or differs from the manifest
 };
 
@@ -91,11 +91,12 @@ int usageError(const std::string& problem) {
 }
 
 bool isReadingLine(const std::string& line) {
-    for (const char* start : {"(Reading file", "(Finished reading file", "(Processing wildcard",
-                              "(End of processing wildcard", "(Reading BLT ballot file",
-                              "(Reading CDF-JSON ballot file", "(Reading CSV ballot file",
-                              "(Finished reading ballot file", "Candidates taken from the ballot file:",
-                              "Write-ins the ballot file does not name count for:", "    .CANDIDATE "})
+    for (const char* start :
+         {"(Reading file", "(Finished reading file", "(Processing wildcard",
+          "(End of processing wildcard", "(Reading BLT ballot file",
+          "(Reading CDF-JSON ballot file", "(Reading CSV ballot file",
+          "(Finished reading ballot file", "Candidates taken from the ballot file:",
+          "Write-ins the ballot file does not name count for:", "    .CANDIDATE "})
         if (line.rfind(start, 0) == 0) return true;
     return false;
 }
@@ -118,7 +119,8 @@ std::string firstLoadError(const std::string& report) {
         const bool contents =
             !typeSeen && line.rfind(ballotFile ? "  record contents:" : "  line contents:", 0) == 0;
         const bool type = !typeSeen && line.rfind("   error type:", 0) == 0;
-        const bool typeGoesOn = typeSeen && line.rfind("               ", 0) == 0;  // a wrapped type
+        const bool typeGoesOn =
+            typeSeen && line.rfind("               ", 0) == 0;  // a wrapped type
         if (!contents && !type && !typeGoesOn) break;
         typeSeen = typeSeen || type;
         found += line + "\n";
@@ -140,7 +142,8 @@ std::string readWhole(const std::string& path) {
 }
 
 // A failed load: what the operator needs on standard error, and the exit status.
-int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path, const std::string& folder) {
+int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path,
+               const std::string& folder) {
     if (status == kLoadFolderLocked) {
         std::fprintf(stderr, "%s: refused: another run is writing reports in %s\n", kProgram,
                      escapeControls(folder).c_str());
@@ -151,13 +154,16 @@ int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path, const
         (void)app.commitReports();  // loadrep.out, and any report that failed named to the operator
     }
     if (status == kLoadNoFolder) {
-        std::fprintf(stderr, "%s: the load failed: the folder of \"%s\" cannot be opened; no report was written\n",
-                     kProgram, escapeControls(path).c_str());
+        std::fprintf(
+            stderr,
+            "%s: the load failed: the folder of \"%s\" cannot be opened; no report was written\n",
+            kProgram, escapeControls(path).c_str());
         return kExitLoadFailed;
     }
     const std::string report = app.context().reportPath("loadrep.out");
     if (!holds(app.reports().written(), report)) {
-        std::fprintf(stderr, "%s: the load failed, and loadrep.out could not be written\n", kProgram);
+        std::fprintf(stderr, "%s: the load failed, and loadrep.out could not be written\n",
+                     kProgram);
         return kExitLoadFailed;
     }
     const std::string error = firstLoadError(readWhole(report));
@@ -170,10 +176,13 @@ int loadFailed(CQvaneApp& app, LoadStatus status, const std::string& path, const
 
 int exitStatusOf(const ContestSummary& summary) {
     switch (summary.outcome) {
-        case ContestOutcome::kLoadRefused: return kExitFolderLocked;
+        case ContestOutcome::kLoadRefused:
+            return kExitFolderLocked;
         case ContestOutcome::kLoadFailed:
-        case ContestOutcome::kLoadCancelled: return kExitLoadFailed;
-        default: break;
+        case ContestOutcome::kLoadCancelled:
+            return kExitLoadFailed;
+        default:
+            break;
     }
     if (!summary.unwritten.empty()) return kExitReportFailed;
     return summary.outcome == ContestOutcome::kStoppedByOperator ? kExitStopped : kExitCounted;
@@ -182,9 +191,11 @@ int exitStatusOf(const ContestSummary& summary) {
 // What the summary line does not already say: the reporter's warnings and errors.
 bool worthShowing(const ContestConsoleOperations::Message& m) {
     if (m.kind == MessageKind::kInformation) return false;
-    for (const char* said : {kLoadUnsuccessful, kTallySuccessful, kTallyNotCompleted, kLoadNoFolderText})
+    for (const char* said :
+         {kLoadUnsuccessful, kTallySuccessful, kTallyNotCompleted, kLoadNoFolderText})
         if (m.text == said) return false;
-    return m.text.rfind("Election load refused.", 0) != 0 && m.text.rfind("The report file \"", 0) != 0;
+    return m.text.rfind("Election load refused.", 0) != 0 &&
+           m.text.rfind("The report file \"", 0) != 0;
 }
 
 // Every file at once, each in its own folder; one summary line per contest, in the order
@@ -231,7 +242,8 @@ int checkManifest(const std::string& folder) {
     const std::filesystem::path manifest = std::filesystem::path(folder) / "manifest.sha256";
     std::ifstream in(manifest, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "%s: cannot read %s\n", kProgram, escapeControls(manifest.string()).c_str());
+        std::fprintf(stderr, "%s: cannot read %s\n", kProgram,
+                     escapeControls(manifest.string()).c_str());
         return kExitManifestMismatch;
     }
     std::ostringstream text;
@@ -256,7 +268,9 @@ int checkManifest(const std::string& folder) {
         }
         const bool ok = readable && f.eof() && !f.bad() && sum.hexDigest() == entry.sha256;
         std::printf("%s: %s\n", escapeControls(entry.name).c_str(),
-                    ok ? "OK" : readable ? "FAILED" : "FAILED open or read");
+                    ok         ? "OK"
+                    : readable ? "FAILED"
+                               : "FAILED open or read");
         failed += ok ? 0 : 1;
     }
     if (failed > 0) {
@@ -293,7 +307,8 @@ int main(int argc, char** argv) {
         if (!optionsEnd && std::strcmp(arg, "--") == 0) {
             optionsEnd = true;
         } else if (!optionsEnd && std::strcmp(arg, "--convert-to") == 0) {
-            if (i + 4 != argc) return usageError("--convert-to takes blt or election, then IN and OUT");
+            if (i + 4 != argc)
+                return usageError("--convert-to takes blt or election, then IN and OUT");
             const std::string to = argv[i + 1];
             if (to != "blt" && to != "election")
                 return usageError("--convert-to takes blt or election, not '" + to + "'");
@@ -303,7 +318,8 @@ int main(int argc, char** argv) {
             return checkManifest(argv[i + 1]);
         } else if (!optionsEnd && std::strcmp(arg, "--randomize") == 0) {
             randomize = true;
-        } else if (!optionsEnd && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+        } else if (!optionsEnd &&
+                   (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             usage(stdout);
             return kExitCounted;
         } else if (!optionsEnd && std::strcmp(arg, "--version") == 0) {
@@ -341,7 +357,9 @@ int main(int argc, char** argv) {
         if (app.canRandomize())
             app.randomizeBallots();
         else
-            std::fprintf(stderr, "Randomize is not available: the surplus of this election moves fractionally.\n");
+            std::fprintf(
+                stderr,
+                "Randomize is not available: the surplus of this election moves fractionally.\n");
     }
     app.tallyElection();
     const bool stopped = app.count() != nullptr && app.count()->stopRequested;
@@ -356,13 +374,15 @@ int main(int argc, char** argv) {
     // Only the reports this run wrote are listed.
     const std::vector<std::string>& written = app.reports().written();
     std::printf("Reports written in %s:\n", escapeControls(folder).c_str());
-    for (const char* name : {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out",
-                             "results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"})
+    for (const char* name :
+         {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out",
+          "results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"})
         if (holds(written, app.context().reportPath(name))) std::printf("  %s\n", name);
     if (!failed.empty()) {
         std::string names;
         for (const std::string& name : failed) names += " " + name;
-        std::fprintf(stderr, "%s: not written whole (the file of that name was left as it was):%s\n",
+        std::fprintf(stderr,
+                     "%s: not written whole (the file of that name was left as it was):%s\n",
                      kProgram, escapeControls(names).c_str());
         return kExitReportFailed;
     }

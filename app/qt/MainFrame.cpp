@@ -142,7 +142,8 @@ void CMainFrame::loadElection() {
 }
 
 void CMainFrame::loadElectionFile(const QString& path) {
-    runCommand([this, path] { (void)app_.loadElectionFile(QFile::encodeName(path).toStdString()); });
+    runCommand(
+        [this, path] { (void)app_.loadElectionFile(QFile::encodeName(path).toStdString()); });
 }
 
 void CMainFrame::tallyElection() {
@@ -170,8 +171,10 @@ void CMainFrame::showResult() {
     }
     view->setResult(result, QString::fromStdString(app_.context().reportFolder().string()));
     if (window != nullptr) {
-        window->setWindowTitle(result.titles.empty() ? tr("Result")
-                                                     : tr("Result: %1").arg(QString::fromStdString(result.titles.front())));
+        window->setWindowTitle(
+            result.titles.empty()
+                ? tr("Result")
+                : tr("Result: %1").arg(QString::fromStdString(result.titles.front())));
         window->showMaximized();
     }
 }

@@ -13,12 +13,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,10 +40,11 @@ QString candidateName(const CountResult& r, int candidate) {
 }
 
 QColor candidateColour(int candidate) {
-    static const QColor palette[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
-                                     QColor(0xd6, 0x27, 0x28), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
-                                     QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22),
-                                     QColor(0x17, 0xbe, 0xcf)};
+    static const QColor palette[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e),
+                                     QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
+                                     QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+                                     QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
+                                     QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf)};
     return candidate < 0 ? QColor(0x55, 0x55, 0x55) : palette[candidate % 10];
 }
 
@@ -54,7 +55,8 @@ public:
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-        const int pileLeft = left.data(kPileRole).toInt(), pileRight = right.data(kPileRole).toInt();
+        const int pileLeft = left.data(kPileRole).toInt(),
+                  pileRight = right.data(kPileRole).toInt();
         if (pileLeft != pileRight)
             return sortOrder() == Qt::AscendingOrder ? pileLeft < pileRight : pileLeft > pileRight;
         return QSortFilterProxyModel::lessThan(left, right);
@@ -176,13 +178,16 @@ void CResultView::setResult(const CountResult& result, const QString& folder) {
         const ResultCandidate& c = result_.candidates[static_cast<std::size_t>(w)];
         names << tr("%1 (%2)").arg(text(c.name), text(roundName(result_, c.statusRound)));
     }
-    winners_->setText(names.isEmpty() ? tr("Nobody was elected.") : tr("Elected: %1").arg(names.join(", ")));
-    const QString word = text(result_.threshold.word.empty() ? std::string("threshold") : result_.threshold.word);
-    threshold_->setText(tr("%1: %2 votes; %3 of %4 seats filled; %5 valid ballots")
-                            .arg(word.left(1).toUpper() + word.mid(1), text(thresholdText(result_.threshold.value)))
-                            .arg(result_.winners.size())
-                            .arg(result_.seats)
-                            .arg(result_.validBallots));
+    winners_->setText(names.isEmpty() ? tr("Nobody was elected.")
+                                      : tr("Elected: %1").arg(names.join(", ")));
+    const QString word =
+        text(result_.threshold.word.empty() ? std::string("threshold") : result_.threshold.word);
+    threshold_->setText(
+        tr("%1: %2 votes; %3 of %4 seats filled; %5 valid ballots")
+            .arg(word.left(1).toUpper() + word.mid(1), text(thresholdText(result_.threshold.value)))
+            .arg(result_.winners.size())
+            .arg(result_.seats)
+            .arg(result_.validBallots));
     fillTable();
     roundChooser_->blockSignals(true);
     roundChooser_->clear();
@@ -199,7 +204,8 @@ void CResultView::setResult(const CountResult& result, const QString& folder) {
 void CResultView::fillTable() {
     model_->clear();
     QStringList headers{tr("Candidate")};
-    for (const ResultRound& round : result_.rounds) headers << text(roundName(result_, round.number));
+    for (const ResultRound& round : result_.rounds)
+        headers << text(roundName(result_, round.number));
     headers << tr("Result");
     model_->setHorizontalHeaderLabels(headers);
     for (std::size_t k = 0; k < result_.candidates.size(); ++k) {
@@ -262,7 +268,8 @@ QString CResultView::selectionText() const {
     std::sort(rows.begin(), rows.end());
     QStringList lines;
     QStringList header;
-    for (int c = 0; c < m->columnCount(); ++c) header << m->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < m->columnCount(); ++c)
+        header << m->headerData(c, Qt::Horizontal).toString();
     lines << header.join('\t');
     for (int r : rows) {
         QStringList fields;
@@ -289,7 +296,9 @@ void CResultView::showRound(int index) {
     bars_->setRound(&result_, index);
     if (index >= 0 && index < static_cast<int>(result_.rounds.size()))
         bars_->setAccessibleName(
-            tr("Votes in %1").arg(text(roundName(result_, result_.rounds[static_cast<std::size_t>(index)].number))));
+            tr("Votes in %1")
+                .arg(text(
+                    roundName(result_, result_.rounds[static_cast<std::size_t>(index)].number))));
 }
 
 // The bar chart.
@@ -310,7 +319,9 @@ void CRoundBarChart::setRound(const CountResult* result, int index) {
         }
         QStringList parts;
         for (int i : shown_)
-            parts << tr("%1 %2").arg(candidateName(*result_, i), votes(*result_, round.candidates[static_cast<std::size_t>(i)].total));
+            parts << tr("%1 %2").arg(
+                candidateName(*result_, i),
+                votes(*result_, round.candidates[static_cast<std::size_t>(i)].total));
         setAccessibleDescription(parts.join("; "));
     }
     updateGeometry();
@@ -324,7 +335,8 @@ QSize CRoundBarChart::sizeHint() const {
 void CRoundBarChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
-    if (result_ == nullptr || index_ < 0 || index_ >= static_cast<int>(result_->rounds.size())) return;
+    if (result_ == nullptr || index_ < 0 || index_ >= static_cast<int>(result_->rounds.size()))
+        return;
     p.setRenderHint(QPainter::Antialiasing);
     const ResultRound& round = result_->rounds[static_cast<std::size_t>(index_)];
     long double most = result_->threshold.value;
@@ -333,12 +345,14 @@ void CRoundBarChart::paintEvent(QPaintEvent*) {
     if (!(most > 0)) most = 1;
     const QFontMetrics fm(font());
     int labelWidth = 60;
-    for (int i : shown_) labelWidth = std::max(labelWidth, fm.horizontalAdvance(candidateName(*result_, i)) + 12);
+    for (int i : shown_)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(candidateName(*result_, i)) + 12);
     labelWidth = std::min(labelWidth, width() / 3);
     const int valueWidth = fm.horizontalAdvance("0000.0000 defeated") + 12;
     const double barWidth = std::max(40, width() - labelWidth - valueWidth);
     const int top = 24;
-    const int rowHeight = std::max(18, std::min(28, (height() - top - 8) / std::max<int>(1, static_cast<int>(shown_.size()))));
+    const int rowHeight = std::max(
+        18, std::min(28, (height() - top - 8) / std::max<int>(1, static_cast<int>(shown_.size()))));
     int y = top;
     for (int i : shown_) {
         const CandidateRound& cr = round.candidates[static_cast<std::size_t>(i)];
@@ -356,15 +370,17 @@ void CRoundBarChart::paintEvent(QPaintEvent*) {
                    fm.elidedText(candidateName(*result_, i), Qt::ElideRight, labelWidth - 8));
         const double w = static_cast<double>(std::max(0.0L, cr.total) / most) * barWidth;
         p.fillRect(QRectF(labelWidth, y + 3, w, rowHeight - 6), colour);
-        p.drawText(QRectF(labelWidth + w + 6, y, valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   mark.isEmpty() ? votes(*result_, cr.total) : votes(*result_, cr.total) + ' ' + mark);
+        p.drawText(
+            QRectF(labelWidth + w + 6, y, valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            mark.isEmpty() ? votes(*result_, cr.total) : votes(*result_, cr.total) + ' ' + mark);
         y += rowHeight;
     }
     const double x = labelWidth + static_cast<double>(result_->threshold.value / most) * barWidth;
     QPen dashed(QColor(0xb7, 0x1c, 0x1c), 2, Qt::DashLine);
     p.setPen(dashed);
     p.drawLine(QPointF(x, top - 4), QPointF(x, y + 2));
-    const QString word = text(result_->threshold.word.empty() ? std::string("threshold") : result_->threshold.word);
+    const QString word =
+        text(result_->threshold.word.empty() ? std::string("threshold") : result_->threshold.word);
     p.drawText(QRectF(x - 100, 2, 200, top - 6), Qt::AlignHCenter | Qt::AlignBottom,
                tr("%1 %2").arg(word, text(thresholdText(result_->threshold.value))));
 }
@@ -380,7 +396,8 @@ void CTransferFlowChart::setResult(const CountResult* result) {
 int CTransferFlowChart::bandCount() const {
     if (result_ == nullptr) return 0;
     int n = 0;
-    for (std::size_t r = 1; r < result_->rounds.size(); ++r) n += static_cast<int>(result_->rounds[r].transfers.size());
+    for (std::size_t r = 1; r < result_->rounds.size(); ++r)
+        n += static_cast<int>(result_->rounds[r].transfers.size());
     return n;
 }
 
@@ -397,7 +414,9 @@ void CTransferFlowChart::paintEvent(QPaintEvent*) {
         if (r.candidates[i].status != ResultStatus::kExcluded) rows.push_back(static_cast<int>(i));
     rows.push_back(Transfer::kExhausted);
     auto value = [&](const ResultRound& round, int candidate) -> long double {
-        return std::max(0.0L, candidate < 0 ? round.exhausted : round.candidates[static_cast<std::size_t>(candidate)].total);
+        return std::max(0.0L, candidate < 0
+                                  ? round.exhausted
+                                  : round.candidates[static_cast<std::size_t>(candidate)].total);
     };
     long double total = 0;
     for (const ResultRound& round : r.rounds) {
@@ -409,22 +428,29 @@ void CTransferFlowChart::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(font());
     const int top = fm.height() + 8, gap = 6, node = 10;
     int labelWidth = 40;
-    for (int c : rows) labelWidth = std::max(labelWidth, fm.horizontalAdvance(candidateName(r, c)) + 10);
+    for (int c : rows)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(candidateName(r, c)) + 10);
     labelWidth = std::min(labelWidth, width() / 4);
     const int rounds = static_cast<int>(r.rounds.size());
     const double step = rounds > 1 ? (width() - labelWidth - node - 60.0) / (rounds - 1) : 0.0;
-    const double scale = std::max(1.0, height() - top - gap * static_cast<double>(rows.size()) - 4) / static_cast<double>(total);
+    const double scale =
+        std::max(1.0, height() - top - gap * static_cast<double>(rows.size()) - 4) /
+        static_cast<double>(total);
     auto x = [&](int c) { return labelWidth + step * c; };
-    std::vector<std::vector<double>> tops(static_cast<std::size_t>(rounds), std::vector<double>(rows.size()));
+    std::vector<std::vector<double>> tops(static_cast<std::size_t>(rounds),
+                                          std::vector<double>(rows.size()));
     for (int c = 0; c < rounds; ++c) {
         double y = top;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             tops[static_cast<std::size_t>(c)][k] = y;
-            y += static_cast<double>(value(r.rounds[static_cast<std::size_t>(c)], rows[k])) * scale + gap;
+            y +=
+                static_cast<double>(value(r.rounds[static_cast<std::size_t>(c)], rows[k])) * scale +
+                gap;
         }
     }
     auto rowOf = [&](int candidate) {
-        return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), candidate) - rows.begin());
+        return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), candidate) -
+                                        rows.begin());
     };
     auto band = [&](double x0, double y0, double x1, double y1, double h, const QColor& colour) {
         const double xm = (x0 + x1) / 2;
@@ -438,14 +464,17 @@ void CTransferFlowChart::paintEvent(QPaintEvent*) {
     for (int c = 1; c < rounds; ++c) {
         const ResultRound& before = r.rounds[static_cast<std::size_t>(c - 1)];
         const ResultRound& round = r.rounds[static_cast<std::size_t>(c)];
-        std::vector<double> outY = tops[static_cast<std::size_t>(c - 1)], inY = tops[static_cast<std::size_t>(c)];
+        std::vector<double> outY = tops[static_cast<std::size_t>(c - 1)],
+                            inY = tops[static_cast<std::size_t>(c)];
         std::vector<long double> outgoing(rows.size(), 0.0L);
         for (const Transfer& t : round.transfers)
             if (rowOf(t.from) < rows.size()) outgoing[rowOf(t.from)] += t.votes;
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            const long double kept = std::max(0.0L, std::min(value(before, rows[k]) - outgoing[k], value(round, rows[k])));
+            const long double kept = std::max(
+                0.0L, std::min(value(before, rows[k]) - outgoing[k], value(round, rows[k])));
             const double h = static_cast<double>(kept) * scale;
-            if (h > 0.05) band(x(c - 1) + node, outY[k], x(c), inY[k], h, QColor(0xd0, 0xd0, 0xd0, 180));
+            if (h > 0.05)
+                band(x(c - 1) + node, outY[k], x(c), inY[k], h, QColor(0xd0, 0xd0, 0xd0, 180));
             outY[k] += h;
             inY[k] += h;
         }
@@ -467,13 +496,16 @@ void CTransferFlowChart::paintEvent(QPaintEvent*) {
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const long double v = value(r.rounds[static_cast<std::size_t>(c)], rows[k]);
             const double h = std::max(1.0, static_cast<double>(v) * scale);
-            p.fillRect(QRectF(x(c), tops[static_cast<std::size_t>(c)][k], node, h), candidateColour(rows[k]));
+            p.fillRect(QRectF(x(c), tops[static_cast<std::size_t>(c)][k], node, h),
+                       candidateColour(rows[k]));
             if (c == 0)
-                p.drawText(QRectF(0, tops[0][k] + h / 2 - fm.height(), labelWidth - 6, 2 * fm.height()),
-                           Qt::AlignRight | Qt::AlignVCenter,
-                           fm.elidedText(candidateName(r, rows[k]), Qt::ElideRight, labelWidth - 8));
+                p.drawText(
+                    QRectF(0, tops[0][k] + h / 2 - fm.height(), labelWidth - 6, 2 * fm.height()),
+                    Qt::AlignRight | Qt::AlignVCenter,
+                    fm.elidedText(candidateName(r, rows[k]), Qt::ElideRight, labelWidth - 8));
             if (c + 1 == rounds && v > 0)
-                p.drawText(QRectF(x(c) + node + 4, tops[static_cast<std::size_t>(c)][k] + h / 2 - fm.height(), 60,
+                p.drawText(QRectF(x(c) + node + 4,
+                                  tops[static_cast<std::size_t>(c)][k] + h / 2 - fm.height(), 60,
                                   2 * fm.height()),
                            Qt::AlignLeft | Qt::AlignVCenter, votes(r, v));
         }

@@ -5,6 +5,6 @@
 #include <QString>
 
 // Writes main-window.png, progress-dialog.png, select-candidates.png, about.png,
-// result-window.png and result-transfers.png into the folder (created if missing). Returns 0, or 1 when a file could not be written. Needs a
-// QApplication.
+// result-window.png and result-transfers.png into the folder (created if missing). Returns 0, or 1
+// when a file could not be written. Needs a QApplication.
 int writeScreenshots(const QString& folder);

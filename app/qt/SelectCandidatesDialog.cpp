@@ -20,8 +20,9 @@ QString withLineFeeds(const std::string& text) {
 // Votes as the round report prints them: whole, or with four decimals.
 QString votesText(long double votes) {
     const double v = static_cast<double>(votes);
-    return v == static_cast<double>(static_cast<long long>(v)) ? QString::number(static_cast<long long>(v))
-                                                               : QString::number(v, 'f', 4);
+    return v == static_cast<double>(static_cast<long long>(v))
+               ? QString::number(static_cast<long long>(v))
+               : QString::number(v, 'f', 4);
 }
 
 }  // namespace
@@ -63,8 +64,9 @@ CSelectCandidatesDialog::CSelectCandidatesDialog(const CandidateSelection& selec
     for (std::size_t i = 0; i < selection_.candidates.size(); ++i) {
         const CandidateChoice& c = selection_.candidates[i];
         const QString name = QString::fromStdString(c.name);
-        list_->insertItem(static_cast<int>(i), c.votes == 1 ? tr("%1 \u2014 1 vote").arg(name)
-                                                            : tr("%1 \u2014 %2 votes").arg(name, votesText(c.votes)));
+        list_->insertItem(static_cast<int>(i),
+                          c.votes == 1 ? tr("%1 \u2014 1 vote").arg(name)
+                                       : tr("%1 \u2014 %2 votes").arg(name, votesText(c.votes)));
     }
     if (list_->count() > 0) list_->setCurrentRow(0);
     // A single-selection list must always keep a row selected, as OK reads it.

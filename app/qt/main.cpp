@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     // A file named at start (as the desktop does for an election file) is loaded once the
     // window is up, as if chosen in the file dialog of Election > Load.
     if (!electionFile.isEmpty())
-        QTimer::singleShot(0, &frame, [&frame, electionFile] { frame.loadElectionFile(electionFile); });
+        QTimer::singleShot(0, &frame,
+                           [&frame, electionFile] { frame.loadElectionFile(electionFile); });
     return QApplication::exec();
 }

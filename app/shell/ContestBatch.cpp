@@ -16,10 +16,14 @@ namespace {
 
 ContestOutcome countOutcome(const CountResult& result) {
     switch (result.outcome) {
-        case CountOutcome::kCompleted: return ContestOutcome::kCounted;
-        case CountOutcome::kStoppedByOperator: return ContestOutcome::kStoppedByOperator;
-        case CountOutcome::kCouldNotElectEnough: return ContestOutcome::kTooFewElected;
-        default: return ContestOutcome::kCountFailed;
+        case CountOutcome::kCompleted:
+            return ContestOutcome::kCounted;
+        case CountOutcome::kStoppedByOperator:
+            return ContestOutcome::kStoppedByOperator;
+        case CountOutcome::kCouldNotElectEnough:
+            return ContestOutcome::kTooFewElected;
+        default:
+            return ContestOutcome::kCountFailed;
     }
 }
 
@@ -38,11 +42,15 @@ ContestSummary countContest(const std::string& path, bool randomize, Operations&
     summary.path = path;
     CQvaneApp app(ops);
     app.holdReports(true);
-    InterruptCleanup cleanup(app.reports());  // an interrupt leaves this contest's reports as they were
+    InterruptCleanup cleanup(
+        app.reports());  // an interrupt leaves this contest's reports as they were
     summary.loadStatus = app.loadElectionFile(path);
     switch (summary.loadStatus) {
-        case kLoadOk: break;
-        case kLoadFolderLocked: summary.outcome = ContestOutcome::kLoadRefused; return summary;
+        case kLoadOk:
+            break;
+        case kLoadFolderLocked:
+            summary.outcome = ContestOutcome::kLoadRefused;
+            return summary;
         case kLoadCancelled:
             summary.outcome = ContestOutcome::kLoadCancelled;
             app.discardReports();
@@ -102,12 +110,18 @@ std::size_t firstSharedFolder(const std::vector<std::string>& paths) {
 
 const char* outcomeText(ContestOutcome outcome) {
     switch (outcome) {
-        case ContestOutcome::kCounted: return "counted";
-        case ContestOutcome::kTooFewElected: return "counted, but not enough candidates could be elected";
-        case ContestOutcome::kStoppedByOperator: return "count stopped by the operator";
-        case ContestOutcome::kCountFailed: return "count ended in an internal error";
-        case ContestOutcome::kLoadFailed: return "load failed";
-        case ContestOutcome::kLoadCancelled: return "load stopped by the operator";
+        case ContestOutcome::kCounted:
+            return "counted";
+        case ContestOutcome::kTooFewElected:
+            return "counted, but not enough candidates could be elected";
+        case ContestOutcome::kStoppedByOperator:
+            return "count stopped by the operator";
+        case ContestOutcome::kCountFailed:
+            return "count ended in an internal error";
+        case ContestOutcome::kLoadFailed:
+            return "load failed";
+        case ContestOutcome::kLoadCancelled:
+            return "load stopped by the operator";
         case ContestOutcome::kLoadRefused:
             return "load refused: another run is writing reports in its folder";
     }

@@ -28,7 +28,7 @@ struct ContestSummary {
     std::string path;  // as given
     LoadStatus loadStatus = kLoadOk;
     ContestOutcome outcome = ContestOutcome::kLoadFailed;
-    std::vector<std::string> winners;  // names of the elected, in the order of their election
+    std::vector<std::string> winners;    // names of the elected, in the order of their election
     std::vector<std::string> unwritten;  // reports that could not be written whole
 };
 

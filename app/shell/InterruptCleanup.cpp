@@ -50,7 +50,8 @@ InterruptCleanup::~InterruptCleanup() {
     {
         std::lock_guard<std::mutex> hold(installLock);
         if (--installed == 0)
-            for (std::size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+            for (std::size_t i = 0; i < kSignalCount; ++i)
+                sigaction(kSignals[i], &previous[i], nullptr);
     }
     if (slot_ != nullptr) static_cast<std::atomic<ReportSet*>*>(slot_)->store(nullptr);
 }

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "election/Randomize.h"
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
-#include "election/Randomize.h"
 
 CQvaneApp::CQvaneApp(Operations& ops)
     : ops_(ops), context_(ops, {}, ReportSet::Commit::kWhenAsked, ReportSet::Durability::kSynced) {}
@@ -128,9 +128,12 @@ bool CQvaneApp::canRandomize() const {
 
 bool CQvaneApp::isEnabled(int command) const {
     switch (command) {
-        case ID_ELECTION_TALLY: return canTally();
-        case ID_BALLOTS_RANDOMIZE: return canRandomize();
-        default: return true;
+        case ID_ELECTION_TALLY:
+            return canTally();
+        case ID_BALLOTS_RANDOMIZE:
+            return canRandomize();
+        default:
+            return true;
     }
 }
 
@@ -150,8 +153,11 @@ void CQvaneApp::finishCommand() {
     if (election_) {
         for (const std::string& name : election_->reportFailures) {
             if (holds(told_, name)) continue;
-            ops_.showMessage(format("The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.", name.c_str()),
-                             MessageKind::kCritical, messageContext());
+            ops_.showMessage(
+                format(
+                    "The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.",
+                    name.c_str()),
+                MessageKind::kCritical, messageContext());
             told_.push_back(name);
         }
         election_->reportFailures.clear();
@@ -165,8 +171,11 @@ std::vector<std::string> CQvaneApp::commitReports() {
         // The operator is told the report's name; its folder is that of the election file.
         const std::string name = std::filesystem::path(path).filename().string();
         if (holds(failed, name)) continue;
-        ops_.showMessage(format("The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.", name.c_str()),
-                         MessageKind::kCritical, messageContext());
+        ops_.showMessage(
+            format(
+                "The report file \"%s\" could not be written.\n Check that the folder can be written and the disk is not full.",
+                name.c_str()),
+            MessageKind::kCritical, messageContext());
         failed.push_back(name);
     }
     told_.clear();

@@ -1,6 +1,6 @@
-// CQvaneApp: the application object. It owns the current election and its count, and carries out the
-// election commands — Load, Tally, Randomize — with their enabling rules and messages, the
-// same for the console and the desktop program.
+// CQvaneApp: the application object. It owns the current election and its count, and carries out
+// the election commands — Load, Tally, Randomize — with their enabling rules and messages, the same
+// for the console and the desktop program.
 #pragma once
 
 #include <filesystem>

@@ -31,7 +31,8 @@ int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) 
         // Listing a candidate once keeps the list within one entry per candidate.
         bool listed = false;
         for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
-        if (c > 3 && !listed && candidates.get(c).status == CONTINUING) out[n++] = static_cast<std::uint8_t>(c);
+        if (c > 3 && !listed && candidates.get(c).status == CONTINUING)
+            out[n++] = static_cast<std::uint8_t>(c);
         if (!entryTied(e)) break;
     }
     out[n] = 0;

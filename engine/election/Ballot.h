@@ -26,7 +26,8 @@ inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
 struct Ballot {
     static constexpr std::uint8_t kPart = 0x01;
     static constexpr std::uint8_t kPromoted = 0x02;
-    static constexpr std::uint8_t kOwnAllocation = 0x40;  // allocated alone, not in the store's blocks
+    static constexpr std::uint8_t kOwnAllocation =
+        0x40;  // allocated alone, not in the store's blocks
     static constexpr int kMaxIdLength = 30;
 
     long double value = 1.0L;

@@ -57,8 +57,11 @@ void takeValue(std::string_view token, Election& election, Ballot& ballot, Strin
     // line is refused.
     long read = 0;
     switch (readWholeNumber(token, 0, 32767, &read)) {
-        case NumberRead::kOk: break;
-        case NumberRead::kOutOfRange: ballot.lineStatus = kLoadValueOutOfRange; return;
+        case NumberRead::kOk:
+            break;
+        case NumberRead::kOutOfRange:
+            ballot.lineStatus = kLoadValueOutOfRange;
+            return;
         case NumberRead::kNotANumber: {
             ballot.lineStatus = kLoadBadWord;
             std::size_t from = 0, to = token.size();
@@ -117,7 +120,8 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
 
         if (ballot.lineStatus != kLoadOk) break;
         if (!inRankings) {
-            std::int16_t kind = field <= kMaxFormatFields ? election.ballotFormat[field] : kFormatEnd;
+            std::int16_t kind =
+                field <= kMaxFormatFields ? election.ballotFormat[field] : kFormatEnd;
             if (kind == kFormatEnd) break;
             ++field;
             switch (kind) {
@@ -167,7 +171,8 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
     rankings.push_back(0);
     ballot.rankings = rankings.data();
     ballot.holder = static_cast<std::uint8_t>(entryCandidate(rankings[0]));
-    if (ballot.lineStatus == kLoadOk && entryTied(rankings[0]) && election.rules.duplicatesSkipped) {
+    if (ballot.lineStatus == kLoadOk && entryTied(rankings[0]) &&
+        election.rules.duplicatesSkipped) {
         if (!ballot.skipGroup(election.rules)) ballot.lineStatus = kLoadInvalidBallot;
     }
 }

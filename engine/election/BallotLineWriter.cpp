@@ -45,7 +45,8 @@ BallotLineWriter::BallotLineWriter(Form form, const CandidateCollection& candida
     for (int i = 0; i < candidates.count(); ++i) {
         const auto at = static_cast<std::size_t>(i);
         codes_[at] = candidates.get(i).code.view();
-        codeNeedsOwnLayout_[at] = holdsAny(codes_[at], kDefaultSeparators) || holdsAny(codes_[at], "\r");
+        codeNeedsOwnLayout_[at] =
+            holdsAny(codes_[at], kDefaultSeparators) || holdsAny(codes_[at], "\r");
     }
 }
 
@@ -95,8 +96,7 @@ char BallotLineWriter::separatorFor(const Ballot& ballot, std::string_view id) c
     auto fits = [&](char c) {
         if (c == 0 || id.find(c) != std::string_view::npos) return false;
         for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i)
-            if (code(entryCandidate(ballot.entry(i))).find(c) !=
-                std::string_view::npos)
+            if (code(entryCandidate(ballot.entry(i))).find(c) != std::string_view::npos)
                 return false;
         return true;
     };

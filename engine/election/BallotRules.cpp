@@ -14,14 +14,14 @@ constexpr std::size_t kNoBlank = static_cast<std::size_t>(-1);
 // mark; a marker after a tie mark (a line whose choice ends in "=") ends it as well.
 std::size_t rankingEnd(const std::vector<RankingEntry>& entries, std::size_t r) {
     if (isRankingMarker(entries[r])) return r + 1;
-    while (r + 1 < entries.size() && entryTied(entries[r]) && !isRankingMarker(entries[r + 1]))
-        ++r;
+    while (r + 1 < entries.size() && entryTied(entries[r]) && !isRankingMarker(entries[r + 1])) ++r;
     return r + 1;
 }
 
 // Without .SKIPPED-RANKINGS a blank among the rankings read makes the whole ballot invalid,
 // wherever it stands. Returns the place of the first such blank, or kNoBlank.
-std::size_t invalidatingBlank(const ElectionRules& rules, const std::vector<RankingEntry>& entries) {
+std::size_t invalidatingBlank(const ElectionRules& rules,
+                              const std::vector<RankingEntry>& entries) {
     if (rules.skippedRankings != kBlankInvalidates) return kNoBlank;
     int rank = 0;
     for (std::size_t r = 0; r < entries.size(); r = rankingEnd(entries, r)) {

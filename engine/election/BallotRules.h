@@ -21,9 +21,7 @@ inline constexpr RankingEntry kUnnamedOvervote = 0x4000;
 // On every entry of a ranking of several candidates under EXHAUST-IF-SEVERAL-CONTINUING.
 inline constexpr RankingEntry kExhaustIfSeveralEntry = 0x8000;
 
-inline bool isRankingMarker(RankingEntry e) {
-    return e == kBlankRanking || e == kUnnamedOvervote;
-}
+inline bool isRankingMarker(RankingEntry e) { return e == kBlankRanking || e == kUnnamedOvervote; }
 
 // True when a directive of these rules was given; without any, readers keep today's handling
 // (a blank ranking makes the ballot invalid at once) and applyBallotRules is not needed.

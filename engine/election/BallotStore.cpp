@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "election/BallotLineParser.h"
+#include "election/DoubleEntry.h"
 #include "election/Election.h"
 #include "foundation/Clock.h"
-#include "election/DoubleEntry.h"
 
 BallotStore::BallotStore() { ballotOut.setName(""); }
 
@@ -79,7 +79,8 @@ void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& e
         Clock& clock = owner_->context().clock();
         int r1 = clock.nextRandom();
         int r2 = clock.nextRandom();
-        ballot->randomKey = static_cast<std::uint32_t>(r1) * 32767u + static_cast<std::uint32_t>(r2);
+        ballot->randomKey =
+            static_cast<std::uint32_t>(r1) * 32767u + static_cast<std::uint32_t>(r2);
     }
 }
 

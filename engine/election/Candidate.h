@@ -73,4 +73,3 @@ struct Candidate {
         electionOrder = order;
     }
 };
-

@@ -17,7 +17,8 @@ namespace {
 // number from 1 to 32767, so no code is taken for a number it only begins with or wraps to.
 std::int16_t codeNumberOf(std::string_view code) {
     long n = 0;
-    return readWholeNumber(code, 1, 32767, &n) == NumberRead::kOk ? static_cast<std::int16_t>(n) : 0;
+    return readWholeNumber(code, 1, 32767, &n) == NumberRead::kOk ? static_cast<std::int16_t>(n)
+                                                                  : 0;
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ void CandidateCollection::link(Candidate& candidate) {
 
 bool CandidateCollection::append(const char* code, const char* name, CandType type) {
     if (count_ >= kCapacity || count_ >= kIndexLimit) {
-        reportError(owner_->context(), "CandidateCollection::append(char *, CandType)  can't add candidate!\n");
+        reportError(owner_->context(),
+                    "CandidateCollection::append(char *, CandType)  can't add candidate!\n");
         flags_ |= kAppendFailed;
         return false;
     }
@@ -79,7 +81,8 @@ bool CandidateCollection::setFromText(Candidate& candidate, const char* text) {
     std::size_t start = all.find_first_not_of(',');
     if (start == std::string_view::npos) return false;
     std::size_t end = all.find(',', start);
-    std::string_view code = all.substr(start, end == std::string_view::npos ? all.npos : end - start);
+    std::string_view code =
+        all.substr(start, end == std::string_view::npos ? all.npos : end - start);
     // The name: the second piece of the text cut at double quotes, empty pieces not counted.
     std::size_t p = all.find_first_not_of('"');
     if (p == std::string_view::npos) return false;
@@ -100,7 +103,8 @@ bool CandidateCollection::setFromText(Candidate& candidate, const char* text) {
 
 int CandidateCollection::append(const char* text) {
     if (count_ >= kCapacity || count_ >= kIndexLimit) {
-        reportError(owner_->context(), "CandidateCollection::append(char *)  can't add candidate!\n");
+        reportError(owner_->context(),
+                    "CandidateCollection::append(char *)  can't add candidate!\n");
         flags_ |= kAppendFailed;
         return 0;
     }
@@ -121,9 +125,9 @@ LoadStatus CandidateCollection::appendLine(const char* text, ReportFile& loadRep
     if (setFromText(probe, text)) {
         if (Candidate* existing = findByCode(probe.code.view())) {
             if (existing->name.view() != probe.name.view())
-                loadReport.writeText(format(
-                    "Warning: The candidate with code \"%s\" has two different names.\n",
-                    probe.code.text()));
+                loadReport.writeText(
+                    format("Warning: The candidate with code \"%s\" has two different names.\n",
+                           probe.code.text()));
             return kLoadOk;
         }
     }

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "election/Election.h"
-#include "foundation/Reporter.h"
 #include "election/KeywordCodes.h"
 #include "election/Numbers.h"
 #include "election/formats/BallotFormats.h"
 #include "foundation/Operations.h"
+#include "foundation/Reporter.h"
 #include "tally/Count.h"
 
 namespace {
@@ -107,13 +107,18 @@ LoadStatus sortBallots(Arguments& args, Election& e) {
     while (const char* w = args.next()) {
         any = true;
         switch (matchWord(w, WordTable::kKeywords)) {
-            case kBallotIdAlpha: alpha = true; break;
-            case kAscending: ascending = true; break;
+            case kBallotIdAlpha:
+                alpha = true;
+                break;
+            case kAscending:
+                ascending = true;
+                break;
             case kOff:
                 e.ballots.sorted = 0;
                 alpha = ascending = false;
                 break;
-            default: return kLoadBadWord;
+            default:
+                return kLoadBadWord;
         }
     }
     if (alpha && ascending) e.ballots.sorted = 1;
@@ -141,10 +146,17 @@ LoadStatus surplus(Arguments& args, Election& e) {
     r.surplusFractional = 0;
     while (args.next()) {
         switch (matchWord(args.last(), WordTable::kKeywords)) {
-            case kAvoidExhaustedBallots: r.avoidExhausted = 1; break;
-            case kEveryNthCambridge: r.everyNthCambridge = 1; break;
-            case kStopOnThreshold: r.stopOnThreshold = 1; break;
-            default: return kLoadBadWord;
+            case kAvoidExhaustedBallots:
+                r.avoidExhausted = 1;
+                break;
+            case kEveryNthCambridge:
+                r.everyNthCambridge = 1;
+                break;
+            case kStopOnThreshold:
+                r.stopOnThreshold = 1;
+                break;
+            default:
+                return kLoadBadWord;
         }
     }
     return kLoadOk;
@@ -275,7 +287,8 @@ LoadStatus testElection(const char* path, Election& e) {
         (void)count.tally();
         e.testReports.push_back(second->transferOut.name());
         e.testReports.push_back(e.context().reportPath("tabrpt.out"));
-        if (second->writeFinalPiles) e.testReports.push_back(e.context().reportPath("finpiles.out"));
+        if (second->writeFinalPiles)
+            e.testReports.push_back(e.context().reportPath("finpiles.out"));
         e.testReports.push_back(e.context().reportPath("results.html"));
         e.testReports.insert(e.testReports.end(), second->testReports.begin(),
                              second->testReports.end());
@@ -290,7 +303,8 @@ LoadStatus testElection(const char* path, Election& e) {
 
 LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
     switch (code) {
-        case kDirBallotFormatFields: return ballotFormatFields(args, e);
+        case kDirBallotFormatFields:
+            return ballotFormatFields(args, e);
         case kDirBallotsFrom: {
             std::string word;
             LoadStatus status = ballotsFrom(args.rest(), e, word);
@@ -347,11 +361,16 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             if (args.nextKeyword() != kHare) return kLoadBadWord;
             e.rules.eliminationRule = kHare;
             return kLoadOk;
-        case kDirExcludeCandidate: return excludeCandidate(args, e);
-        case kDirOvervote: return overvote(args, e);
-        case kDirSkippedRankings: return skippedRankings(args, e);
-        case kDirRepeatedCandidate: return repeatedCandidate(args, e);
-        case kDirMaxRankings: return maxRankings(args, e);
+        case kDirExcludeCandidate:
+            return excludeCandidate(args, e);
+        case kDirOvervote:
+            return overvote(args, e);
+        case kDirSkippedRankings:
+            return skippedRankings(args, e);
+        case kDirRepeatedCandidate:
+            return repeatedCandidate(args, e);
+        case kDirMaxRankings:
+            return maxRankings(args, e);
         case kDirFinalPile: {
             const char* code = args.next();
             Candidate* c = code ? e.candidates.findByCode(code) : nullptr;
@@ -378,18 +397,26 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
         case kDirNonCandidate:
         case kDirOffice:
         case kDirSpecial:
-        case kDirTestResults: return kLoadOk;
-        case kDirSortBallots: return sortBallots(args, e);
-        case kDirStartVerification: e.ballots.secondEntry = 1; return kLoadOk;
-        case kDirSurplus: return surplus(args, e);
+        case kDirTestResults:
+            return kLoadOk;
+        case kDirSortBallots:
+            return sortBallots(args, e);
+        case kDirStartVerification:
+            e.ballots.secondEntry = 1;
+            return kLoadOk;
+        case kDirSurplus:
+            return surplus(args, e);
         case kDirTest: {
             const char* path = args.next();
             if (path == nullptr) return kLoadBadWord;
             return testElection(path, e);
         }
-        case kDirThreshold: return threshold(args, e);
-        case kDirTies: return ties(args, e);
-        case kDirTieOrder: return tieOrder(args, e);
+        case kDirThreshold:
+            return threshold(args, e);
+        case kDirTies:
+            return ties(args, e);
+        case kDirTieOrder:
+            return tieOrder(args, e);
         case kDirBatchElimination: {
             // Overrides the preset's choice; a later preset sets it again.
             const std::int16_t w = args.nextKeyword();
@@ -413,7 +440,8 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
                 return kLoadBadWord;
             return kLoadOk;
         }
-        default: return kLoadBadWord;
+        default:
+            return kLoadBadWord;
     }
 }
 

@@ -27,7 +27,8 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
             }
             ++i;
         }
-        if (error == nullptr && entryCandidate(stored.entry(i)) != entryCandidate(incoming.entry(i)))
+        if (error == nullptr &&
+            entryCandidate(stored.entry(i)) != entryCandidate(incoming.entry(i)))
             error = "Error: Two ballots with ID \"%s\" have a different number of rankings\n";
     }
     if (error != nullptr) {
@@ -36,7 +37,8 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
     }
 }
 
-long countVerificationErrors(BallotStore& store, const ElectionRules& rules, ReportFile& loadReport) {
+long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
+                             ReportFile& loadReport) {
     if (!rules.requireDoubleEntry) return store.mismatchCount;
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         const std::uint32_t k = b->entryCount();

@@ -19,4 +19,5 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
 
 // Under the New York City rules, reports every ballot not entered exactly twice. Returns the
 // store's mismatchCount.
-long countVerificationErrors(BallotStore& store, const ElectionRules& rules, ReportFile& loadReport);
+long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
+                             ReportFile& loadReport);

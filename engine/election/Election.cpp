@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "election/DoubleEntry.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
-#include "election/DoubleEntry.h"
 
 Election::Election(Context& context) : context_(&context) {
     candidates.setOwner(this);
@@ -40,12 +40,15 @@ const char* Election::termText(int which, int style, int plural) {
     std::size_t n = std::strlen(termBuffer_);
     if (style == 0) {
         for (std::size_t i = 0; i < n; ++i)
-            termBuffer_[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(termBuffer_[i])));
+            termBuffer_[i] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(termBuffer_[i])));
     } else if (style == 1 || style == 2) {
         for (std::size_t i = 0; i < n; ++i)
-            termBuffer_[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(termBuffer_[i])));
+            termBuffer_[i] =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(termBuffer_[i])));
         if (style == 2 && n > 0)
-            termBuffer_[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(termBuffer_[0])));
+            termBuffer_[0] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(termBuffer_[0])));
     }
     if (plural == 1 && n + 1 < sizeof termBuffer_) {
         termBuffer_[n] = 's';

@@ -133,9 +133,11 @@ IdIndex::Run* IdIndex::findOrInsert(const char* id, Run run) {
             full.shrink_to_fit();
             full.reserve(half + kBlockStep);
             blockLastPrefix_[p.block] = full.back().prefix;
-            blockLastPrefix_.insert(blockLastPrefix_.begin() + static_cast<std::ptrdiff_t>(p.block) + 1,
-                                    upper->back().prefix);
-            blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(p.block) + 1, std::move(upper));
+            blockLastPrefix_.insert(
+                blockLastPrefix_.begin() + static_cast<std::ptrdiff_t>(p.block) + 1,
+                upper->back().prefix);
+            blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(p.block) + 1,
+                           std::move(upper));
             if (p.offset > half) {
                 ++p.block;
                 p.offset -= half;

@@ -1,8 +1,8 @@
 // The load checks after a successful reading: refusing an election without valid votes,
 // fixing the threshold, and the rules summary in election.out.
 #include <cmath>
-#include <vector>
 #include <cstdint>
+#include <vector>
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
@@ -17,26 +17,31 @@ namespace {
 // without them keeps its summary as it was.
 void addBallotRules(const ElectionRules& rules, std::vector<RuleText>& lines) {
     switch (rules.overvoteRule) {
-        case kSplit: lines.push_back({"Overvotes", "Split equally"}); break;
-        case kExhaust: lines.push_back({"Overvotes", "Exhaust the ballot"}); break;
-        case kSkipRank: lines.push_back({"Overvotes", "Skipped"}); break;
+        case kSplit:
+            lines.push_back({"Overvotes", "Split equally"});
+            break;
+        case kExhaust:
+            lines.push_back({"Overvotes", "Exhaust the ballot"});
+            break;
+        case kSkipRank:
+            lines.push_back({"Overvotes", "Skipped"});
+            break;
         case kExhaustIfSeveral:
             lines.push_back({"Overvotes", "Exhaust the ballot if several continue"});
             break;
-        default: break;
+        default:
+            break;
     }
     if (rules.skippedRankings == kUnlimitedBlanks)
         lines.push_back({"Skipped Rankings", "Passed over, any number in a row"});
     else if (rules.skippedRankings != kBlankInvalidates)
-        lines.push_back({"Skipped Rankings",
-                         format("More than %ld in a row exhaust the ballot",
-                                static_cast<long>(rules.skippedRankings))});
+        lines.push_back({"Skipped Rankings", format("More than %ld in a row exhaust the ballot",
+                                                    static_cast<long>(rules.skippedRankings))});
     if (rules.repeatedCandidate == kSkip)
         lines.push_back({"Repeated Candidates", "Skipped"});
     else if (rules.repeatedCandidate == kExhaust)
         lines.push_back({"Repeated Candidates", "Exhaust the ballot"});
-    if (rules.maxRankings != 0)
-        lines.push_back({"Max Rankings", format("%d", rules.maxRankings)});
+    if (rules.maxRankings != 0) lines.push_back({"Max Rankings", format("%d", rules.maxRankings)});
 }
 
 }  // namespace
@@ -47,10 +52,14 @@ LoadStatus Election::loadChecks() {
     if (ballots.totalValue == 0) {
         loadReport.writeText("\nERROR: There were no valid ballots found!");
         loadReport.writeText("\nTry these remedies:");
-        loadReport.writeText("\n\t1) Check your .INCLUDE directives, make sure they list valid files,");
-        loadReport.writeText("\n\t2) If you are using the .BALLOT-FORMAT-FIELDS directive, double check it,");
-        loadReport.writeText("\n\t3) If you are doing a .CAMBRIDGE-VACANCY-RECOUNT test, make sure you");
-        loadReport.writeText("\n\t   actually specified a candidate that won the first time.  No others");
+        loadReport.writeText(
+            "\n\t1) Check your .INCLUDE directives, make sure they list valid files,");
+        loadReport.writeText(
+            "\n\t2) If you are using the .BALLOT-FORMAT-FIELDS directive, double check it,");
+        loadReport.writeText(
+            "\n\t3) If you are doing a .CAMBRIDGE-VACANCY-RECOUNT test, make sure you");
+        loadReport.writeText(
+            "\n\t   actually specified a candidate that won the first time.  No others");
         loadReport.writeText("\n\t   have any votes.");
         loadReport.writeText("\nELECTION LOAD UNSUCCESSFUL -- READING DATA FAILED.\n");
         loadReport.writeText(trailer(context().clock()));
@@ -83,15 +92,16 @@ void Election::writeRulesSummary() {
         out.writeText(format("%ld valid ballots.", static_cast<long>(ballots.validCount)));
     if (ballots.totalValue != static_cast<long double>(ballots.validCount))
         out.writeText(format("\n%Lg votes.", ballots.totalValue));
-    out.writeText(format("\nElecting %d candidate%s.", rules.numToElect, rules.numToElect == 1 ? "" : "s"));
+    out.writeText(
+        format("\nElecting %d candidate%s.", rules.numToElect, rules.numToElect == 1 ? "" : "s"));
 
     long double whole = std::trunc(threshold);
     const char* unit = threshold == 1 ? "vote" : "votes";
     if (rules.fractionalThreshold || threshold != whole)
         out.writeText(format("\n%s to win is %4.4Lf %s.", termText(0, 2, 0), threshold, unit));
     else
-        out.writeText(format("\n%s to win is %ld %s.", termText(0, 2, 0),
-                             static_cast<long>(whole), unit));
+        out.writeText(
+            format("\n%s to win is %ld %s.", termText(0, 2, 0), static_cast<long>(whole), unit));
     out.writeText(thresholdFallbackText(*this));
 
     if (ballots.invalidCount == 0)
@@ -112,8 +122,10 @@ std::vector<RuleText> Election::rulesInWords() {
 
     text = rules.surplusFractional ? "Fractional" : "Random";
     if (rules.surplusFractional) {
-        text += rules.simultaneousWinners ? "; Simultaneously from all winners" : "; From one winner at a time";
-        text += rules.fromAllBallots ? "; From all ballots" : "; From just the last ballots received";
+        text += rules.simultaneousWinners ? "; Simultaneously from all winners"
+                                          : "; From one winner at a time";
+        text +=
+            rules.fromAllBallots ? "; From all ballots" : "; From just the last ballots received";
     } else {
         if (rules.everyNthCambridge) text += "; Every nth (Cambridge style)";
         if (rules.avoidExhausted) text += "; Avoid exhausted ballots";
@@ -149,7 +161,8 @@ std::vector<RuleText> Election::rulesInWords() {
         else if (m == kGivenOrder)
             text += "by the .TIE-ORDER list (the later-listed loses)";
         else if (m == kRandomSeed)
-            text += format("by Random Draw from seed %lu", static_cast<unsigned long>(rules.tieSeed));
+            text +=
+                format("by Random Draw from seed %lu", static_cast<unsigned long>(rules.tieSeed));
         else
             text += "[ERROR]";
         if (i + 1 < 10 && rules.tieMethods[i + 1] != 0)

@@ -71,7 +71,8 @@ struct ChunkEntry {
     Ballot* ballot;
 };
 
-bool orderWithoutWalking(BallotStore& store, std::vector<std::pair<std::uint64_t, Ballot*>>& order) {
+bool orderWithoutWalking(BallotStore& store,
+                         std::vector<std::pair<std::uint64_t, Ballot*>>& order) {
     std::size_t total = 0;
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) ++total;
     const std::size_t chunks = (total + kChunk - 1) / kChunk;
@@ -90,7 +91,8 @@ bool orderWithoutWalking(BallotStore& store, std::vector<std::pair<std::uint64_t
     for (Ballot* b = store.first(); b != nullptr; ++chunk) {
         inListOrder.clear();
         while (b != nullptr && inListOrder.size() < kChunk) {
-            inListOrder.push_back({b->randomKey, static_cast<std::uint32_t>(inListOrder.size()), b});
+            inListOrder.push_back(
+                {b->randomKey, static_cast<std::uint32_t>(inListOrder.size()), b});
             b = b->nextInStore;
         }
         sorted = inListOrder;
@@ -149,7 +151,8 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     ReportFile& out = store.ballotOut;
     for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         const Candidate& c = candidates.get(i);
-        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
+        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" +
+                      std::string(c.name.view()) + "\"\n");
     }
     store.dropIndex();
     std::vector<std::pair<std::uint64_t, Ballot*>> order;

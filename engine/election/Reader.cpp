@@ -21,22 +21,32 @@ namespace {
 
 const char* errorTypeText(LoadStatus status) {
     switch (status) {
-        case kLoadNoMemory: return "ran out of memory\n";
-        case kLoadIdTooLong: return "a prelim. info field was too long (max 10 chars)\n";
+        case kLoadNoMemory:
+            return "ran out of memory\n";
+        case kLoadIdTooLong:
+            return "a prelim. info field was too long (max 10 chars)\n";
         case kLoadVaryingValues:
             return "You are using varying ballot-values, which can\n               not be used when only whole ballots are to be\n               transferred.\n\n";
-        case kLoadOpenFailed: return "could not open a file\n";
-        case kLoadNestingRefused: return "a file includes itself, directly or through other files\n";
+        case kLoadOpenFailed:
+            return "could not open a file\n";
+        case kLoadNestingRefused:
+            return "a file includes itself, directly or through other files\n";
         case kLoadBadCharacter:
             return "the line holds a NUL byte or a lone carriage return (is this a text file?)\n";
-        case kLoadValueOutOfRange: return "a ballot value was out of range (0 to 32767)\n";
-        case kLoadTooManyRankings: return "the ballot holds more than 32766 rankings\n";
-        case kLoadReadFailed: return "a file could not be read to its end\n";
+        case kLoadValueOutOfRange:
+            return "a ballot value was out of range (0 to 32767)\n";
+        case kLoadTooManyRankings:
+            return "the ballot holds more than 32766 rankings\n";
+        case kLoadReadFailed:
+            return "a file could not be read to its end\n";
         case kLoadLineTooLong:
             return "the line is longer than 16777216 characters (is this an election file?)\n";
-        case kLoadNestingTooDeep: return "files are nested more than 1000 deep\n";
-        case kLoadBadBallotFile: return "a ballot file could not be read (the error above says where)\n";
-        default: return "Unknown! -- program error, perhaps\n";
+        case kLoadNestingTooDeep:
+            return "files are nested more than 1000 deep\n";
+        case kLoadBadBallotFile:
+            return "a ballot file could not be read (the error above says where)\n";
+        default:
+            return "Unknown! -- program error, perhaps\n";
     }
 }
 
@@ -113,7 +123,8 @@ LoadStatus Election::readFile(const std::string& path) {
     context().clock().seedRandom(static_cast<std::uint32_t>(context().clock().now()));
     if (path.find_first_of("*?") != std::string::npos) {
         loadReport.writeText(format("(Processing wildcard files \"%s\"...)\n", path.c_str()));
-        loadReport.writeText(format("(End of processing wildcard files \"%s\"...)\n", path.c_str()));
+        loadReport.writeText(
+            format("(End of processing wildcard files \"%s\"...)\n", path.c_str()));
         return kLoadOk;
     }
     // The path is quoted as written; a relative one is found from the election file's folder.
@@ -144,8 +155,9 @@ LoadStatus Election::readFile(const std::string& path) {
         }
     }
     if (openFiles.size() > kMaxIncludeDepth) {
-        loadReport.writeText(format("Refused to read file \"%s\": files are nested more than %d deep.\n",
-                                    path.c_str(), static_cast<int>(kMaxIncludeDepth)));
+        loadReport.writeText(
+            format("Refused to read file \"%s\": files are nested more than %d deep.\n",
+                   path.c_str(), static_cast<int>(kMaxIncludeDepth)));
         return kLoadNestingTooDeep;
     }
     openFiles.push_back(identity);
@@ -153,7 +165,8 @@ LoadStatus Election::readFile(const std::string& path) {
     // Listed as it is opened, its digest given once it has been read to its end.
     const std::size_t listed = filesRead.size();
     std::error_code ec;
-    filesRead.push_back({path, std::filesystem::absolute(where, ec).lexically_normal().string(), ""});
+    filesRead.push_back(
+        {path, std::filesystem::absolute(where, ec).lexically_normal().string(), ""});
 
     String line("", 250);
     String word;
@@ -170,8 +183,8 @@ LoadStatus Election::readFile(const std::string& path) {
         // ballot's rankings): that line then fails like one the reader had no room for.
         try {
             if (got == LineReader::kReadError) {
-                loadReport.writeText(format("Failed to read file \"%s\" to its end: %s.\n", path.c_str(),
-                                            std::strerror(input.errorNumber())));
+                loadReport.writeText(format("Failed to read file \"%s\" to its end: %s.\n",
+                                            path.c_str(), std::strerror(input.errorNumber())));
                 status = kLoadReadFailed;
             } else if (got == LineReader::kNoMemory) {
                 status = kLoadNoMemory;

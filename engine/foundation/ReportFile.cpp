@@ -1,10 +1,11 @@
 // ReportFile: named report file with reopen-for-append.
 #include "foundation/ReportFile.h"
 
-#include "foundation/String.h"
+#include <sys/types.h>
 
 #include <cstdlib>
-#include <sys/types.h>
+
+#include "foundation/String.h"
 
 ReportFile::ReportFile() = default;
 
@@ -34,7 +35,8 @@ ReportSet& ReportFile::set() {
 
 namespace {
 bool isWriteMode(const std::string& mode) {
-    return !mode.empty() && (mode[0] == 'w' || mode[0] == 'a' || mode.find('+') != std::string::npos);
+    return !mode.empty() &&
+           (mode[0] == 'w' || mode[0] == 'a' || mode.find('+') != std::string::npos);
 }
 // The C library takes no "t": text mode is the only mode on this system.
 std::string libraryMode(const std::string& mode) {
@@ -103,7 +105,8 @@ std::string& ReportFile::appendBuffer(std::size_t room) {
         mode_ = "at";
         (void)reopen("at");
     }
-    std::string* buffer = stream_ == nullptr && writing() ? set_->appendBuffer(*report_, room) : nullptr;
+    std::string* buffer =
+        stream_ == nullptr && writing() ? set_->appendBuffer(*report_, room) : nullptr;
     if (buffer != nullptr) return *buffer;
     failed_ = true;
     discard_.clear();

@@ -44,7 +44,8 @@ std::string folderOf(const std::string& path) {
 // Six characters for a temporary name. They need not be unpredictable: the file is created
 // with O_EXCL, and a name that exists already is simply tried again with the next six.
 std::string nextSuffix(std::uint64_t& state) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
@@ -135,10 +136,9 @@ bool ReportSet::startTemp(Pending& report, bool copy) {
     // A folder at the name could never be replaced by the report: refused at once, so that the
     // operator hears of it when the command that writes it ends.
     if (lstat(report.finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-    std::uint64_t state = static_cast<std::uint64_t>(
-                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                          (static_cast<std::uint64_t>(getpid()) << 32) ^
-                          reinterpret_cast<std::uintptr_t>(&report);
+    std::uint64_t state =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(getpid()) << 32) ^ reinterpret_cast<std::uintptr_t>(&report);
     if (state == 0) state = 1;
     int fd = -1;
     std::string temp;
@@ -261,7 +261,8 @@ std::string* ReportSet::appendBuffer(Pending& report, std::size_t room) {
 bool ReportSet::release(Pending& report) {
     if (report.users > 0) --report.users;
     bool ok = flush(report);
-    if (mode_ == Commit::kOnClose && report.users == 0 && report.fd >= 0) ok = putInPlace(report) && ok;
+    if (mode_ == Commit::kOnClose && report.users == 0 && report.fd >= 0)
+        ok = putInPlace(report) && ok;
     return ok;
 }
 

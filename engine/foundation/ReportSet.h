@@ -38,10 +38,11 @@ public:
         std::string finalPath;  // absolute
         std::string tempPath;   // absolute; empty while no temporary file exists
         int fd = -1;
-        std::string buffer;     // bytes not yet written to fd
-        bool failed = false;    // a write failed: the report is not whole
-        int users = 0;          // ReportFiles that have it open
-        std::uint32_t generation = 0;  // changes whenever the temporary file is put in place or dropped
+        std::string buffer;   // bytes not yet written to fd
+        bool failed = false;  // a write failed: the report is not whole
+        int users = 0;        // ReportFiles that have it open
+        std::uint32_t generation =
+            0;  // changes whenever the temporary file is put in place or dropped
         // tempPath while it exists, for the handler (which may run on another thread).
         std::atomic<const char*> signalPath{nullptr};
     };
@@ -53,7 +54,8 @@ public:
     // of the program alone still leaves one or the other): for tests, fuzzers and benchmarks.
     enum class Durability { kSynced, kUnsynced };
 
-    explicit ReportSet(Commit mode = Commit::kWhenAsked, Durability durability = Durability::kSynced);
+    explicit ReportSet(Commit mode = Commit::kWhenAsked,
+                       Durability durability = Durability::kSynced);
     ~ReportSet();  // discards what was not committed and releases the lock
     ReportSet(const ReportSet&) = delete;
     ReportSet& operator=(const ReportSet&) = delete;

@@ -33,9 +33,9 @@ std::int16_t reportError(Context& context, const char* text) {
 std::string timestamp(const Clock& clock) {
     static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                         "Thursday", "Friday", "Saturday"};
-    static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                          "May",     "June",     "July",      "August",
-                                          "September", "October", "November", "December"};
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
     std::time_t now = clock.now();
     std::tm parts{};
     if (clock.isFixed())

@@ -22,7 +22,8 @@ std::int16_t reportError(Context& context, const char* text);  // report(context
 
 // The product line of the About box and of every trailer.
 inline constexpr const char* kProductLine = "Quorvane Lite Version " QUORVANE_VERSION;
-inline constexpr const char* kRightsNotice = "Copyright (c) Quorvane developers. All rights reserved.";
+inline constexpr const char* kRightsNotice =
+    "Copyright (c) Quorvane developers. All rights reserved.";
 
 // Five line feeds, the timestamp line, the product line and the rights notice.
 std::string trailer(const Clock& clock);

@@ -4,9 +4,7 @@
 #include <cstring>
 
 namespace {
-std::size_t initialCapacity(std::size_t sizeHint) {
-    return 2 * sizeHint >= 10 ? 2 * sizeHint : 10;
-}
+std::size_t initialCapacity(std::size_t sizeHint) { return 2 * sizeHint >= 10 ? 2 * sizeHint : 10; }
 }  // namespace
 
 String::String() : String("", 10) {}

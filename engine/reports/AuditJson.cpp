@@ -46,14 +46,16 @@ void appendStep(std::string& out, const CountResult& result, const TieStep& step
             appendJsonString(out, plainLines(step.explanation));
             break;
         case TieMethod::kLot:
-            out += ", \"clock\": " + std::to_string(step.clock) + ", \"seed\": " +
-                   std::to_string(step.seed) + ", \"draw\": " + std::to_string(step.draw);
+            out += ", \"clock\": " + std::to_string(step.clock) +
+                   ", \"seed\": " + std::to_string(step.seed) +
+                   ", \"draw\": " + std::to_string(step.draw);
             break;
         case TieMethod::kOperator:
             out += std::string(", \"stopped\": ") + (step.stopped ? "true" : "false");
             break;
         case TieMethod::kRandomSeed:
-            out += ", \"seed\": " + std::to_string(step.seed) + ", \"draw\": " + std::to_string(step.draw);
+            out += ", \"seed\": " + std::to_string(step.seed) +
+                   ", \"draw\": " + std::to_string(step.draw);
             break;
         case TieMethod::kCandidateOrder:
         case TieMethod::kGivenOrder:
@@ -113,7 +115,8 @@ std::string auditJsonText(const CountResult& result, const Clock& clock) {
         appendJsonString(out, result.rules[k].text);
         out += "}";
     }
-    out += "\n  ],\n  \"threshold\": {\"value\": " + voteNumber(result.threshold.value) + ", \"formula\": ";
+    out += "\n  ],\n  \"threshold\": {\"value\": " + voteNumber(result.threshold.value) +
+           ", \"formula\": ";
     appendJsonString(out, formulaName(result.threshold.formula));
     out += ", \"validVotes\": " + voteNumber(result.threshold.validVotes) +
            ", \"seats\": " + std::to_string(result.threshold.seats) + ", \"word\": ";

@@ -51,7 +51,8 @@ bool writePilesFile(Election& e) {
         out.writeText("#\n");
         out.writeText("# Be sure to rename the file when saving it!  E.g. to \"recount.in\".\n");
         out.writeText("\n\n\n");
-        out.writeText("# The following lines are the configuration lines necessary for a Cambridge\n");
+        out.writeText(
+            "# The following lines are the configuration lines necessary for a Cambridge\n");
         out.writeText("# style recount.\n");
         out.writeText(".COMPLY-WITH CAMBRIDGE\n");
         out.writeText(".ELECT 1\n\n");
@@ -59,7 +60,8 @@ bool writePilesFile(Election& e) {
     out.writeText("# The Candidates:\n");
     for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         const Candidate& c = e.candidates.get(i);
-        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
+        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" +
+                      std::string(c.name.view()) + "\"\n");
     }
     out.writeText("\n");
     out.writeText("# The following lines exclude those candidates who\n");
@@ -71,9 +73,11 @@ bool writePilesFile(Election& e) {
     }
     out.writeText("\n");
     if (cambridge) {
-        out.writeText("# ******* The following line must be edited for a Cambridge recount! *******\n");
+        out.writeText(
+            "# ******* The following line must be edited for a Cambridge recount! *******\n");
         out.writeText("#.CAMBRIDGE-VACANCY-RECOUNT candidate-code\n\n");
-        out.writeText("# Suppose that Orlo Fenwick resigned mid-term, and Marla Quist was elected\n");
+        out.writeText(
+            "# Suppose that Orlo Fenwick resigned mid-term, and Marla Quist was elected\n");
         out.writeText("# to fill that seat.  But then Marla Quist also resigned!  You can rerun\n");
         out.writeText("# the same recount, but specify that Marla Quist is excluded.\n");
         out.writeText("#.EXCLUDE-CANDIDATE candidate-code\n\n");

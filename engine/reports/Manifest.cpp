@@ -26,7 +26,8 @@ std::string manifestLine(const std::string& sha256, const std::string& name) {
 
 std::string manifestName(const std::string& path, const std::string& folder) {
     const std::filesystem::path relative =
-        std::filesystem::path(path).lexically_normal().lexically_relative(std::filesystem::path(folder).lexically_normal());
+        std::filesystem::path(path).lexically_normal().lexically_relative(
+            std::filesystem::path(folder).lexically_normal());
     return relative.empty() ? path : relative.string();
 }
 

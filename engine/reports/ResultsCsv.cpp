@@ -12,7 +12,8 @@
 namespace {
 
 std::string capitalised(std::string word) {
-    if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    if (!word.empty())
+        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
     return word;
 }
 
@@ -23,7 +24,8 @@ std::string outcomeText(const CountResult& result, std::size_t p, const std::str
     switch (c.status) {
         case ResultStatus::kElected:
             for (std::size_t k = 0; k < result.winners.size(); ++k)
-                if (result.winners[k] == static_cast<int>(p)) return "Elected " + std::to_string(k + 1);
+                if (result.winners[k] == static_cast<int>(p))
+                    return "Elected " + std::to_string(k + 1);
             return "Elected";
         case ResultStatus::kDefeated:
             return "Defeated in " + roundWord + " " + std::to_string(c.statusRound);
@@ -57,7 +59,8 @@ std::string resultsCsvText(const CountResult& result) {
         out += ',';
         appendCsvField(out, outcomeText(result, p, lower));
         for (const ResultRound& round : result.rounds)
-            out += "," + voteNumber(round.candidates[p].total) + "," + voteNumber(round.candidates[p].change);
+            out += "," + voteNumber(round.candidates[p].total) + "," +
+                   voteNumber(round.candidates[p].change);
         endRecord(out);
     }
     out += "Exhausted,,";

@@ -26,11 +26,21 @@ void appendEscaped(std::string& out, std::string_view text) {
         const unsigned char c = s[i];
         if (c < 0x80) {
             switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&#39;"; break;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
                 default:
                     out += (c < 0x20 && c != '\n') || c == 0x7f ? ' ' : static_cast<char>(c);
             }
@@ -40,9 +50,19 @@ void appendEscaped(std::string& out, std::string_view text) {
         std::size_t len = 0;
         unsigned min = 0;
         unsigned code = 0;
-        if (c >= 0xc2 && c <= 0xdf) { len = 2; min = 0x80; code = c & 0x1fu; }
-        else if (c >= 0xe0 && c <= 0xef) { len = 3; min = 0x800; code = c & 0x0fu; }
-        else if (c >= 0xf0 && c <= 0xf4) { len = 4; min = 0x10000; code = c & 0x07u; }
+        if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+            min = 0x80;
+            code = c & 0x1fu;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            min = 0x800;
+            code = c & 0x0fu;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            min = 0x10000;
+            code = c & 0x07u;
+        }
         bool ok = len != 0 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k) {
             if ((s[i + k] & 0xc0u) != 0x80u) ok = false;
@@ -64,7 +84,8 @@ void appendEscaped(std::string& out, std::string_view text) {
 std::string shortened(std::string_view text) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xc0u) != 0x80u && ++chars > 21 && text.size() - i > 3) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0u) != 0x80u && ++chars > 21 &&
+            text.size() - i > 3) {
             std::string cut(text.substr(0, i));
             return cut + "\xe2\x80\xa6";
         }
@@ -107,7 +128,8 @@ class Page {
 public:
     Page(const CountResult& r, const Clock& clock) : r_(r), clock_(clock) {
         for (std::size_t i = 0; i < r_.candidates.size(); ++i)
-            if (r_.candidates[i].status != ResultStatus::kExcluded) shown_.push_back(static_cast<int>(i));
+            if (r_.candidates[i].status != ResultStatus::kExcluded)
+                shown_.push_back(static_cast<int>(i));
     }
 
     std::string text() {
@@ -129,16 +151,20 @@ public:
 
 private:
     std::string name(int candidate) const {
-        return candidate < 0 ? std::string("Exhausted") : escaped(r_.candidates[static_cast<std::size_t>(candidate)].name);
+        return candidate < 0 ? std::string("Exhausted")
+                             : escaped(r_.candidates[static_cast<std::size_t>(candidate)].name);
     }
     std::string label(int candidate) const {
-        return candidate < 0 ? std::string("Exhausted")
-                             : escaped(shortened(r_.candidates[static_cast<std::size_t>(candidate)].name));
+        return candidate < 0
+                   ? std::string("Exhausted")
+                   : escaped(shortened(r_.candidates[static_cast<std::size_t>(candidate)].name));
     }
     std::string votes(long double v) const { return voteText(v, r_.fractional); }
     std::string round(int number) const { return roundName(r_, number); }
     // "round" or "count", and with a capital.
-    std::string roundWord() const { return r_.roundWord.empty() ? std::string("round") : escaped(r_.roundWord); }
+    std::string roundWord() const {
+        return r_.roundWord.empty() ? std::string("round") : escaped(r_.roundWord);
+    }
     std::string RoundWord() const {
         const std::string name = round(1);
         return name.substr(0, name.find(' '));
@@ -146,7 +172,9 @@ private:
     std::string thresholdWord() const {
         return r_.threshold.word.empty() ? std::string("threshold") : escaped(r_.threshold.word);
     }
-    std::string contest() const { return r_.titles.empty() ? std::string("Election") : escaped(r_.titles.front()); }
+    std::string contest() const {
+        return r_.titles.empty() ? std::string("Election") : escaped(r_.titles.front());
+    }
 
     void head() {
         out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -185,22 +213,23 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         for (std::size_t i = 1; i < r_.titles.size(); ++i)
             out_ += "<p class=\"subtitle\">" + escaped(r_.titles[i]) + "</p>\n";
         const std::string line = outcomeLine(r_.outcome);
-        if (!line.empty()) out_ += "<p class=\"outcome\" id=\"outcome\">" + escaped(line) + "</p>\n";
+        if (!line.empty())
+            out_ += "<p class=\"outcome\" id=\"outcome\">" + escaped(line) + "</p>\n";
         out_ += "</header>\n";
     }
 
     void summary() {
         out_ += "<section id=\"summary\" aria-labelledby=\"summary-heading\">\n";
-        out_ += format("<h2 id=\"summary-heading\">Elected (%zu of %d %s)</h2>\n", r_.winners.size(), r_.seats,
-                       r_.seats == 1 ? "seat" : "seats");
+        out_ += format("<h2 id=\"summary-heading\">Elected (%zu of %d %s)</h2>\n",
+                       r_.winners.size(), r_.seats, r_.seats == 1 ? "seat" : "seats");
         if (r_.winners.empty()) {
             out_ += "<p id=\"winners\">Nobody was elected.</p>\n";
         } else {
             out_ += "<ol id=\"winners\">\n";
             for (int w : r_.winners) {
                 const ResultCandidate& c = r_.candidates[static_cast<std::size_t>(w)];
-                out_ += "<li class=\"winner\"><span class=\"name\">" + name(w) + "</span> <small>(" +
-                        round(c.statusRound) + ")</small></li>\n";
+                out_ += "<li class=\"winner\"><span class=\"name\">" + name(w) +
+                        "</span> <small>(" + round(c.statusRound) + ")</small></li>\n";
             }
             out_ += "</ol>\n";
         }
@@ -208,7 +237,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
         out_ += "<dl class=\"facts\">\n";
         out_ += "<dt>Seats</dt><dd>" + format("%d", r_.seats) + "</dd>\n";
-        out_ += "<dt>" + word + "</dt><dd id=\"threshold\">" + thresholdText(r_.threshold.value) + " votes</dd>\n";
+        out_ += "<dt>" + word + "</dt><dd id=\"threshold\">" + thresholdText(r_.threshold.value) +
+                " votes</dd>\n";
         out_ += "<dt>Valid ballots</dt><dd>" + format("%d", r_.validBallots) + "</dd>\n";
         out_ += "<dt>Invalid ballots</dt><dd>" + format("%d", r_.invalidBallots) + "</dd>\n";
         out_ += format("<dt>%ss</dt><dd>%zu</dd>\n", RoundWord().c_str(), r_.rounds.size());
@@ -219,15 +249,17 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     long double chartMax() const {
         long double most = r_.threshold.value;
         for (const ResultRound& rd : r_.rounds)
-            for (int i : shown_) most = std::max(most, rd.candidates[static_cast<std::size_t>(i)].total);
+            for (int i : shown_)
+                most = std::max(most, rd.candidates[static_cast<std::size_t>(i)].total);
         return most > 0 ? most : 1.0L;
     }
 
     // One horizontal bar chart per round: a bar per candidate, the threshold as a dashed line,
     // the candidates elected or defeated marked in words as well as in colour.
     void bars() {
-        out_ += "<section id=\"bars\" aria-labelledby=\"bars-heading\">\n<h2 id=\"bars-heading\">Votes in each " +
-                roundWord() + "</h2>\n";
+        out_ +=
+            "<section id=\"bars\" aria-labelledby=\"bars-heading\">\n<h2 id=\"bars-heading\">Votes in each " +
+            roundWord() + "</h2>\n";
         const double labelWidth = 170, barWidth = 360, rowHeight = 26, top = 24;
         const double width = labelWidth + barWidth + 170;
         const long double most = chartMax();
@@ -235,12 +267,13 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             const std::string id = format("round-%d", rd.number);
             const std::vector<int> order = displayOrder(rd);
             const double height = top + rowHeight * static_cast<double>(order.size()) + 8;
-            out_ += "<figure class=\"round-chart\" id=\"" + id + "\">\n<figcaption id=\"" + id + "-caption\">" +
-                    round(rd.number) + ": " + escaped(rd.actionText) + "</figcaption>\n";
-            out_ += "<svg role=\"img\" aria-labelledby=\"" + id + "-title\" viewBox=\"0 0 " + px(width) + " " +
-                    px(height) + "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
-            out_ += "<title id=\"" + id + "-title\">Votes of each candidate in " + round(rd.number) + "; " +
-                    thresholdWord() + " " +
+            out_ += "<figure class=\"round-chart\" id=\"" + id + "\">\n<figcaption id=\"" + id +
+                    "-caption\">" + round(rd.number) + ": " + escaped(rd.actionText) +
+                    "</figcaption>\n";
+            out_ += "<svg role=\"img\" aria-labelledby=\"" + id + "-title\" viewBox=\"0 0 " +
+                    px(width) + " " + px(height) + "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+            out_ += "<title id=\"" + id + "-title\">Votes of each candidate in " +
+                    round(rd.number) + "; " + thresholdWord() + " " +
                     thresholdText(r_.threshold.value) + "</title>\n";
             out_ += format("<g class=\"round-bars\" data-round=\"%d\">\n", rd.number);
             double y = top;
@@ -253,22 +286,24 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 else if (cr.status == ResultStatus::kDefeated)
                     mark = "defeated";
                 out_ += "<g class=\"bar " + std::string(statusClass(cr.status)) + "\">";
-                out_ += "<title>" + name(i) + ": " + votes(cr.total) + " votes" + (mark.empty() ? "" : ", " + mark) +
-                        "</title>";
-                out_ += "<text x=\"" + px(labelWidth - 6) + "\" y=\"" + px(y + 17) + "\" text-anchor=\"end\">" +
-                        label(i) + "</text>";
-                out_ += "<rect x=\"" + px(labelWidth) + "\" y=\"" + px(y + 3) + "\" width=\"" + px(w) +
-                        "\" height=\"" + px(rowHeight - 6) + "\"/>";
-                out_ += "<text class=\"value\" x=\"" + px(labelWidth + w + 6) + "\" y=\"" + px(y + 17) + "\">" +
-                        votes(cr.total) + (mark.empty() ? "" : " <tspan class=\"mark\">" + mark + "</tspan>") +
+                out_ += "<title>" + name(i) + ": " + votes(cr.total) + " votes" +
+                        (mark.empty() ? "" : ", " + mark) + "</title>";
+                out_ += "<text x=\"" + px(labelWidth - 6) + "\" y=\"" + px(y + 17) +
+                        "\" text-anchor=\"end\">" + label(i) + "</text>";
+                out_ += "<rect x=\"" + px(labelWidth) + "\" y=\"" + px(y + 3) + "\" width=\"" +
+                        px(w) + "\" height=\"" + px(rowHeight - 6) + "\"/>";
+                out_ += "<text class=\"value\" x=\"" + px(labelWidth + w + 6) + "\" y=\"" +
+                        px(y + 17) + "\">" + votes(cr.total) +
+                        (mark.empty() ? "" : " <tspan class=\"mark\">" + mark + "</tspan>") +
                         "</text></g>\n";
                 y += rowHeight;
             }
-            const double tx = labelWidth + static_cast<double>(r_.threshold.value / most) * barWidth;
-            out_ += "<line class=\"threshold\" x1=\"" + px(tx) + "\" y1=\"" + px(top - 6) + "\" x2=\"" + px(tx) +
-                    "\" y2=\"" + px(y + 2) + "\"/>";
-            out_ += "<text class=\"threshold\" x=\"" + px(tx) + "\" y=\"" + px(top - 10) + "\" text-anchor=\"middle\">" +
-                    thresholdWord() + " " +
+            const double tx =
+                labelWidth + static_cast<double>(r_.threshold.value / most) * barWidth;
+            out_ += "<line class=\"threshold\" x1=\"" + px(tx) + "\" y1=\"" + px(top - 6) +
+                    "\" x2=\"" + px(tx) + "\" y2=\"" + px(y + 2) + "\"/>";
+            out_ += "<text class=\"threshold\" x=\"" + px(tx) + "\" y=\"" + px(top - 10) +
+                    "\" text-anchor=\"middle\">" + thresholdWord() + " " +
                     thresholdText(r_.threshold.value) + "</text>\n";
             out_ += "</g>\n</svg>\n</figure>\n";
         }
@@ -292,16 +327,20 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     // pile) as tall as its votes, and between two columns a band for what each kept and one
     // for every transfer, as wide as the votes it moved.
     void flow() {
-        out_ += "<section id=\"flow\" aria-labelledby=\"flow-heading\">\n<h2 id=\"flow-heading\">How the votes moved</h2>\n";
+        out_ +=
+            "<section id=\"flow\" aria-labelledby=\"flow-heading\">\n<h2 id=\"flow-heading\">How the votes moved</h2>\n";
         const std::size_t rounds = r_.rounds.size();
         const std::size_t rows = shown_.size() + 1;  // the exhausted pile last
-        const double labelWidth = 150, node = 12, step = rounds > 1 ? std::max(90.0, 540.0 / static_cast<double>(rounds - 1)) : 90.0;
+        const double labelWidth = 150, node = 12,
+                     step = rounds > 1 ? std::max(90.0, 540.0 / static_cast<double>(rounds - 1))
+                                       : 90.0;
         const double gap = 8, top = 28, chartHeight = 360;
         const double width = labelWidth + node + step * static_cast<double>(rounds - 1) + 80;
         long double total = 0;
         for (const ResultRound& rd : r_.rounds) {
             long double sum = rd.exhausted;
-            for (int i : shown_) sum += std::max(0.0L, rd.candidates[static_cast<std::size_t>(i)].total);
+            for (int i : shown_)
+                sum += std::max(0.0L, rd.candidates[static_cast<std::size_t>(i)].total);
             total = std::max(total, sum);
         }
         if (!(total > 0)) total = 1;
@@ -314,7 +353,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         };
         auto rowOf = [&](int candidate) -> std::size_t {
             if (candidate == Transfer::kExhausted) return shown_.size();
-            return static_cast<std::size_t>(std::find(shown_.begin(), shown_.end(), candidate) - shown_.begin());
+            return static_cast<std::size_t>(std::find(shown_.begin(), shown_.end(), candidate) -
+                                            shown_.begin());
         };
         // The top of every block, column by column.
         std::vector<std::vector<double>> tops(rounds, std::vector<double>(rows));
@@ -327,12 +367,15 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         }
         auto x = [&](std::size_t c) { return labelWidth + step * static_cast<double>(c); };
 
-        out_ += "<figure id=\"flow-chart\">\n<figcaption id=\"flow-caption\">Votes of each candidate in every " +
-                roundWord() +
-                ", and the transfers between them (the table of transfers below gives the figures)</figcaption>\n";
-        out_ += "<svg role=\"img\" aria-labelledby=\"flow-title\" viewBox=\"0 0 " + px(width) + " " + px(height) +
-                "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"flow-title\">Flow of votes from " +
-                round(1) + " to " + round(static_cast<int>(rounds)) + "</title>\n";
+        out_ +=
+            "<figure id=\"flow-chart\">\n<figcaption id=\"flow-caption\">Votes of each candidate in every " +
+            roundWord() +
+            ", and the transfers between them (the table of transfers below gives the figures)</figcaption>\n";
+        out_ +=
+            "<svg role=\"img\" aria-labelledby=\"flow-title\" viewBox=\"0 0 " + px(width) + " " +
+            px(height) +
+            "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"flow-title\">Flow of votes from " +
+            round(1) + " to " + round(static_cast<int>(rounds)) + "</title>\n";
         for (std::size_t c = 0; c < rounds; ++c)
             out_ += "<text x=\"" + px(x(c) + node / 2) + "\" y=\"16\" text-anchor=\"middle\">" +
                     round(r_.rounds[c].number) + "</text>\n";
@@ -349,10 +392,12 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             }
             out_ += format("<g class=\"flow-step\" data-round=\"%d\">\n", rd.number);
             for (std::size_t row = 0; row < rows; ++row) {
-                const long double kept = std::max(0.0L, std::min(valueOf(before, row) - outgoing[row], valueOf(rd, row)));
+                const long double kept = std::max(
+                    0.0L, std::min(valueOf(before, row) - outgoing[row], valueOf(rd, row)));
                 const double h = static_cast<double>(kept) * scale;
-                if (h > 0.05) band("kept", nullptr, x(c - 1) + node, outY[row], x(c), inY[row], h,
-                                   name(row == shown_.size() ? -1 : shown_[row]) + " keeps " + votes(kept));
+                if (h > 0.05)
+                    band("kept", nullptr, x(c - 1) + node, outY[row], x(c), inY[row], h,
+                         name(row == shown_.size() ? -1 : shown_[row]) + " keeps " + votes(kept));
                 outY[row] += h;
                 inY[row] += h;
             }
@@ -360,8 +405,10 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 const std::size_t from = rowOf(t.from), to = rowOf(t.to);
                 if (from >= rows || to >= rows) continue;
                 const double h = static_cast<double>(std::max(0.0L, t.votes)) * scale;
-                band("transfer", colourOf(t.from), x(c - 1) + node, outY[from], x(c), inY[to], std::max(h, 0.5),
-                     round(rd.number) + ": " + name(t.from) + " to " + name(t.to) + ", " + votes(t.votes) + " votes");
+                band("transfer", colourOf(t.from), x(c - 1) + node, outY[from], x(c), inY[to],
+                     std::max(h, 0.5),
+                     round(rd.number) + ": " + name(t.from) + " to " + name(t.to) + ", " +
+                         votes(t.votes) + " votes");
                 outY[from] += h;
                 inY[to] += h;
             }
@@ -372,53 +419,63 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 const int candidate = row == shown_.size() ? -1 : shown_[row];
                 const long double v = valueOf(r_.rounds[c], row);
                 const double h = std::max(static_cast<double>(v) * scale, 1.0);
-                out_ += "<rect class=\"node\" x=\"" + px(x(c)) + "\" y=\"" + px(tops[c][row]) + "\" width=\"" +
-                        px(node) + "\" height=\"" + px(h) + "\" fill=\"" + colourOf(candidate) + "\"><title>" +
-                        name(candidate) + ", " + round(r_.rounds[c].number) + ": " + votes(v) + " votes</title></rect>\n";
+                out_ += "<rect class=\"node\" x=\"" + px(x(c)) + "\" y=\"" + px(tops[c][row]) +
+                        "\" width=\"" + px(node) + "\" height=\"" + px(h) + "\" fill=\"" +
+                        colourOf(candidate) + "\"><title>" + name(candidate) + ", " +
+                        round(r_.rounds[c].number) + ": " + votes(v) + " votes</title></rect>\n";
                 if (c == 0)
-                    out_ += "<text x=\"" + px(x(0) - 6) + "\" y=\"" + px(tops[0][row] + std::max(h / 2, 0.0) + 4) +
+                    out_ += "<text x=\"" + px(x(0) - 6) + "\" y=\"" +
+                            px(tops[0][row] + std::max(h / 2, 0.0) + 4) +
                             "\" text-anchor=\"end\">" + label(candidate) + "</text>\n";
                 if (c + 1 == rounds && v > 0)
-                    out_ += "<text x=\"" + px(x(c) + node + 6) + "\" y=\"" + px(tops[c][row] + h / 2 + 4) + "\">" +
-                            votes(v) + "</text>\n";
+                    out_ += "<text x=\"" + px(x(c) + node + 6) + "\" y=\"" +
+                            px(tops[c][row] + h / 2 + 4) + "\">" + votes(v) + "</text>\n";
             }
         }
         out_ += "</svg>\n</figure>\n</section>\n";
     }
 
-    void band(const char* cls, const char* colour, double x0, double y0, double x1, double y1, double h,
-              const std::string& title) {
+    void band(const char* cls, const char* colour, double x0, double y0, double x1, double y1,
+              double h, const std::string& title) {
         const double xm = (x0 + x1) / 2;
-        out_ += std::string("<path class=\"") + cls + "\"" + (colour ? std::string(" fill=\"") + colour + "\"" : "") +
-                " d=\"M" + px(x0) + " " + px(y0) + "C" + px(xm) + " " + px(y0) + " " + px(xm) + " " + px(y1) + " " +
-                px(x1) + " " + px(y1) + "L" + px(x1) + " " + px(y1 + h) + "C" + px(xm) + " " + px(y1 + h) + " " +
-                px(xm) + " " + px(y0 + h) + " " + px(x0) + " " + px(y0 + h) + "Z\"><title>" + title +
-                "</title></path>\n";
+        out_ += std::string("<path class=\"") + cls + "\"" +
+                (colour ? std::string(" fill=\"") + colour + "\"" : "") + " d=\"M" + px(x0) + " " +
+                px(y0) + "C" + px(xm) + " " + px(y0) + " " + px(xm) + " " + px(y1) + " " + px(x1) +
+                " " + px(y1) + "L" + px(x1) + " " + px(y1 + h) + "C" + px(xm) + " " + px(y1 + h) +
+                " " + px(xm) + " " + px(y0 + h) + " " + px(x0) + " " + px(y0 + h) + "Z\"><title>" +
+                title + "</title></path>\n";
     }
 
     void roundTable() {
-        out_ += "<section id=\"table\" aria-labelledby=\"table-heading\">\n<h2 id=\"table-heading\">" +
-                RoundWord() +
-                " by " + roundWord() + "</h2>\n";
-        out_ += "<div class=\"scroll\">\n<table id=\"round-table\">\n<caption>Votes at the end of each " +
-                roundWord() +
-                ", with the change from the one before</caption>\n<thead><tr><th scope=\"col\">Candidate</th>";
-        for (const ResultRound& rd : r_.rounds) out_ += "<th scope=\"col\">" + round(rd.number) + "</th>";
+        out_ +=
+            "<section id=\"table\" aria-labelledby=\"table-heading\">\n<h2 id=\"table-heading\">" +
+            RoundWord() + " by " + roundWord() + "</h2>\n";
+        out_ +=
+            "<div class=\"scroll\">\n<table id=\"round-table\">\n<caption>Votes at the end of each " +
+            roundWord() +
+            ", with the change from the one before</caption>\n<thead><tr><th scope=\"col\">Candidate</th>";
+        for (const ResultRound& rd : r_.rounds)
+            out_ += "<th scope=\"col\">" + round(rd.number) + "</th>";
         out_ += "<th scope=\"col\">Result</th></tr></thead>\n<tbody>\n";
         // Every candidate, as the round report lists them: those the election file excluded too.
         for (std::size_t k = 0; k < r_.candidates.size(); ++k) {
             const int i = static_cast<int>(k);
             const ResultCandidate& c = r_.candidates[k];
-            out_ += "<tr class=\"candidate " + std::string(statusClass(c.status)) + "\"><th scope=\"row\">" + name(i) +
-                    "</th>";
+            out_ += "<tr class=\"candidate " + std::string(statusClass(c.status)) +
+                    "\"><th scope=\"row\">" + name(i) + "</th>";
             for (const ResultRound& rd : r_.rounds) {
                 const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
-                const bool decided = cr.statusRound == rd.number && (cr.status == ResultStatus::kElected ||
-                                                                    cr.status == ResultStatus::kDefeated);
-                out_ += std::string("<td") + (decided ? std::string(" class=\"") + statusClass(cr.status) + "\"" : "") +
+                const bool decided =
+                    cr.statusRound == rd.number &&
+                    (cr.status == ResultStatus::kElected || cr.status == ResultStatus::kDefeated);
+                out_ += std::string("<td") +
+                        (decided ? std::string(" class=\"") + statusClass(cr.status) + "\"" : "") +
                         ">" + votes(cr.total);
-                if (rd.number > 1) out_ += "<span class=\"change\">" + signedVotes(cr.change) + "</span>";
-                if (decided) out_ += std::string("<span class=\"status\">") + statusClass(cr.status) + "</span>";
+                if (rd.number > 1)
+                    out_ += "<span class=\"change\">" + signedVotes(cr.change) + "</span>";
+                if (decided)
+                    out_ +=
+                        std::string("<span class=\"status\">") + statusClass(cr.status) + "</span>";
                 out_ += "</td>";
             }
             out_ += "<td>" + standing(c) + "</td></tr>\n";
@@ -426,7 +483,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         out_ += "<tr class=\"exhausted\"><th scope=\"row\">Exhausted ballots</th>";
         for (const ResultRound& rd : r_.rounds) {
             out_ += "<td>" + votes(rd.exhausted);
-            if (rd.number > 1) out_ += "<span class=\"change\">" + signedVotes(rd.exhaustedChange) + "</span>";
+            if (rd.number > 1)
+                out_ += "<span class=\"change\">" + signedVotes(rd.exhaustedChange) + "</span>";
             out_ += "</td>";
         }
         out_ += "<td></td></tr>\n<tr class=\"total\"><th scope=\"row\">Total</th>";
@@ -449,7 +507,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             case ResultStatus::kElected:
                 return "elected in " + round(c.statusRound);
             case ResultStatus::kDefeated:
-                return c.statusRound > 0 ? "defeated in " + round(c.statusRound) : std::string("defeated");
+                return c.statusRound > 0 ? "defeated in " + round(c.statusRound)
+                                         : std::string("defeated");
             case ResultStatus::kExcluded:
                 return "excluded";
             case ResultStatus::kContinuing:
@@ -460,26 +519,28 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
 
     // The same transfers as the flow chart, in figures.
     void transferTable() {
-        out_ += "<section id=\"transfers\" aria-labelledby=\"transfers-heading\">\n<h2 id=\"transfers-heading\">Transfers</h2>\n";
+        out_ +=
+            "<section id=\"transfers\" aria-labelledby=\"transfers-heading\">\n<h2 id=\"transfers-heading\">Transfers</h2>\n";
         bool any = false;
         for (const ResultRound& rd : r_.rounds) any = any || !rd.transfers.empty();
         if (!any) {
             out_ += "<p>No votes were transferred.</p>\n</section>\n";
             return;
         }
-        out_ += "<div class=\"scroll\">\n<table id=\"transfer-table\">\n<caption>Votes moved in each " +
-                roundWord() +
-                "</caption>\n<thead><tr><th scope=\"col\">" + RoundWord() +
-                "</th><th scope=\"col\">From</th><th scope=\"col\">To</th><th scope=\"col\">Votes</th></tr></thead>\n<tbody>\n";
+        out_ +=
+            "<div class=\"scroll\">\n<table id=\"transfer-table\">\n<caption>Votes moved in each " +
+            roundWord() + "</caption>\n<thead><tr><th scope=\"col\">" + RoundWord() +
+            "</th><th scope=\"col\">From</th><th scope=\"col\">To</th><th scope=\"col\">Votes</th></tr></thead>\n<tbody>\n";
         for (const ResultRound& rd : r_.rounds)
             for (const Transfer& t : rd.transfers)
-                out_ += format("<tr><td>%d</td>", rd.number) + "<td>" + name(t.from) + "</td><td>" + name(t.to) +
-                        "</td><td>" + votes(t.votes) + "</td></tr>\n";
+                out_ += format("<tr><td>%d</td>", rd.number) + "<td>" + name(t.from) + "</td><td>" +
+                        name(t.to) + "</td><td>" + votes(t.votes) + "</td></tr>\n";
         out_ += "</tbody>\n</table>\n</div>\n</section>\n";
     }
 
     void ties() {
-        out_ += "<section id=\"ties\" aria-labelledby=\"ties-heading\">\n<h2 id=\"ties-heading\">Ties</h2>\n";
+        out_ +=
+            "<section id=\"ties\" aria-labelledby=\"ties-heading\">\n<h2 id=\"ties-heading\">Ties</h2>\n";
         bool any = false;
         for (const ResultRound& rd : r_.rounds) {
             for (const Tie& tie : rd.ties) {
@@ -496,7 +557,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 if (tie.chosen < 0)
                     out_ += "The count was stopped at this tie.";
                 else
-                    out_ += (tie.forSeats ? "Left out of the seats: " : "Defeated: ") + name(tie.chosen) + ".";
+                    out_ += (tie.forSeats ? "Left out of the seats: " : "Defeated: ") +
+                            name(tie.chosen) + ".";
                 out_ += "</p>\n</div>\n";
             }
         }
@@ -505,11 +567,11 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     }
 
     std::string stepText(const Tie& tie, const TieStep& s) const {
-        const std::string chose = s.chosen < 0 ? std::string("it chose nobody.") : "it chose " + name(s.chosen) + ".";
+        const std::string chose =
+            s.chosen < 0 ? std::string("it chose nobody.") : "it chose " + name(s.chosen) + ".";
         switch (s.method) {
             case TieMethod::kPreviousRound: {
-                std::string text = "By the earlier " + roundWord() +
-                                   "s: " + chose;
+                std::string text = "By the earlier " + roundWord() + "s: " + chose;
                 if (!s.explanation.empty()) {
                     std::string plain;
                     for (char c : s.explanation)
@@ -519,10 +581,12 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 return text;
             }
             case TieMethod::kLot:
-                return format("By lot: the generator, seeded with %u from the clock reading %lld, drew %d; %d "
-                              "divided by the %zu tied candidates leaves %zu, so ",
-                              s.seed, static_cast<long long>(s.clock), s.draw, s.draw, tie.tied.size(),
-                              tie.tied.empty() ? std::size_t{0} : static_cast<std::size_t>(s.draw) % tie.tied.size()) +
+                return format(
+                           "By lot: the generator, seeded with %u from the clock reading %lld, drew %d; %d "
+                           "divided by the %zu tied candidates leaves %zu, so ",
+                           s.seed, static_cast<long long>(s.clock), s.draw, s.draw, tie.tied.size(),
+                           tie.tied.empty() ? std::size_t{0}
+                                            : static_cast<std::size_t>(s.draw) % tie.tied.size()) +
                        chose;
             case TieMethod::kOperator:
                 if (s.stopped) return "By the operator: the operator stopped the count.";
@@ -532,13 +596,16 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             case TieMethod::kGivenOrder:
                 return "By the order the election file gives: " + chose;
             case TieMethod::kRandomSeed:
-                return format("By a draw from the generator seeded with the election's number %u: ", s.seed) + chose;
+                return format("By a draw from the generator seeded with the election's number %u: ",
+                              s.seed) +
+                       chose;
         }
         return chose;
     }
 
     void rules() {
-        out_ += "<section id=\"rules\" aria-labelledby=\"rules-heading\">\n<h2 id=\"rules-heading\">Rules</h2>\n<dl class=\"facts\">\n";
+        out_ +=
+            "<section id=\"rules\" aria-labelledby=\"rules-heading\">\n<h2 id=\"rules-heading\">Rules</h2>\n<dl class=\"facts\">\n";
         for (const RuleText& rule : r_.rules)
             out_ += "<dt>" + escaped(rule.label) + "</dt><dd>" + escaped(rule.text) + "</dd>\n";
         const ThresholdInfo& t = r_.threshold;
@@ -557,15 +624,18 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 how = "1, because the rule gave less than one vote";
                 break;
         }
-        out_ += "<dt>" + thresholdWord() + "</dt><dd>" +
-                thresholdText(t.value) + " votes: " + how + format(", with v = %s valid votes and s = %d seats",
-                                                                  votes(t.validVotes).c_str(), t.seats) +
+        out_ += "<dt>" + thresholdWord() + "</dt><dd>" + thresholdText(t.value) + " votes: " + how +
+                format(", with v = %s valid votes and s = %d seats", votes(t.validVotes).c_str(),
+                       t.seats) +
                 "</dd>\n";
-        if (!r_.thresholdNote.empty()) out_ += "<dt>Note</dt><dd>" + escaped(r_.thresholdNote) + "</dd>\n";
+        if (!r_.thresholdNote.empty())
+            out_ += "<dt>Note</dt><dd>" + escaped(r_.thresholdNote) + "</dd>\n";
         if (r_.earlyDropLimit > 0)
-            out_ += format("<dt>Early drop</dt><dd>Candidates with less than %d votes after the first %s%s</dd>\n",
-                           r_.earlyDropLimit, roundWord().c_str(),
-                           r_.earlyDropWithdrawn ? "; not in force, because too few candidates reached it" : "");
+            out_ += format(
+                "<dt>Early drop</dt><dd>Candidates with less than %d votes after the first %s%s</dd>\n",
+                r_.earlyDropLimit, roundWord().c_str(),
+                r_.earlyDropWithdrawn ? "; not in force, because too few candidates reached it"
+                                      : "");
         out_ += "</dl>\n</section>\n";
     }
 
@@ -577,7 +647,9 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
 
 }  // namespace
 
-std::string resultsHtmlText(const CountResult& result, const Clock& clock) { return Page(result, clock).text(); }
+std::string resultsHtmlText(const CountResult& result, const Clock& clock) {
+    return Page(result, clock).text();
+}
 
 bool writeResultsHtml(const CountResult& result, Context& context) {
     ReportFile out(context.reportPath("results.html").c_str());

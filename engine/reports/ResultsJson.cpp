@@ -10,20 +10,23 @@
 
 namespace {
 
-bool counted(ResultStatus s) { return s != ResultStatus::kDefeated && s != ResultStatus::kExcluded; }
+bool counted(ResultStatus s) {
+    return s != ResultStatus::kDefeated && s != ResultStatus::kExcluded;
+}
 
 // The transfers of the next round that passes on the candidate's ballots or surplus after
 // round index r: the votes that candidate's decision in round r moved.
 const ResultRound* nextTransferOf(const CountResult& result, std::size_t r, int candidate) {
     for (std::size_t s = r + 1; s < result.rounds.size(); ++s) {
         const std::vector<int>& passed = result.rounds[s].carriedOut.candidates;
-        if (std::find(passed.begin(), passed.end(), candidate) != passed.end()) return &result.rounds[s];
+        if (std::find(passed.begin(), passed.end(), candidate) != passed.end())
+            return &result.rounds[s];
     }
     return nullptr;
 }
 
-void appendTransfers(std::string& out, const CountResult& result, const std::vector<std::string>& names,
-                     std::size_t r, int candidate) {
+void appendTransfers(std::string& out, const CountResult& result,
+                     const std::vector<std::string>& names, std::size_t r, int candidate) {
     out += "\"transfers\": {";
     const ResultRound* next = nextTransferOf(result, r, candidate);
     bool first = true;
@@ -32,8 +35,9 @@ void appendTransfers(std::string& out, const CountResult& result, const std::vec
             if (t.from != candidate) continue;
             if (!first) out += ", ";
             first = false;
-            appendJsonString(out, t.to == Transfer::kExhausted ? std::string("exhausted")
-                                                               : names[static_cast<std::size_t>(t.to)]);
+            appendJsonString(out, t.to == Transfer::kExhausted
+                                      ? std::string("exhausted")
+                                      : names[static_cast<std::size_t>(t.to)]);
             out += ": " + voteNumber(t.votes);
         }
     }

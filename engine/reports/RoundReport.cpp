@@ -15,10 +15,14 @@ namespace {
 
 int statusRank(CandStatus s) {
     switch (s) {
-        case ELECTED: return 0;
-        case CONTINUING: return 1;
-        case DEFEATED: return 2;
-        default: return 3;
+        case ELECTED:
+            return 0;
+        case CONTINUING:
+            return 1;
+        case DEFEATED:
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -26,7 +30,8 @@ int statusRank(CandStatus s) {
 int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candidate& b) {
     if (a.status != b.status) return statusRank(a.status) - statusRank(b.status);
     if (a.status == ELECTED && a.statusRound != b.statusRound) return a.statusRound - b.statusRound;
-    if (a.status == DEFEATED && a.statusRound != b.statusRound) return b.statusRound - a.statusRound;
+    if (a.status == DEFEATED && a.statusRound != b.statusRound)
+        return b.statusRound - a.statusRound;
     if (a.status == ELECTED && a.electionOrder != b.electionOrder)
         return a.electionOrder - b.electionOrder;
     if (a.status != CONTINUING && a.statusRound != round.roundNumber) {
@@ -42,13 +47,18 @@ int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candid
 
 std::string statusText(Election& e, const Candidate& c) {
     switch (c.status) {
-        case EXCLUDED: return "EXCLUDED";
+        case EXCLUDED:
+            return "EXCLUDED";
         case DEFEATED:
-            return format("DEFEATED -- %s %s", ordinalText(c.statusRound).c_str(), e.termText(1, 1, 0));
-        case CONTINUING: return c.isRegular() ? "CONTINUING" : "";
+            return format("DEFEATED -- %s %s", ordinalText(c.statusRound).c_str(),
+                          e.termText(1, 1, 0));
+        case CONTINUING:
+            return c.isRegular() ? "CONTINUING" : "";
         case ELECTED:
-            return format("ELECTED -- %s %s", ordinalText(c.statusRound).c_str(), e.termText(1, 1, 0));
-        default: return "ERROR";
+            return format("ELECTED -- %s %s", ordinalText(c.statusRound).c_str(),
+                          e.termText(1, 1, 0));
+        default:
+            return "ERROR";
     }
 }
 
@@ -63,22 +73,35 @@ std::string reasonText(Election& e, std::int16_t (&memory)[4], const Candidate& 
     const char* name = c.name.text();
     const int seats = e.rules.numToElect;
     switch (c.reason) {
-        case REASON_NONE: return "";
+        case REASON_NONE:
+            return "";
         case REASON_THRESHOLD:
             if (seats == 1)
-                return format("\n  -- %s is ELECTED because s/he has received a majority of the vote.", name);
-            return format("\n  -- %s is declared ELECTED because the %s has been met.", name, e.termText(0, 1, 0));
+                return format(
+                    "\n  -- %s is ELECTED because s/he has received a majority of the vote.", name);
+            return format("\n  -- %s is declared ELECTED because the %s has been met.", name,
+                          e.termText(0, 1, 0));
         case REASON_LOWEST:
             if (seats <= 1)
-                return format("\n  -- %s is declared DEFEATED because s/he has the lowest number of\n     votes.", name);
-            return format("\n  -- %s is declared DEFEATED because s/he has the lowest number of\n     votes, and there were no surplus votes to transfer.", name);
+                return format(
+                    "\n  -- %s is declared DEFEATED because s/he has the lowest number of\n     votes.",
+                    name);
+            return format(
+                "\n  -- %s is declared DEFEATED because s/he has the lowest number of\n     votes, and there were no surplus votes to transfer.",
+                name);
         case REASON_TIE_LOST:
-            return format("\n  -- %s is declared DEFEATED because s/he was tied for the fewest number of\n     votes, and s/he lost in the tiebreaker.", name);
+            return format(
+                "\n  -- %s is declared DEFEATED because s/he was tied for the fewest number of\n     votes, and s/he lost in the tiebreaker.",
+                name);
         case REASON_REST_ELECTED:
             if (seats == 1)
-                return format("\n  -- %s is ELECTED because s/he is the only candidate left; the rest\n     have been eliminated.", name);
+                return format(
+                    "\n  -- %s is ELECTED because s/he is the only candidate left; the rest\n     have been eliminated.",
+                    name);
             if (!firstOfGroup(memory, 0, round)) return "";
-            return format("\n  -- The rest of the candidates are declared ELECTED this %s,\n     because the number of candidates left is equal to the\n     number of open seats, and no more votes can be transferred.", e.termText(1, 1, 0));
+            return format(
+                "\n  -- The rest of the candidates are declared ELECTED this %s,\n     because the number of candidates left is equal to the\n     number of open seats, and no more votes can be transferred.",
+                e.termText(1, 1, 0));
         case REASON_REST_DEFEATED:
             if (!firstOfGroup(memory, 1, round)) return "";
             if (seats == 1)
@@ -90,19 +113,25 @@ std::string reasonText(Election& e, std::int16_t (&memory)[4], const Candidate& 
             const int n = e.rules.initialDrop;
             if (n == 0)
                 return "\n  -- All candidates with no votes are automatically DEFEATED\n     this round.  ";
-            return format("\n  -- All candidates with less than %d vote%s are automatically DEFEATED\n     this %s.  ", n, n == 1 ? "" : "s", e.termText(1, 1, 0));
+            return format(
+                "\n  -- All candidates with less than %d vote%s are automatically DEFEATED\n     this %s.  ",
+                n, n == 1 ? "" : "s", e.termText(1, 1, 0));
         }
         case REASON_BATCH:
             if (!firstOfGroup(memory, 3, round)) return "";
-            return format("\n  -- The lowest ranking candidates are DEFEATED this %s because they\n     are mathematically certain to be defeated (no matter how their votes transfer)", e.termText(1, 1, 0));
-        default: return "\n  -- [No reason specified for action!]";
+            return format(
+                "\n  -- The lowest ranking candidates are DEFEATED this %s because they\n     are mathematically certain to be defeated (no matter how their votes transfer)",
+                e.termText(1, 1, 0));
+        default:
+            return "\n  -- [No reason specified for action!]";
     }
 }
 
 // One row of the table; a change of exactly zero shows no sign.
 std::string candidateRow(Election& e, const Candidate& c, long double change, long double total) {
     const bool fractional = e.rules.surplusFractional != 0;
-    const char* rowFormat = fractional ? "  %s  %+13.4Lf  %13.4Lf   %s\n" : "  %s  %+13.0Lf  %13.0Lf   %s\n";
+    const char* rowFormat =
+        fractional ? "  %s  %+13.4Lf  %13.4Lf   %s\n" : "  %s  %+13.0Lf  %13.0Lf   %s\n";
     long double shownChange = fractional ? zeroIfTiny(change) : change;
     long double shownTotal = fractional ? zeroIfTiny(total) : total;
     std::string line = format(rowFormat, fitName(c.name.text(), 23).c_str(), shownChange,
@@ -140,10 +169,17 @@ std::string ordinalText(int n) {
     const char* suffix = "th";
     if (!(m100 >= 11 && m100 <= 19)) {
         switch (m100 % 10) {
-            case 1: suffix = "st"; break;
-            case 2: suffix = "nd"; break;
-            case 3: suffix = "rd"; break;
-            default: break;
+            case 1:
+                suffix = "st";
+                break;
+            case 2:
+                suffix = "nd";
+                break;
+            case 3:
+                suffix = "rd";
+                break;
+            default:
+                break;
         }
     }
     return format("%d%s", n, suffix);
@@ -158,9 +194,12 @@ void sortForDisplay(RoundRecord& round, const CandidateCollection& candidates) {
 void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemory)[4],
                       const std::vector<std::string>& tieNotes) {
     ReportFile& out = e.electionOut;
-    out.writeText("\n\n*****************************************************************************\n");
-    out.writeText(format("\n\n%s %d -- %s\n\n", e.termText(1, 0, 0), round.roundNumber, round.actionText.text()));
-    out.writeText(format("  CANDIDATE                   THIS %s          TOTAL   STATUS\n", e.termText(1, 0, 0)));
+    out.writeText(
+        "\n\n*****************************************************************************\n");
+    out.writeText(format("\n\n%s %d -- %s\n\n", e.termText(1, 0, 0), round.roundNumber,
+                         round.actionText.text()));
+    out.writeText(format("  CANDIDATE                   THIS %s          TOTAL   STATUS\n",
+                         e.termText(1, 0, 0)));
     out.writeText("  -----------------------  -------------  -------------   ---------\n");
     round.remarks.clear();
     std::string remarks;
@@ -175,8 +214,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         out.writeText(candidateRow(e, c, change, row.total));
         changes += change;
         totals += row.total;
-        if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber)
-        {
+        if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber) {
             remarks += reasonText(e, groupMemory, c, round.roundNumber);
             if (static_cast<std::size_t>(index) < tieNotes.size()) remarks += tieNotes[index];
         }
@@ -184,7 +222,8 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
     out.writeText("\n");
     const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];
     const long double exhaustedChange = exhausted.total - exhausted.prevTotal;
-    out.writeText(candidateRow(e, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total));
+    out.writeText(
+        candidateRow(e, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total));
     changes += exhaustedChange;
     totals += exhausted.total;
     const char* rowFormat = e.rules.surplusFractional ? "  %-23.23s  %+13.4Lf  %13.4Lf   %s\n"

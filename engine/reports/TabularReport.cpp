@@ -8,10 +8,12 @@
 #include "reports/RoundReport.h"
 #include "tally/RoundRecord.h"
 
-TabularReport::TabularReport(int rows, int columns, CandidateCollection& candidates, Election& election)
+TabularReport::TabularReport(int rows, int columns, CandidateCollection& candidates,
+                             Election& election)
     : rowCount_(static_cast<std::int16_t>(rows)), election_(election), candidates_(candidates) {
     actionHeads_.assign(static_cast<std::size_t>(columns > 0 ? columns : 1), nullptr);
-    cells_.assign(static_cast<std::size_t>(rows), std::vector<long double>(actionHeads_.size(), 0.0L));
+    cells_.assign(static_cast<std::size_t>(rows),
+                  std::vector<long double>(actionHeads_.size(), 0.0L));
 }
 
 void TabularReport::ensureColumn(int column) {
@@ -69,14 +71,15 @@ std::string TabularReport::labelCell(const Candidate* head) const {
 
 void TabularReport::writeBlockHead() {
     election_.titles.write(file_, true);
-    file_.writeText(format("Total Votes Cast: %16.0Lf   %s:  %16.0Lf   Number to be elected: %d\n\n",
-                           totalVotesCast_, election_.termText(0, 2, 0), election_.threshold,
-                           election_.rules.numToElect));
+    file_.writeText(format(
+        "Total Votes Cast: %16.0Lf   %s:  %16.0Lf   Number to be elected: %d\n\n", totalVotesCast_,
+        election_.termText(0, 2, 0), election_.threshold, election_.rules.numToElect));
 }
 
 void TabularReport::writeHeadings(int a, int b) {
     const bool first = a == 0;
-    const char* leadIn = first ? "\n                       |               |" : "\n                       |";
+    const char* leadIn =
+        first ? "\n                       |               |" : "\n                       |";
     file_.writeText("                       |");
     for (int c = a; c <= b; ++c) {
         std::string ordinal = ordinalText(c + 1).substr(0, 4);
@@ -99,7 +102,8 @@ void TabularReport::writeHeadings(int a, int b) {
             file_.writeText("               |");
     }
     writeSeparator(a, b);
-    file_.writeText(first ? "\nCANDIDATE              |               |" : "\nCANDIDATE              |");
+    file_.writeText(first ? "\nCANDIDATE              |               |"
+                          : "\nCANDIDATE              |");
     for (int c = from; c <= b; ++c) file_.writeText("BALLOTS  RESULT|");
     writeSeparator(a, b);
 }
@@ -112,7 +116,8 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
         if (i == totalRow) {
             file_.writeText("\nTOTAL                  |");
         } else {
-            candidate = &candidates_.get(i == exhaustedRow ? CAND_EXHAUSTED : i + kFirstRealCandidate);
+            candidate =
+                &candidates_.get(i == exhaustedRow ? CAND_EXHAUSTED : i + kFirstRealCandidate);
             file_.writeText("\n" + fitName(candidate->name.text(), 23) + "|");
         }
         for (int c = a; c <= b; ++c) {
@@ -156,7 +161,8 @@ void TabularReport::writeTabularReport(int rounds) {
             writeBlockHead();
             writeHeadings(a, b);
             writeRows(firstRow, lastRow, a, b);
-            file_.writeText(format("\n\nSection %d of %d\nPage %d of %d\n\f", s + 1, sectionCount_, p + 1, pageCount_));
+            file_.writeText(format("\n\nSection %d of %d\nPage %d of %d\n\f", s + 1, sectionCount_,
+                                   p + 1, pageCount_));
         }
     }
     file_.close();

@@ -65,12 +65,12 @@ enum class ActionKind : std::uint8_t {
 
 // How one step of a tie-break went about it.
 enum class TieMethod : std::uint8_t {
-    kPreviousRound = 0,  // the fewest votes in the most recent earlier round that separates them
-    kLot = 1,            // a lot drawn by the program's generator
-    kOperator = 2,       // the operator's choice in the candidate-selection dialog
-    kCandidateOrder = 3, // the candidate whose .CANDIDATE line comes last
-    kRandomSeed = 4,     // a draw from the generator seeded with the election's number
-    kGivenOrder = 5,     // the candidate whose code comes last in .TIE-ORDER
+    kPreviousRound = 0,   // the fewest votes in the most recent earlier round that separates them
+    kLot = 1,             // a lot drawn by the program's generator
+    kOperator = 2,        // the operator's choice in the candidate-selection dialog
+    kCandidateOrder = 3,  // the candidate whose .CANDIDATE line comes last
+    kRandomSeed = 4,      // a draw from the generator seeded with the election's number
+    kGivenOrder = 5,      // the candidate whose code comes last in .TIE-ORDER
 };
 
 struct ThresholdInfo {

@@ -126,7 +126,8 @@ int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long doubl
     const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
     const std::string_view fromName = from->name.view();
     const std::string_view toName = to->name.view();
-    std::string& line = election_.transferOut.appendBuffer(id.size() + fromName.size() + toName.size() + 8);
+    std::string& line =
+        election_.transferOut.appendBuffer(id.size() + fromName.size() + toName.size() + 8);
     line += id;
     line += ": ";
     line += fromName;

@@ -1,17 +1,15 @@
 // Tests of the Dolvex converter: each runs the built program as a child process in a fresh
 // temporary folder and compares its console text, exit code and output files byte for byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
-#include <thread>
-
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -205,7 +204,8 @@ const Case kCases[] = {
      exportLine("0001", "1015", "AB", "CD", "EF") + "\r" +
          exportLine("0002", "1015", "CD", "AB", "EF") + "\r" +
          exportLine("0003", "1020", "EF", "CD", "AB") + "\r",
-     {{"DIST01.blt", "0001) AB, CD, EF\n0002) CD, AB, EF\n"}, {"DIST02.blt", "0003) EF, CD, AB\n"}}},
+     {{"DIST01.blt", "0001) AB, CD, EF\n0002) CD, AB, EF\n"},
+      {"DIST02.blt", "0003) EF, CD, AB\n"}}},
     {"MixedLineEndsConvertAlike",
      exportLine("0001", "1015", "AB", "CD", "EF") + "\r\n" +
          exportLine("0002", "1015", "CD", "AB", "EF") + "\r" +
@@ -373,7 +373,7 @@ TEST_F(Dolvex, OutputThatCannotBeOpenedExitsThree) {
 TEST_F(Dolvex, FailedWriteExitsFourAndKeepsThePreviousOutput) {
     std::string oneLine = exportLine("0007", "1030", "AB", "CD", "EF") + "\n";
     std::string someLines, manyLines;
-    for (int i = 0; i < 100; ++i) someLines += oneLine;     // 1,700 bytes: less than a buffer
+    for (int i = 0; i < 100; ++i) someLines += oneLine;    // 1,700 bytes: less than a buffer
     for (int i = 0; i < 20000; ++i) manyLines += oneLine;  // far more than one output buffer
     const struct {
         const char* name;
@@ -432,13 +432,14 @@ TEST_F(Dolvex, OutputThatIsTheInputIsRefused) {
     const std::string line = exportLine("0007", "1015", "AB", "CD", "EF") + "\n";
     const struct {
         const char* name;
-        std::string input;   // as given on the command line
-        std::string outpath; // empty: no output folder argument
-        std::string refused; // the output name in the message
+        std::string input;    // as given on the command line
+        std::string outpath;  // empty: no output folder argument
+        std::string refused;  // the output name in the message
     } cases[] = {
         {"SameNameInCurrentFolder", "DIST01.blt", "", "DIST01.blt"},
         {"SameFileThroughOutputFolder", "out/DIST05.blt", "out", "out/DIST05.blt"},
-        {"OutputFolderSpelledOtherwise", "out/DIST09.blt", "./out/../out", "./out/../out/DIST09.blt"},
+        {"OutputFolderSpelledOtherwise", "out/DIST09.blt", "./out/../out",
+         "./out/../out/DIST09.blt"},
         {"HardLinkToTheInput", "export.txt", "linked", "linked/DIST03.blt"},
     };
     for (const auto& c : cases) {
@@ -510,7 +511,11 @@ TEST_F(Dolvex, CommandLineOptions) {
         {"Help", {"--help"}, 0, kUsage + "\n\t-h, --help\tshow this text and exit\n", ""},
         {"ShortHelp", {"-h", "export.txt"}, 0, kUsage, ""},
         {"Version", {"--version"}, 0, kVersion, ""},
-        {"UnknownOption", {"--bogus", "export.txt"}, 2, "", "dolvex: unknown option '--bogus'\n" + kUsage},
+        {"UnknownOption",
+         {"--bogus", "export.txt"},
+         2,
+         "",
+         "dolvex: unknown option '--bogus'\n" + kUsage},
         {"DashesAlone", {"--"}, 1, "", "Not enough arguments!\n" + kUsage},
         {"DashedInputAfterDashes",
          {"--", "-export.txt"},

@@ -1,14 +1,13 @@
 // Ballot-line parsing: IDs, values, rankings with blanks and ties, the presets' rules for a
 // tied first choice, numeric rankings, custom layouts and separators, and the varying-values
 // check across lines.
-#include "election/BallotLineParser.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "election/BallotLineParser.h"
 #include "election/Directives.h"
 #include "election/Election.h"
 #include "support/ScriptedOperations.h"
@@ -73,7 +72,8 @@ TEST_P(ParseLine, GivesTheBallot) {
     EXPECT_STREQ(ballot.id, c.id);
     if (c.status == kLoadOk || c.status == kLoadInvalidBallot) {
         EXPECT_EQ(rankingText(e, rankings), c.rankings);
-        EXPECT_EQ(std::string(ballot.holder ? e.candidates.get(ballot.holder).code.text() : ""), c.holder);
+        EXPECT_EQ(std::string(ballot.holder ? e.candidates.get(ballot.holder).code.text() : ""),
+                  c.holder);
         EXPECT_EQ(ballot.position, c.position);
         EXPECT_EQ(ballot.value, c.value);
         ASSERT_FALSE(rankings.empty());
@@ -82,10 +82,10 @@ TEST_P(ParseLine, GivesTheBallot) {
     EXPECT_STREQ(badWord.text(), c.badWord);
 }
 
-const std::string kAlphaValue = std::string(kAbc) +
-    ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n";
-const std::string kNumeric = std::string(kNumbered) +
-    ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n";
+const std::string kAlphaValue =
+    std::string(kAbc) + ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n";
+const std::string kNumeric =
+    std::string(kNumbered) + ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n";
 const std::string kCambridge = std::string(kAbc) + ".COMPLY-WITH CAMBRIDGE\n";
 const std::string kNewYork = std::string(kAbc) + ".COMPLY-WITH NEW-YORK-CITY\n";
 const std::string kNoDuplicates = std::string(kAbc) + ".VALID-BALLOTS NO-DUPLICATES\n";
@@ -111,18 +111,27 @@ const Case kCases[] = {
     {"BlankChoiceBeforeUnknownStopsThere", kAbc, "7) A, , Zed", 10, "7", "A", "A", 0, 1.0L, ""},
     {"IdOf30CharactersLoads", kAbc, id30 + ") A", 0, id30.c_str(), "A", "A", 0, 1.0L, ""},
     {"IdOf31CharactersFails", kAbc, id31 + ") A", 5, "", "", "", 0, 1.0L, ""},
-    {"NewYorkTiedFirstChoiceIsInvalid", kNewYork, "7) A = B, C", 10, "7", "A=B,C", "A", 0, 1.0L, ""},
+    {"NewYorkTiedFirstChoiceIsInvalid", kNewYork, "7) A = B, C", 10, "7", "A=B,C", "A", 0, 1.0L,
+     ""},
     {"NewYorkLaterTieIsValid", kNewYork, "7) A, B = C", 0, "7", "A,B=C", "A", 0, 1.0L, ""},
-    {"CambridgeSkipsATiedFirstChoice", kCambridge, "7) A = B, C", 0, "7", "A=B,C", "A", 2, 1.0L, ""},
-    {"CambridgeTieWithNothingAfterIsInvalid", kCambridge, "7) A = B", 10, "7", "A=B", "A", 2, 1.0L, ""},
-    {"CambridgeSkipsEveryTiedGroup", kCambridge, "7) A = B, C = A, B", 0, "7", "A=B,C=A,B", "A", 4, 1.0L, ""},
+    {"CambridgeSkipsATiedFirstChoice", kCambridge, "7) A = B, C", 0, "7", "A=B,C", "A", 2, 1.0L,
+     ""},
+    {"CambridgeTieWithNothingAfterIsInvalid", kCambridge, "7) A = B", 10, "7", "A=B", "A", 2, 1.0L,
+     ""},
+    {"CambridgeSkipsEveryTiedGroup", kCambridge, "7) A = B, C = A, B", 0, "7", "A=B,C=A,B", "A", 4,
+     1.0L, ""},
     {"CambridgeTrailingTieIsInvalid", kCambridge, "7) A =", 10, "7", "A=", "A", 1, 1.0L, ""},
     {"CambridgeLaterTieIsKept", kCambridge, "7) A, B = C", 0, "7", "A,B=C", "A", 0, 1.0L, ""},
-    {"NoDuplicatesTiedFirstChoiceIsInvalid", kNoDuplicates, "7) A = B, C", 10, "7", "A=B,C", "A", 0, 1.0L, ""},
-    {"NoDuplicatesLaterTieIsInvalid", kNoDuplicates, "7) B, A = C", 10, "7", "B,A=C", "B", 0, 1.0L, ""},
-    {"NoDuplicatesOrderOfWritingChangesNothing", kNoDuplicates, "7) B = A", 10, "7", "B=A", "B", 0, 1.0L, ""},
-    {"NoDuplicatesTrailingMarkTiesNobody", kNoDuplicates, "7) A, B =", 0, "7", "A,B=", "A", 0, 1.0L, ""},
-    {"NoDuplicatesWithoutTiesIsValid", kNoDuplicates, "7) A, B, C", 0, "7", "A,B,C", "A", 0, 1.0L, ""},
+    {"NoDuplicatesTiedFirstChoiceIsInvalid", kNoDuplicates, "7) A = B, C", 10, "7", "A=B,C", "A", 0,
+     1.0L, ""},
+    {"NoDuplicatesLaterTieIsInvalid", kNoDuplicates, "7) B, A = C", 10, "7", "B,A=C", "B", 0, 1.0L,
+     ""},
+    {"NoDuplicatesOrderOfWritingChangesNothing", kNoDuplicates, "7) B = A", 10, "7", "B=A", "B", 0,
+     1.0L, ""},
+    {"NoDuplicatesTrailingMarkTiesNobody", kNoDuplicates, "7) A, B =", 0, "7", "A,B=", "A", 0, 1.0L,
+     ""},
+    {"NoDuplicatesWithoutTiesIsValid", kNoDuplicates, "7) A, B, C", 0, "7", "A,B,C", "A", 0, 1.0L,
+     ""},
     {"AlphaIdAndValue", kAlphaValue, "X9, 3, A, B", 0, "X9", "A,B", "A", 0, 3.0L, ""},
     {"ValueWithBlanksAroundIt", kAlphaValue, "X9,  12 , A", 0, "X9", "A", "A", 0, 12.0L, ""},
     {"FractionalValueIsRefused", kAlphaValue, "X9, 2.5, A", 4, "X9", "", "", 0, 1.0L, "2.5"},
@@ -132,25 +141,35 @@ const Case kCases[] = {
     {"ValueOfZero", kAlphaValue, "X9, 0, A", 0, "X9", "A", "A", 0, 0.0L, ""},
     {"NumericRankings", kNumeric, "5) 2, 1", 0, "5", "2,1", "2", 0, 1.0L, ""},
     {"NumericRankingOutOfRange", kNumeric, "5) 2, 4", 4, "5", "", "", 0, 1.0L, "4"},
-    {"NumericRankingThatWouldWrapToOne", kNumeric, "5) 2, 4294967297", 4, "5", "", "", 0, 1.0L, "4294967297"},
+    {"NumericRankingThatWouldWrapToOne", kNumeric, "5) 2, 4294967297", 4, "5", "", "", 0, 1.0L,
+     "4294967297"},
     {"NumericRankingWithLettersAfterIt", kNumeric, "5) 2, 1x", 4, "5", "", "", 0, 1.0L, "1x"},
     {"NumericRankingWithLeadingZeros", kNumeric, "5) 002, 01", 0, "5", "2,1", "2", 0, 1.0L, ""},
-    {"NumericRankingsDoNotTakeCodesAsText", std::string(kAbc) +
-         ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n", "5) A", 4, "5", "", "", 0, 1.0L, "A"},
-    {"AlphaRankingsKeepCodes", std::string(kAbc) +
-         ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-ALPHA\n", "5) B, A", 0, "5", "B,A", "B", 0, 1.0L, ""},
-    {"IgnoredFieldAndAlphaIdKeepsItsBlank", std::string(kAbc) +
-         ".BALLOT-FORMAT-FIELDS IGNORE-FIELD BALLOT-ID-ALPHA RANKINGS-ALPHA\n", "p12, 7, A, B", 0, " 7", "A,B", "A", 0, 1.0L, ""},
-    {"WordInNoTableSkipsAToken", std::string(kAbc) +
-         ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA WHATEVER RANKINGS-ALPHA\n", "7,x,A", 0, "7", "A", "A", 0, 1.0L, ""},
-    {"TokensAfterTheLastFieldEndTheParse", std::string(kAbc) +
-         ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA\n", "7,A,B", 10, "7", "", "", 0, 1.0L, ""},
-    {"CustomSeparators", std::string(kAbc) + ".BALLOT-FORMAT-SEPS :/\n", "7:A/B", 0, "7", "A,B", "A", 0, 1.0L, ""},
-    {"CustomSeparatorsReplaceTheDefault", std::string(kAbc) + ".BALLOT-FORMAT-SEPS :\n", "7:A,B", 4, "7", "", "", 0, 1.0L, "A,B"},
+    {"NumericRankingsDoNotTakeCodesAsText",
+     std::string(kAbc) + ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n", "5) A", 4,
+     "5", "", "", 0, 1.0L, "A"},
+    {"AlphaRankingsKeepCodes",
+     std::string(kAbc) + ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-ALPHA\n", "5) B, A", 0,
+     "5", "B,A", "B", 0, 1.0L, ""},
+    {"IgnoredFieldAndAlphaIdKeepsItsBlank",
+     std::string(kAbc) + ".BALLOT-FORMAT-FIELDS IGNORE-FIELD BALLOT-ID-ALPHA RANKINGS-ALPHA\n",
+     "p12, 7, A, B", 0, " 7", "A,B", "A", 0, 1.0L, ""},
+    {"WordInNoTableSkipsAToken",
+     std::string(kAbc) + ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA WHATEVER RANKINGS-ALPHA\n", "7,x,A",
+     0, "7", "A", "A", 0, 1.0L, ""},
+    {"TokensAfterTheLastFieldEndTheParse",
+     std::string(kAbc) + ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA\n", "7,A,B", 10, "7", "", "", 0,
+     1.0L, ""},
+    {"CustomSeparators", std::string(kAbc) + ".BALLOT-FORMAT-SEPS :/\n", "7:A/B", 0, "7", "A,B",
+     "A", 0, 1.0L, ""},
+    {"CustomSeparatorsReplaceTheDefault", std::string(kAbc) + ".BALLOT-FORMAT-SEPS :\n", "7:A,B", 4,
+     "7", "", "", 0, 1.0L, "A,B"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseLine, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Varying values are refused only when whole ballots move and the layout was set after that.
 TEST(ParseLine, VaryingValuesFailOnlyWhenTheCheckWasArmed) {
@@ -159,8 +178,10 @@ TEST(ParseLine, VaryingValuesFailOnlyWhenTheCheckWasArmed) {
         const char* directives;
         int secondStatus;
     } orders[] = {
-        {"RandomFirst", ".SURPLUS RANDOM\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n", 6},
-        {"RandomAfter", ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n.SURPLUS RANDOM\n", 0},
+        {"RandomFirst",
+         ".SURPLUS RANDOM\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n", 6},
+        {"RandomAfter",
+         ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n.SURPLUS RANDOM\n", 0},
         {"Fractional", ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n", 0},
     };
     for (const Order& o : orders) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "election/LoadHarness.h"
 #include "election/BallotLineWriter.h"
+#include "election/LoadHarness.h"
 #include "election/Randomize.h"
 
 namespace {
@@ -46,14 +46,20 @@ const Layout kLayouts[] = {
 // rankings that differ, some invalid (a blank choice; a tie the Cambridge rules skip to the
 // end).
 std::string sourceFile(const Layout& layout, const std::string& rules) {
-    std::string text = rules + ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n.CANDIDATE C, \"Cleo\"\n"
-                               ".CANDIDATE D), \"Dee\"\n" +
+    std::string text = rules +
+                       ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n.CANDIDATE C, \"Cleo\"\n"
+                       ".CANDIDATE D), \"Dee\"\n" +
                        layout.directives;
     const char sep = layout.separator == ')' ? ',' : layout.separator;
     const std::vector<std::string> rankings = {
-        "A" + std::string(1, sep) + "B", "A", "B" + std::string(1, sep) + "C", "A = B",
-        "A = B" + std::string(1, sep) + "C", "A" + std::string(1, sep) + " " + std::string(1, sep) + "B",
-        "C" + std::string(1, sep) + "A", ""};
+        "A" + std::string(1, sep) + "B",
+        "A",
+        "B" + std::string(1, sep) + "C",
+        "A = B",
+        "A = B" + std::string(1, sep) + "C",
+        "A" + std::string(1, sep) + " " + std::string(1, sep) + "B",
+        "C" + std::string(1, sep) + "A",
+        ""};
     int n = 0;
     auto add = [&](const std::string& id) {
         std::string r = rankings[n % rankings.size()];
@@ -66,7 +72,8 @@ std::string sourceFile(const Layout& layout, const std::string& rules) {
         text += std::string(1, layout.separator) + id + std::string(1, layout.separator) + r + "\n";
     };
     for (int c = 1; c < 256; ++c) {
-        if (c == '\n' || c == '\r' || layout.excluded.find(static_cast<char>(c)) != std::string::npos)
+        if (c == '\n' || c == '\r' ||
+            layout.excluded.find(static_cast<char>(c)) != std::string::npos)
             continue;
         const std::string ch(1, static_cast<char>(c));
         add(ch + "x");
@@ -112,9 +119,10 @@ TEST(BallotLineWriter, BallotOutReadsBackAsTheSameBallotsInItsOrder) {
         randomizeStore(e.ballots, e.ballots.first(), e.candidates);
         const std::vector<std::string> order = ballotsOf(e);
         // ballot.out is read with the layout it is written for, under the election's rules.
-        h.write("again.in", ".COMPLY-WITH CAMBRIDGE\n"
-                            ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
-                            ".INCLUDE ballot.out\n");
+        h.write("again.in",
+                ".COMPLY-WITH CAMBRIDGE\n"
+                ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
+                ".INCLUDE ballot.out\n");
         ASSERT_EQ(h.load("again.in"), kLoadOk) << h.report();
         EXPECT_EQ(ballotsOf(h.election()), order);
     }
@@ -124,14 +132,16 @@ TEST(BallotLineWriter, BallotOutReadsBackAsTheSameBallotsInItsOrder) {
 // or a layout of the ballot's own, put back after it.
 TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
     LoadHarness h;
-    h.write("election.in", ".COMPLY-WITH CAMBRIDGE\n.CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n"
-                           ".BALLOT-FORMAT-SEPS |\n|7|A|B\n|#7|A\n|.7|A\n| 7|A\n|7)|A\n"
-                           ".BALLOT-FORMAT-FIELDS RANKINGS-ALPHA\n|A\n"
-                           ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA RANKINGS-ALPHA\n|8|A| |B\n");
+    h.write("election.in",
+            ".COMPLY-WITH CAMBRIDGE\n.CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n"
+            ".BALLOT-FORMAT-SEPS |\n|7|A|B\n|#7|A\n|.7|A\n| 7|A\n|7)|A\n"
+            ".BALLOT-FORMAT-FIELDS RANKINGS-ALPHA\n|A\n"
+            ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA RANKINGS-ALPHA\n|8|A| |B\n");
     ASSERT_EQ(h.load(), kLoadOk) << h.report();
     const Election& e = h.election();
     BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{}, false);
-    BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{}, true);
+    BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{},
+                            true);
     std::string p, r;
     unsigned long serial = 0;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
@@ -149,15 +159,16 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
               ".BALLOT-FORMAT-FIELDS RANKINGS-ALPHA\n|A\n"
               ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-ALPHA\n"
               "8) A, ,\n");
-    EXPECT_EQ(r,
-              "7,000000,A,B\n"
-              ",#7,000001,A\n"
-              ",.7,000002,A\n"
-              ", 7,000003,A\n"
-              ".BALLOT-FORMAT-SEPS |\n|7)|000004|A\n"
-              ".BALLOT-FORMAT-FIELDS SORT-ORDER RANKINGS-ALPHA\n|000005|A\n"
-              ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
-              "8,000006,A, ,\n");
+    EXPECT_EQ(
+        r,
+        "7,000000,A,B\n"
+        ",#7,000001,A\n"
+        ",.7,000002,A\n"
+        ", 7,000003,A\n"
+        ".BALLOT-FORMAT-SEPS |\n|7)|000004|A\n"
+        ".BALLOT-FORMAT-FIELDS SORT-ORDER RANKINGS-ALPHA\n|000005|A\n"
+        ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
+        "8,000006,A, ,\n");
 }
 
 }  // namespace

@@ -32,24 +32,20 @@ const Case kCases[] = {
     {"skip-rank passes over it", ".OVERVOTE SKIP-RANK\n", "1) A, B = C, D", "1) A, D\n"},
     {"several continuing keeps the group", ".OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING\n",
      "1) A, B = C, D", "1) A, B = C, D\n"},
-    {"one candidate twice is no overvote", ".OVERVOTE EXHAUST\n", "1) A, B = B, C",
-     "1) A, B, C\n"},
+    {"one candidate twice is no overvote", ".OVERVOTE EXHAUST\n", "1) A, B = B, C", "1) A, B, C\n"},
 
     {"one blank allowed", ".SKIPPED-RANKINGS 1\n", "1) A, , B", "1) A, B\n"},
-    {"two blanks in a row exhaust under 1", ".SKIPPED-RANKINGS 1\n", "1) A, , , B, C",
-     "1) A\n"},
-    {"blanks apart are counted apart", ".SKIPPED-RANKINGS 1\n", "1) A, , B, , C",
-     "1) A, B, C\n"},
+    {"two blanks in a row exhaust under 1", ".SKIPPED-RANKINGS 1\n", "1) A, , , B, C", "1) A\n"},
+    {"blanks apart are counted apart", ".SKIPPED-RANKINGS 1\n", "1) A, , B, , C", "1) A, B, C\n"},
     {"none allowed: the first blank exhausts", ".SKIPPED-RANKINGS 0\n", "1) A, , B", "1) A\n"},
     {"a blank first choice", ".SKIPPED-RANKINGS 1\n", "1)  , B, C", "1) B, C\n"},
     {"unlimited", ".SKIPPED-RANKINGS UNLIMITED\n", "1) A, , , , , B", "1) A, B\n"},
     {"only blanks", ".SKIPPED-RANKINGS UNLIMITED\n", "1)  ,  ", "invalid"},
     // A line ending in a blank choice is the mark ballot.out and finpiles.out give an
     // invalid ballot: no ballot rule makes it valid.
-    {"a final blank choice marks an invalid ballot", ".SKIPPED-RANKINGS UNLIMITED\n",
-     "1) A, B, ,", "invalid 1) A, B\n"},
-    {"the mark beyond the rankings read", ".MAX-RANKINGS 1\n", "1) A, B, ,",
+    {"a final blank choice marks an invalid ballot", ".SKIPPED-RANKINGS UNLIMITED\n", "1) A, B, ,",
      "invalid 1) A, B\n"},
+    {"the mark beyond the rankings read", ".MAX-RANKINGS 1\n", "1) A, B, ,", "invalid 1) A, B\n"},
 
     {"repeated skipped", ".REPEATED-CANDIDATE SKIP\n", "1) A, B, A, C", "1) A, B, C\n"},
     {"repeated exhausts", ".REPEATED-CANDIDATE EXHAUST\n", "1) A, B, A, C", "1) A, B\n"},
@@ -61,8 +57,7 @@ const Case kCases[] = {
     {"max rankings", ".MAX-RANKINGS 2\n", "1) A, B, C, D", "1) A, B\n"},
     {"a blank counts as a ranking", ".MAX-RANKINGS 2\n.SKIPPED-RANKINGS 1\n", "1) A, , B",
      "1) A\n"},
-    {"an overvote counts as one ranking", ".MAX-RANKINGS 2\n", "1) A = B, C, D",
-     "1) A = B, C\n"},
+    {"an overvote counts as one ranking", ".MAX-RANKINGS 2\n", "1) A = B, C, D", "1) A = B, C\n"},
     {"a blank after the last ranking read is ignored", ".MAX-RANKINGS 2\n", "1) A, B, , C",
      "1) A, B\n"},
     {"a blank among the rankings read still invalidates", ".MAX-RANKINGS 3\n", "1) A, B, , C",
@@ -79,8 +74,7 @@ TEST(BallotRules, StoreTheRankingsTheCountCanReach) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         LoadHarness h;
-        h.write("election.in",
-                std::string(kCandidates) + c.rules + c.line + "\n99) A\n");
+        h.write("election.in", std::string(kCandidates) + c.rules + c.line + "\n99) A\n");
         ASSERT_EQ(h.load(), kLoadOk) << h.report();
         const Ballot* b = h.election().ballots.first();
         ASSERT_NE(b, nullptr);

@@ -1,12 +1,11 @@
 // The ballot store: counting valid and invalid ballots and their values, file order against
 // ID order, the ballot-line form of a ballot, random keys, and skipping a tied group at the
 // end of a ballot's rankings.
-#include "election/BallotStore.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "election/BallotStore.h"
 #include "election/LoadHarness.h"
 
 namespace {
@@ -37,7 +36,8 @@ TEST(BallotStore, FileOrderUnlessSorted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadHarness h;
-        h.write("election.in", std::string(kThreeCandidates) + c.directives + "b2) A\nA1) B\na3) C\n");
+        h.write("election.in",
+                std::string(kThreeCandidates) + c.directives + "b2) A\nA1) B\na3) C\n");
         ASSERT_EQ(h.load(), kLoadOk);
         EXPECT_EQ(h.listOrder(), c.order);
     }
@@ -45,7 +45,8 @@ TEST(BallotStore, FileOrderUnlessSorted) {
 
 TEST(BallotStore, BallotLineForm) {
     LoadHarness h;
-    h.write("election.in", std::string(kThreeCandidates) + ".CANDIDATE D, \"Dee\"\n12) a, B=c, D\n13)\n");
+    h.write("election.in",
+            std::string(kThreeCandidates) + ".CANDIDATE D, \"Dee\"\n12) a, B=c, D\n13)\n");
     ASSERT_EQ(h.load(), kLoadOk);
     Election& e = h.election();
     EXPECT_EQ(e.ballots.first()->asText(e.candidates), "12) A, B = C, D\n");
@@ -69,7 +70,7 @@ TEST(BallotStore, RandomKeysStayInRangeAndInvalidBallotsDrawNone) {
         if (b->randomKey != previous) ++distinct;
         previous = b->randomKey;
     }
-    EXPECT_GT(distinct, 250);  // drawn for every ballot, not once
+    EXPECT_GT(distinct, 250);                 // drawn for every ballot, not once
     EXPECT_GT(highest, 32767u * 32767u / 2);  // the first draw is scaled, not added
 }
 

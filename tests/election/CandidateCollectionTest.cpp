@@ -46,8 +46,10 @@ TEST(CandidateLines, CodesMatchAsWrittenIgnoringCase) {
         LoadStatus status;
     } cases[] = {
         {"SmallLettersFindCapitals", ".CANDIDATE JS, \"Jo Smith\"\n", "1) js\n", kLoadOk},
-        {"ABlankBeforeTheCommaBelongsToTheCode", ".CANDIDATE JS , \"Jo Smith\"\n", "1) JS\n", kLoadBadWord},
-        {"TwoBlanksAfterTheDirectiveBelongToTheCode", ".CANDIDATE  JS, \"Jo Smith\"\n", "1) JS\n", kLoadBadWord},
+        {"ABlankBeforeTheCommaBelongsToTheCode", ".CANDIDATE JS , \"Jo Smith\"\n", "1) JS\n",
+         kLoadBadWord},
+        {"TwoBlanksAfterTheDirectiveBelongToTheCode", ".CANDIDATE  JS, \"Jo Smith\"\n", "1) JS\n",
+         kLoadBadWord},
         {"NoPrefixMatch", ".CANDIDATE JSM, \"Jo Smith\"\n", "1) JS\n", kLoadBadWord},
         {"MixedCase", ".CANDIDATE JS, \"Jo Smith\"\n", "1) jS\n", kLoadOk},
     };
@@ -62,11 +64,13 @@ TEST(CandidateLines, CodesMatchAsWrittenIgnoringCase) {
 TEST(CandidateLines, TheTwoHundredFiftyThirdCandidateFailsTheLoad) {
     LoadHarness h;
     std::string lines;
-    for (int i = 1; i <= 253; ++i) lines += ".CANDIDATE C" + std::to_string(i) + ", \"Candidate " + std::to_string(i) + "\"\n";
+    for (int i = 1; i <= 253; ++i)
+        lines += ".CANDIDATE C" + std::to_string(i) + ", \"Candidate " + std::to_string(i) + "\"\n";
     h.write("election.in", lines + "1) C252\n");
     EXPECT_EQ(h.load(), kLoadBadWord);
-    EXPECT_NE(h.report().find("line #253\n  line contents: \".CANDIDATE C253, \"Candidate 253\"\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        h.report().find("line #253\n  line contents: \".CANDIDATE C253, \"Candidate 253\"\"\n"),
+        std::string::npos)
         << h.report();
     EXPECT_EQ(h.election().candidates.count(), 256);
     ASSERT_EQ(h.ops().messages().size(), 1u);

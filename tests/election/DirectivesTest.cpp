@@ -1,13 +1,12 @@
 // The directive language: matching directive words, each directive's arguments and the word
 // reported when one fails, and the two presets.
-#include "election/Directives.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "election/Directives.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "support/ScriptedOperations.h"
@@ -53,10 +52,13 @@ TEST_P(Directive, HasItsEffect) {
 }
 
 const Case kCases[] = {
-    {"LowerCaseDirective", ".elect 3", 0, "", [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 3); }},
-    {"AbbreviationFails", ".ELEC 3", 4, ".ELEC", [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 1); }},
+    {"LowerCaseDirective", ".elect 3", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 3); }},
+    {"AbbreviationFails", ".ELEC 3", 4, ".ELEC",
+     [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 1); }},
     {"UnknownDirective", ".SEATS 3", 4, ".SEATS", nullptr},
-    {"ElectReadsOneWord", ".ELECT 3 # three seats", 0, "", [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 3); }},
+    {"ElectReadsOneWord", ".ELECT 3 # three seats", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 3); }},
     {"ElectWithoutNumber", ".ELECT", 4, "", nullptr},
     {"ThresholdHareFractional", ".THRESHOLD HARE FRACTIONAL", 0, "",
      [](const Election& e) {
@@ -83,7 +85,8 @@ const Case kCases[] = {
          EXPECT_EQ(e.rules.stopOnThreshold, 1);
          EXPECT_EQ(e.rules.everyNthCambridge, 0);
      }},
-    {"SurplusRandomThenFractionalFails", ".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS FRACTIONAL", 4, "FRACTIONAL", nullptr},
+    {"SurplusRandomThenFractionalFails", ".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS FRACTIONAL", 4,
+     "FRACTIONAL", nullptr},
     {"SurplusCommentIsAWord", ".SURPLUS RANDOM # note", 4, "#", nullptr},
     {"SurplusSimultaneous", ".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS", 0, "",
      [](const Election& e) { EXPECT_EQ(e.rules.simultaneousWinners, 1); }},
@@ -101,7 +104,8 @@ const Case kCases[] = {
          EXPECT_EQ(e.rules.tieMethods[1], 0);
          EXPECT_EQ(e.rules.tieMethodsDefault, 0);
      }},
-    {"SecondTiesOverwritesFromTheStart", ".TIES BY-LOT-COMPUTER PREVIOUS-ROUND\n.TIES BY-HUMAN", 0, "",
+    {"SecondTiesOverwritesFromTheStart", ".TIES BY-LOT-COMPUTER PREVIOUS-ROUND\n.TIES BY-HUMAN", 0,
+     "",
      [](const Election& e) {
          EXPECT_EQ(e.rules.tieMethods[0], kByHuman);
          EXPECT_EQ(e.rules.tieMethods[1], kPreviousRound);  // not cleared by a later .TIES
@@ -112,14 +116,17 @@ const Case kCases[] = {
          EXPECT_EQ(e.rules.tieMethods[0], kUnknownWord);
          EXPECT_EQ(e.rules.tieMethods[1], kByHuman);
      }},
-    {"TiesReadTenWords", ".TIES BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-LOT-COMPUTER PREVIOUS-ROUND", 0, "",
-     [](const Election& e) { EXPECT_EQ(e.rules.tieMethods[9], kByLotComputer); }},
-    {"DoubleEntryOffChangesNothing", ".COMPLY-WITH CAMBRIDGE\n.DOUBLE-ENTRY-VERIFICATION OFF", 0, "",
+    {"TiesReadTenWords",
+     ".TIES BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-HUMAN BY-LOT-COMPUTER PREVIOUS-ROUND",
+     0, "", [](const Election& e) { EXPECT_EQ(e.rules.tieMethods[9], kByLotComputer); }},
+    {"DoubleEntryOffChangesNothing", ".COMPLY-WITH CAMBRIDGE\n.DOUBLE-ENTRY-VERIFICATION OFF", 0,
+     "",
      [](const Election& e) {
          EXPECT_EQ(e.ballots.doubleEntry, 0);
          EXPECT_EQ(e.ballots.sorted, 0);
      }},
-    {"DoubleEntryOffDoesNotTurnItOff", ".DOUBLE-ENTRY-VERIFICATION ON\n.DOUBLE-ENTRY-VERIFICATION OFF", 0, "",
+    {"DoubleEntryOffDoesNotTurnItOff",
+     ".DOUBLE-ENTRY-VERIFICATION ON\n.DOUBLE-ENTRY-VERIFICATION OFF", 0, "",
      [](const Election& e) {
          EXPECT_EQ(e.ballots.doubleEntry, 1);
          EXPECT_EQ(e.ballots.sorted, 1);
@@ -141,16 +148,20 @@ const Case kCases[] = {
     {"FinalPileNamesACandidate", ".FINAL-PILE b", 0, "",
      [](const Election& e) { EXPECT_EQ(e.finalPileCandidate, &e.candidates.get(5)); }},
     {"VacancyRecountUnknown", ".CAMBRIDGE-VACANCY-RECOUNT X", 4, "X", nullptr},
-    {"InitialDrop", ".INITIAL-DROP LESS-THAN 25", 0, "", [](const Election& e) { EXPECT_EQ(e.rules.initialDrop, 25); }},
+    {"InitialDrop", ".INITIAL-DROP LESS-THAN 25", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.initialDrop, 25); }},
     {"InitialDropOtherWordChangesNothing", ".INITIAL-DROP MORE-THAN 25", 0, "",
      [](const Election& e) { EXPECT_EQ(e.rules.initialDrop, 0); }},
-    {"EliminateHare", ".ELIMINATE HARE", 0, "", [](const Election& e) { EXPECT_EQ(e.rules.eliminationRule, kHare); }},
-    {"EliminateOther", ".ELIMINATE DROOP", 4, "DROOP", [](const Election& e) { EXPECT_EQ(e.rules.eliminationRule, kHare); }},
+    {"EliminateHare", ".ELIMINATE HARE", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.eliminationRule, kHare); }},
+    {"EliminateOther", ".ELIMINATE DROOP", 4, "DROOP",
+     [](const Election& e) { EXPECT_EQ(e.rules.eliminationRule, kHare); }},
     {"ValidBallotsNoDuplicates", ".VALID-BALLOTS NO-DUPLICATES", 0, "",
      [](const Election& e) { EXPECT_EQ(e.rules.duplicatesAllowed, 0); }},
     {"ValidBallotsOther", ".VALID-BALLOTS SOME", 4, "SOME", nullptr},
     {"ComplyWithOther", ".COMPLY-WITH BOSTON", 4, "BOSTON", nullptr},
-    {"IgnoredDirectives", ".OFFICE Mayor\n.SPECIAL anything at all\n.NON-CANDIDATE X\n.TEST-RESULTS", 0, "",
+    {"IgnoredDirectives",
+     ".OFFICE Mayor\n.SPECIAL anything at all\n.NON-CANDIDATE X\n.TEST-RESULTS", 0, "",
      [](const Election& e) {
          EXPECT_EQ(e.rules.numToElect, 1);
          EXPECT_EQ(e.candidates.count(), 6);
@@ -159,7 +170,8 @@ const Case kCases[] = {
      [](const Election& e) { EXPECT_STREQ(e.titles.at(0).text(), " City  Council, 2024"); }},
     {"SeparatorsKeepBlanks", ".BALLOT-FORMAT-SEPS , ;", 0, "",
      [](const Election& e) { EXPECT_STREQ(e.ballotSeparators.text(), ", ;"); }},
-    {"FormatFieldsStoreCodes", ".BALLOT-FORMAT-FIELDS ballot-id-alpha IGNORE-FIELD NONSENSE CAND-IDS-NUM-RANKED", 0, "",
+    {"FormatFieldsStoreCodes",
+     ".BALLOT-FORMAT-FIELDS ballot-id-alpha IGNORE-FIELD NONSENSE CAND-IDS-NUM-RANKED", 0, "",
      [](const Election& e) {
          EXPECT_EQ(e.ballotFormat[0], kBallotIdAlpha);
          EXPECT_EQ(e.ballotFormat[1], kIgnoreField);
@@ -206,11 +218,14 @@ const Case kCases[] = {
          EXPECT_EQ(e.ballots.sorted, 1);
          EXPECT_EQ(e.ballots.doubleEntry, 1);
      }},
-    {"StartVerification", ".START-VERIFICATION", 0, "", [](const Election& e) { EXPECT_EQ(e.ballots.secondEntry, 1); }},
+    {"StartVerification", ".START-VERIFICATION", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.ballots.secondEntry, 1); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Directive, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MatchWord, WholeWordsIgnoringCase) {
     EXPECT_EQ(matchWord("droop", WordTable::kKeywords), kDroop);
@@ -218,8 +233,10 @@ TEST(MatchWord, WholeWordsIgnoringCase) {
     EXPECT_EQ(matchWord("DROO", WordTable::kKeywords), kUnknownWord);
     EXPECT_EQ(matchWord("DROOPY", WordTable::kKeywords), kUnknownWord);
     EXPECT_EQ(matchWord("  ", WordTable::kKeywords), kNoWord);
-    EXPECT_EQ(matchWord(".use", WordTable::kDirectives), matchWord(".INCLUDE", WordTable::kDirectives));
-    EXPECT_EQ(matchWord(".Write-In", WordTable::kDirectives), matchWord(".CANDIDATE", WordTable::kDirectives));
+    EXPECT_EQ(matchWord(".use", WordTable::kDirectives),
+              matchWord(".INCLUDE", WordTable::kDirectives));
+    EXPECT_EQ(matchWord(".Write-In", WordTable::kDirectives),
+              matchWord(".CANDIDATE", WordTable::kDirectives));
 }
 
 }  // namespace

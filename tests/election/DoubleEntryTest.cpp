@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "election/DoubleEntry.h"
 #include "election/KeywordCodes.h"
 #include "election/LoadHarness.h"
-#include "election/DoubleEntry.h"
 
 namespace {
 
@@ -59,9 +59,10 @@ TEST(DoubleEntry, ValueConflictIsReportedBeforeRankings) {
                                ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
                                "7, 1, A, B\n7, 2, B\n");
     EXPECT_EQ(h.load(), kLoadFailed);
-    EXPECT_NE(h.report().find("Error: Two ballots with ID \"7\" have different ballot-value conflict\n"
-                              "(Finished"),
-              std::string::npos)
+    EXPECT_NE(
+        h.report().find("Error: Two ballots with ID \"7\" have different ballot-value conflict\n"
+                        "(Finished"),
+        std::string::npos)
         << h.report();
     EXPECT_EQ(h.election().ballots.mismatchCount, 1);
     EXPECT_EQ(h.election().ballots.totalValue, 1.0L);  // the first keying is the one kept
@@ -78,12 +79,12 @@ TEST(DoubleEntry, AnInvalidBallotKeyedTwiceIsOneInvalidBallot) {
 
 TEST(DoubleEntry, NewYorkEntryCounts) {
     std::string lines = std::string(kThreeCandidates) + ".COMPLY-WITH NEW-YORK-CITY\n";
-    lines += "1) A\n";                                    // once
-    lines += "2) A\n2) A\n";                              // twice
-    lines += "3) B\n3) B\n3) B\n";                        // three times
-    for (int i = 0; i < 16; ++i) lines += "4) C\n";       // sixteen times
-    lines += "5) A, B\n5) A, C\n";                        // a disagreeing pair
-    for (int i = 0; i < 18; ++i) lines += "6) B\n";       // eighteen times: never taken for 2
+    lines += "1) A\n";                               // once
+    lines += "2) A\n2) A\n";                         // twice
+    lines += "3) B\n3) B\n3) B\n";                   // three times
+    for (int i = 0; i < 16; ++i) lines += "4) C\n";  // sixteen times
+    lines += "5) A, B\n5) A, C\n";                   // a disagreeing pair
+    for (int i = 0; i < 18; ++i) lines += "6) B\n";  // eighteen times: never taken for 2
     LoadHarness h;
     h.write("election.in", lines);
     EXPECT_EQ(h.load(), kLoadFailed);
@@ -223,8 +224,8 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnKeyingsInAnotherOrder) {
         EXPECT_EQ(walked.errors, k.errors);
         EXPECT_EQ(indexed.valid, 401);
         EXPECT_EQ(indexed.status, k.errors ? kLoadFailed : kLoadOk);
-        EXPECT_NE(indexed.report.find(
-                      "\nBallot Verification Failed: " + std::to_string(k.errors) + " error(s) found.\n"),
+        EXPECT_NE(indexed.report.find("\nBallot Verification Failed: " + std::to_string(k.errors) +
+                                      " error(s) found.\n"),
                   std::string::npos);
     }
 }
@@ -241,20 +242,24 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnEqualIdsWithoutDoubleEntry) {
             for (int n = 1 + static_cast<int>(rng() % 2); n > 0; --n) id += "abcXYZ"[rng() % 6];
             body += id + ", " + std::to_string(i) + ", " + "ABC"[rng() % 3] + "\n";
         }
-        const std::string head = std::string(kThreeCandidates) +
-                                 ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
-                                 ".COMPLY-WITH CAMBRIDGE\n";
+        const std::string head =
+            std::string(kThreeCandidates) +
+            ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
+            ".COMPLY-WITH CAMBRIDGE\n";
         const std::string sort = ".SORT-BALLOTS ASCENDING BALLOT-ID-ALPHA\n";
         std::string orders[2];
         for (int way = 0; way < 2; ++way) {
             LoadHarness h;
-            h.write("election.in", head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
+            h.write("election.in",
+                    head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
             ASSERT_EQ(h.load(), kLoadOk);
             for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
-                orders[way] += std::string(b->id) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
+                orders[way] +=
+                    std::string(b->id) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
             EXPECT_EQ(h.election().ballots.validCount, 301);
             // The list is in ID order.
-            for (const Ballot* b = h.election().ballots.first(); b->nextInStore != nullptr; b = b->nextInStore)
+            for (const Ballot* b = h.election().ballots.first(); b->nextInStore != nullptr;
+                 b = b->nextInStore)
                 ASSERT_LE(compareIds(b->id, b->nextInStore->id), 0) << b->id;
         }
         EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");

@@ -1,15 +1,14 @@
 // Election construction: the defaults, the pseudo-candidates, the election's words, and the
 // candidate collection's lookups.
-#include "election/Election.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "election/Election.h"
 #include "election/KeywordCodes.h"
-#include "foundation/Reporter.h"
 #include "election/LoadHarness.h"
+#include "foundation/Reporter.h"
 #include "support/ScriptedOperations.h"
 
 TEST(Election, ConstructionGivesTheDefaultRules) {
@@ -51,7 +50,7 @@ TEST(Election, TermTextGivesTheElectionsWords) {
         int which, style, plural;
         const char* want;
     } cases[] = {
-        {0, 2, 0, "Threshold"}, {1, 0, 0, "ROUND"}, {1, 1, 1, "rounds"},
+        {0, 2, 0, "Threshold"}, {1, 0, 0, "ROUND"},     {1, 1, 1, "rounds"},
         {1, 2, 1, "Rounds"},    {0, 0, 0, "THRESHOLD"}, {0, 3, 0, "threshold"},
     };
     for (const Case& c : cases) {
@@ -129,8 +128,9 @@ TEST(CandidateCollection, TheTwoHundredFiftyThirdRealCandidateIsRefused) {
     EXPECT_EQ(e.candidates.appendLine("C253, \"One Too Many\"", e.loadReport), kLoadBadWord);
     EXPECT_EQ(e.candidates.count(), 256);
     ASSERT_EQ(ops.messages().size(), 1u);
-    EXPECT_EQ(ops.messages()[0],
-              "ERROR!  Stopping program.   (Code #20000).\nCandidateCollection::append(char *)  can't add candidate!\n");
+    EXPECT_EQ(
+        ops.messages()[0],
+        "ERROR!  Stopping program.   (Code #20000).\nCandidateCollection::append(char *)  can't add candidate!\n");
 }
 
 TEST(StringList, TheTwentyFirstTitleIsRefused) {
@@ -150,5 +150,6 @@ TEST(StringList, TheTwentyFirstTitleLineIsReportedAsAnInternalError) {
     EXPECT_EQ(h.election().titles.count(), 20);
     EXPECT_STREQ(h.election().titles.at(19).text(), "Title 19");
     ASSERT_EQ(h.ops().messages().size(), 1u);
-    EXPECT_EQ(h.ops().messages()[0], "ERROR!  Stopping program.   (Code #20000).\nCan't add string\n");
+    EXPECT_EQ(h.ops().messages()[0],
+              "ERROR!  Stopping program.   (Code #20000).\nCan't add string\n");
 }

@@ -1,7 +1,6 @@
 // The ID index of a sorted store must place every ballot where the step-by-step walk along
 // the list would: same list order, same second entries found, same messages and counts.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,11 +25,26 @@ std::string readAll(const std::filesystem::path& p) {
 // IDs that meet the index's edge cases: equal but for letter case, sharing the first eight
 // bytes, 30 characters long, bytes above 0x7f, and prefixes of one another.
 std::vector<std::string> idPool() {
-    std::vector<std::string> pool = {"1", "10", "100", "2", "abcdefgh", "ABCDEFGH", "abcdefg",
-                                     "abcdefghi", "ABCDEFGHJ", "abcdefgh0", "Zeta", "zeta",
-                                     "\xc3\xa9t\xc3\xa9", "\xc3\xa9", "_x", "[", "a",
+    std::vector<std::string> pool = {"1",
+                                     "10",
+                                     "100",
+                                     "2",
+                                     "abcdefgh",
+                                     "ABCDEFGH",
+                                     "abcdefg",
+                                     "abcdefghi",
+                                     "ABCDEFGHJ",
+                                     "abcdefgh0",
+                                     "Zeta",
+                                     "zeta",
+                                     "\xc3\xa9t\xc3\xa9",
+                                     "\xc3\xa9",
+                                     "_x",
+                                     "[",
+                                     "a",
                                      "123456789012345678901234567890",
-                                     "123456789012345678901234567891", "12345678"};
+                                     "123456789012345678901234567891",
+                                     "12345678"};
     for (int i = 0; i < 300; ++i) pool.push_back(std::to_string(i * 37 % 1000));
     return pool;
 }
@@ -88,7 +102,8 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
             x ^= x >> 7;
             x ^= x << 17;
             std::string line = pool[x % pool.size()] + ") " + rankings[(x >> 20) % 6];
-            if (i == c.startVerificationAt) indexed.ballots.secondEntry = walked.ballots.secondEntry = 1;
+            if (i == c.startVerificationAt)
+                indexed.ballots.secondEntry = walked.ballots.secondEntry = 1;
             EXPECT_EQ(indexed.ballots.addLine(line.c_str()), walked.ballots.addLine(line.c_str()));
             if (i == 0) walked.ballots.sorted = 1;
         }

@@ -1,9 +1,8 @@
 // The line reader on its own: lines across block boundaries and short reads, continuation
 // lines, the byte-order mark, read errors (a real one from a folder and injected ones), memory
 // that runs out, the line length limit and the memory a long line takes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>

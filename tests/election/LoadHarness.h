@@ -71,7 +71,8 @@ public:
         if (election_ && name == "loadrep.out") election_->loadReport.close();
         std::string text = golden::readFile(dir_.path() / name);
         const std::string prefix = dir_.path().string() + "/";
-        for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+        for (std::size_t at = text.find(prefix); at != std::string::npos;
+             at = text.find(prefix, at))
             text.erase(at, prefix.size());
         return text;
     }

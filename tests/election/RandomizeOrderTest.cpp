@@ -1,18 +1,18 @@
 // Randomization order: the store's new order must be the one the chunk-by-chunk merge gives,
 // step by step, for any keys — many chunks, equal keys (invalid ballots all hold key 0).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 #include "election/Election.h"
-#include "foundation/Operations.h"
 #include "election/Randomize.h"
+#include "foundation/Operations.h"
 
 namespace {
 
@@ -131,7 +131,8 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
                                  : static_cast<std::uint32_t>(c.ballots - i);
         }
         int i = 0;
-        for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) b->randomKey = keys[i++];
+        for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+            b->randomKey = keys[i++];
 
         randomizeStore(e.ballots, e.ballots.first(), e.candidates);
 

@@ -20,7 +20,8 @@ void loadWithKeys(ReportsHarness& h, const std::vector<std::uint32_t>& keys) {
     for (std::size_t i = 0; i < keys.size(); ++i)
         ASSERT_EQ(h.election().ballots.addLine((std::to_string(i) + ") A, B").c_str()), kLoadOk);
     std::size_t i = 0;
-    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) b->randomKey = keys[i++];
+    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
+        b->randomKey = keys[i++];
     ASSERT_EQ(i, keys.size());
 }
 
@@ -53,10 +54,11 @@ TEST(Randomize, ThreeBallotsAreWrittenInKeyOrderWithSerials) {
     ReportsHarness h;
     loadWithKeys(h, {900, 5, 77});
     randomize(h);
-    EXPECT_EQ(h.report("ballot.out"),
-              ".CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n.CANDIDATE C, \"Cleo Cruz\"\n"
-              ".CANDIDATE D, \"Dana Dorn\"\n"
-              ".SORT-BALLOTS OFF\n1,000000,A,B\n2,000001,A,B\n0,000002,A,B\n");
+    EXPECT_EQ(
+        h.report("ballot.out"),
+        ".CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n.CANDIDATE C, \"Cleo Cruz\"\n"
+        ".CANDIDATE D, \"Dana Dorn\"\n"
+        ".SORT-BALLOTS OFF\n1,000000,A,B\n2,000001,A,B\n0,000002,A,B\n");
     EXPECT_EQ(h.election().ballots.randomized, 1);
     // The keys are now the serials, in list order.
     std::uint32_t serial = 0;

@@ -2,7 +2,6 @@
 // line ends and long lines, nested files, wildcards, files that include themselves, the format
 // check and the cancelled dialog, each through a small election file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +25,11 @@ FileSource failingAfter(const std::filesystem::path& victim, std::size_t bytes) 
     EXPECT_EQ(::stat(victim.c_str(), &v), 0);
     auto delivered = std::make_shared<std::size_t>(0);
     FileSource source;
-    source.read = [ino = v.st_ino, bytes, delivered](int fd, char* buffer, std::size_t size) -> long {
+    source.read = [ino = v.st_ino, bytes, delivered](int fd, char* buffer,
+                                                     std::size_t size) -> long {
         struct stat s {};
-        if (::fstat(fd, &s) != 0 || s.st_ino != ino) return static_cast<long>(::read(fd, buffer, size));
+        if (::fstat(fd, &s) != 0 || s.st_ino != ino)
+            return static_cast<long>(::read(fd, buffer, size));
         if (*delivered == bytes) {
             errno = EIO;
             return -1;
@@ -68,8 +69,13 @@ TEST(ProgressDialogShare, IsAPercentOfTheTotal) {
     const struct {
         std::uint64_t done, total;
         int want;
-    } cases[] = {{0, 0, -1}, {0, 10, 0}, {5, 10, 50}, {999, 1000, 99}, {10, 10, 100},
-                 {12, 10, 100}, {std::uint64_t{1} << 40, std::uint64_t{1} << 41, 50}};
+    } cases[] = {{0, 0, -1},
+                 {0, 10, 0},
+                 {5, 10, 50},
+                 {999, 1000, 99},
+                 {10, 10, 100},
+                 {12, 10, 100},
+                 {std::uint64_t{1} << 40, std::uint64_t{1} << 41, 50}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.total));
         HeadlessProgressDialog dialog("Reading in ballots...", 50);
@@ -142,16 +148,22 @@ TEST(Reader, IdsOf30And31Characters) {
     EXPECT_EQ(h.report(),
               "(Reading file \"election.in\"...)\n"
               "ERROR on reading a line:  file \"election.in\", line #4\n"
-              "  line contents: \"" + id30 + "8) A\"\n"
-              "   error type: a prelim. info field was too long (max 10 chars)\n"
-              "(Finished reading file \"election.in\".)\n");
+              "  line contents: \"" +
+                  id30 +
+                  "8) A\"\n"
+                  "   error type: a prelim. info field was too long (max 10 chars)\n"
+                  "(Finished reading file \"election.in\".)\n");
     EXPECT_EQ(h.election().ballots.validCount, 1);  // what came before the bad line stays
 }
 
 // Line ends of other systems, and a last line without a line end, read like LF lines.
 TEST(Reader, CrLfAndAMissingLastLineEndReadLikeLf) {
-    const std::string body[] = {".TITLE Town Vote", ".CANDIDATE A, \"Ann\"", ".CANDIDATE B, \"Ben\"",
-                                "1) A, B \\", "   = A", "2) B"};
+    const std::string body[] = {".TITLE Town Vote",
+                                ".CANDIDATE A, \"Ann\"",
+                                ".CANDIDATE B, \"Ben\"",
+                                "1) A, B \\",
+                                "   = A",
+                                "2) B"};
     std::string lf, crlf;
     for (const std::string& line : body) {
         lf += line + "\n";
@@ -203,16 +215,19 @@ TEST(Reader, AReadErrorFailsTheLoad) {
         "   error type: a file could not be read to its end\n";
     auto failedAt = [&failed](const std::string& file, int line) {
         std::string text = failed;
-        for (std::size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, file);
+        for (std::size_t at; (at = text.find("%s")) != std::string::npos;)
+            text.replace(at, 2, file);
         return text.replace(text.find("%d"), 2, std::to_string(line));
     };
     {
         SCOPED_TRACE("in the election file");
         LoadHarness h;
         h.write("election.in", kAb + ballots);
-        EXPECT_EQ(h.load("election.in", failingAfter(h.path("election.in"), kAb.size() + first1000.size())),
+        EXPECT_EQ(h.load("election.in",
+                         failingAfter(h.path("election.in"), kAb.size() + first1000.size())),
                   kLoadReadFailed);
-        EXPECT_EQ(h.report(), "(Reading file \"election.in\"...)\n" + failedAt("election.in", 1003) +
+        EXPECT_EQ(h.report(), "(Reading file \"election.in\"...)\n" +
+                                  failedAt("election.in", 1003) +
                                   "(Finished reading file \"election.in\".)\n");
         EXPECT_EQ(h.election().ballots.validCount, 1000);
         EXPECT_EQ(h.election().loadOk, 0);
@@ -221,7 +236,8 @@ TEST(Reader, AReadErrorFailsTheLoad) {
     LoadHarness h;
     h.write("election.in", kAb + ".INCLUDE more.in\n0) B\n");
     h.write("more.in", ballots);
-    EXPECT_EQ(h.load("election.in", failingAfter(h.path("more.in"), first1000.size())), kLoadReadFailed);
+    EXPECT_EQ(h.load("election.in", failingAfter(h.path("more.in"), first1000.size())),
+              kLoadReadFailed);
     EXPECT_EQ(h.report(), "(Reading file \"election.in\"...)\n(Reading file \"more.in\"...)\n" +
                               failedAt("more.in", 1001) + "(Finished reading file \"more.in\".)\n" +
                               "ERROR on reading a line:  file \"election.in\", line #3\n"
@@ -300,8 +316,10 @@ TEST(Reader, AFailedLoadLeavesItsReportReadable) {
     h.write("election.in", kAb + "1) Q\n");
     EXPECT_EQ(h.load(), kLoadBadWord);
     std::string onDisk = golden::readFile(h.folder() / "loadrep.out");
-    EXPECT_NE(onDisk.find("   error type: did not recognize a word or term:  \"Q\"\n(Finished reading file"),
-              std::string::npos)
+    EXPECT_NE(
+        onDisk.find(
+            "   error type: did not recognize a word or term:  \"Q\"\n(Finished reading file"),
+        std::string::npos)
         << onDisk;
 }
 
@@ -341,7 +359,8 @@ TEST(Reader, AFileThatIncludesItselfIsRefused) {
     } cases[] = {
         {"Directly", ".INCLUDE election.in\n", ""},
         {"ThroughAnotherFile", ".INCLUDE other.in\n", "2) B\n.USE ./election.in\n"},
-        {"ThroughATestElection", ".TEST other.in\n", ".CANDIDATE A, \"Ann\"\n1) A\n.TEST election.in\n"},
+        {"ThroughATestElection", ".TEST other.in\n",
+         ".CANDIDATE A, \"Ann\"\n1) A\n.TEST election.in\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,10 +369,14 @@ TEST(Reader, AFileThatIncludesItselfIsRefused) {
         h.write("other.in", c.other);
         EXPECT_NE(h.load(), kLoadOk);
         std::string report = h.report();
-        EXPECT_NE(report.find("it is already being read (it includes itself)"), std::string::npos) << report;
-        EXPECT_NE(report.find("   error type: a file includes itself, directly or through other files\n"),
-                  std::string::npos) << report;
-        EXPECT_NE(report.find("ERROR on reading a line:  file \"election.in\", line #4\n"), std::string::npos)
+        EXPECT_NE(report.find("it is already being read (it includes itself)"), std::string::npos)
+            << report;
+        EXPECT_NE(
+            report.find("   error type: a file includes itself, directly or through other files\n"),
+            std::string::npos)
+            << report;
+        EXPECT_NE(report.find("ERROR on reading a line:  file \"election.in\", line #4\n"),
+                  std::string::npos)
             << report;
         EXPECT_EQ(report.find("line #5"), std::string::npos) << "reading went on: " << report;
         EXPECT_EQ(h.election().loadOk, 0);
@@ -372,8 +395,10 @@ TEST(Reader, ATestElectionLeavesNoReportsBehindAFailedLoad) {
         LoadStatus want;
         bool testCounted;
     } cases[] = {
-        {"TheTestElectionFailsToLoad", kAb + ".TEST other.in\n1) A\n", kAb + "1) Q\n", kLoadBadWord, false},
-        {"TheTestElectionFailsVerification", kAb + ".TEST other.in\n1) A\n", once, kLoadFailed, false},
+        {"TheTestElectionFailsToLoad", kAb + ".TEST other.in\n1) A\n", kAb + "1) Q\n", kLoadBadWord,
+         false},
+        {"TheTestElectionFailsVerification", kAb + ".TEST other.in\n1) A\n", once, kLoadFailed,
+         false},
         {"TheMainFileFailsAfterTheTest", kAb + ".TEST other.in\n1) Q\n", good, kLoadBadWord, true},
         {"TheMainFileHasNoValidBallots", kAb + ".TEST other.in\n", good, kLoadFailed, true},
         {"TheMainFileFailsVerification", kAb + ".TEST other.in\n.COMPLY-WITH NEW-YORK-CITY\n1) A\n",

@@ -1,8 +1,8 @@
 // The clock: the pseudo-random generator follows the recurrence of the count's lots exactly,
 // SOURCE_DATE_EPOCH fixes the time, and each clock draws from a generator of its own.
-#include "foundation/Clock.h"
-
 #include <gtest/gtest.h>
+
+#include "foundation/Clock.h"
 
 TEST(Random, FollowsTheLinearCongruentialRecurrence) {
     Clock clock;

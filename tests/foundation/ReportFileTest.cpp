@@ -1,8 +1,7 @@
 // ReportFile: reopening for append after a close, rules, whole-line reading, failures.
-#include "foundation/ReportFile.h"
-
 #include <gtest/gtest.h>
 
+#include "foundation/ReportFile.h"
 #include "foundation/String.h"
 #include "support/Golden.h"
 

@@ -1,7 +1,5 @@
 // ReportSet: reports put in place only when committed, never through a link, whole or not at
 // all; large reports byte for byte; the folder's lock.
-#include "foundation/ReportSet.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <set>
 
 #include "foundation/ReportFile.h"
+#include "foundation/ReportSet.h"
 #include "support/Golden.h"
 
 namespace fs = std::filesystem;
@@ -111,7 +110,8 @@ TEST(ReportSet, LargeReportsAreWrittenByteForByte) {
     ASSERT_TRUE(report.open("wt"));
     for (int i = 0; i < 200000; ++i) {
         std::string line = "ballot " + std::to_string(i) + " moves on\n";
-        if (i % 50000 == 7) line = std::string(ReportSet::kBlock + 3, static_cast<char>('a' + i % 26)) + "\n";
+        if (i % 50000 == 7)
+            line = std::string(ReportSet::kBlock + 3, static_cast<char>('a' + i % 26)) + "\n";
         report.writeText(line);
         want += line;
     }

@@ -1,7 +1,5 @@
 // The reporter: warning and error messages, the silent code, the copy in election.out, the
 // trailer and the timestamp.
-#include "foundation/Reporter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Context.h"
 #include "foundation/ReportFile.h"
+#include "foundation/Reporter.h"
 #include "support/Golden.h"
 #include "support/ScriptedOperations.h"
 
@@ -59,8 +58,9 @@ TEST_F(ReporterTest, TheCopyInTheResultsReportHoldsTheDetailTwice) {
     context.setReportCopy(&out);
     (void)reportError(context, "Can't add string\n");
     out.close();
-    EXPECT_EQ(golden::readFile(path),
-              "before\nERROR!  Stopping program.   (Code #20000).\nCan't add string\nCan't add string\n");
+    EXPECT_EQ(
+        golden::readFile(path),
+        "before\nERROR!  Stopping program.   (Code #20000).\nCan't add string\nCan't add string\n");
 }
 
 TEST_F(ReporterTest, TrailerIsFiveLineFeedsTimestampProductAndRights) {

@@ -1,9 +1,9 @@
 // Sha256: the published test vectors, and a digest fed in pieces equal to one fed at once.
-#include "foundation/Sha256.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "foundation/Sha256.h"
 
 TEST(Sha256, PublishedVectors) {
     struct Case {

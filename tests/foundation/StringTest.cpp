@@ -1,7 +1,7 @@
 // String: capacity and growth rules, cursor, copy out, token scanning.
-#include "foundation/String.h"
-
 #include <gtest/gtest.h>
+
+#include "foundation/String.h"
 
 TEST(String, CapacityFollowsTheSizeHintAndGrowthRule) {
     EXPECT_EQ(String().capacity(), 20u);

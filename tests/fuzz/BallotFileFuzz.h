@@ -12,8 +12,8 @@ namespace fuzz {
 // Loads an election of the given lines after writing the bytes as the ballot file name.
 // Checks that the load ends in one of the statuses a ballot file can give, and that every
 // stored ballot names real candidates only. Returns the status.
-inline LoadStatus loadBallotFile(Election& election, const std::string& name, const std::string& bytes,
-                                 const std::string& electionLines) {
+inline LoadStatus loadBallotFile(Election& election, const std::string& name,
+                                 const std::string& bytes, const std::string& electionLines) {
     writeWorkFile(name, bytes);
     const LoadStatus status = election.load(writeElectionFile(electionLines));
     require(status == kLoadOk || status == kLoadFailed || status == kLoadBadBallotFile,
@@ -25,7 +25,8 @@ inline LoadStatus loadBallotFile(Election& election, const std::string& name, co
         }
         require(b->value >= 0, "weights are never negative");
     }
-    require(election.ballots.validCount >= 0 && election.ballots.invalidCount >= 0, "counts are never negative");
+    require(election.ballots.validCount >= 0 && election.ballots.invalidCount >= 0,
+            "counts are never negative");
     return status;
 }
 

@@ -1,18 +1,20 @@
 // The fuzz targets' work folder, context and election-file writing.
 #include "FuzzSupport.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fuzz {
 
 namespace {
 
 std::string makeWorkFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvane-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
 }
@@ -25,7 +27,9 @@ Context& workContext() {
     return context;
 }
 
-std::string writeElectionFile(const std::string& bytes) { return writeWorkFile("election.in", bytes); }
+std::string writeElectionFile(const std::string& bytes) {
+    return writeWorkFile("election.in", bytes);
+}
 
 std::string writeWorkFile(const std::string& name, const std::string& bytes) {
     const std::string path = workContext().reportPath(name);

@@ -11,12 +11,16 @@ namespace {
 
 const char* const kLayouts[][4] = {
     {".CANDIDATE A, \"A\"", ".CANDIDATE B, \"B\"", ".CANDIDATE Cx, \"C\"", nullptr},
-    {".CANDIDATE 1, \"One\"", ".CANDIDATE 2, \"Two\"", ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC IGNORE-FIELD RANKINGS-NUMERIC", nullptr},
-    {".SURPLUS RANDOM", ".CANDIDATE A, \"A\"", ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA", nullptr},
+    {".CANDIDATE 1, \"One\"", ".CANDIDATE 2, \"Two\"",
+     ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC IGNORE-FIELD RANKINGS-NUMERIC", nullptr},
+    {".SURPLUS RANDOM", ".CANDIDATE A, \"A\"",
+     ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA", nullptr},
     {".CANDIDATE A, \"A\"", ".CANDIDATE B, \"B\"", ".BALLOT-FORMAT-SEPS  |", nullptr},
     {".COMPLY-WITH CAMBRIDGE", ".CANDIDATE A, \"A\"", ".CANDIDATE B, \"B\"", nullptr},
     {".COMPLY-WITH NEW-YORK-CITY", ".CANDIDATE A, \"A\"", ".CANDIDATE B, \"B\"", nullptr},
-    {".CANDIDATE A, \"A\"", ".BALLOT-FORMAT-FIELDS PRECINCT-NUM-ALPHA SORT-ORDER BALLOT-VALUE BALLOT-TOP-ALPHA RANKINGS-ALPHA", ".BALLOT-FORMAT-SEPS  ", nullptr},
+    {".CANDIDATE A, \"A\"",
+     ".BALLOT-FORMAT-FIELDS PRECINCT-NUM-ALPHA SORT-ORDER BALLOT-VALUE BALLOT-TOP-ALPHA RANKINGS-ALPHA",
+     ".BALLOT-FORMAT-SEPS  ", nullptr},
 };
 constexpr std::size_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
 
@@ -52,13 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ballot.lineStatus == kLoadOk || ballot.lineStatus == kLoadInvalidBallot) {
         for (std::size_t i = 0; i + 1 < rankings.size(); ++i) {
             const int c = entryCandidate(rankings[i]);
-            fuzz::require(c >= 4 && c < election.candidates.count(), "rankings name real candidates");
+            fuzz::require(c >= 4 && c < election.candidates.count(),
+                          "rankings name real candidates");
         }
         fuzz::require(ballot.value >= 0 && ballot.value <= 32767, "ballot values stay in range");
     }
     if (ballot.lineStatus == kLoadOk) {
         fuzz::require(rankings.size() >= 2, "a valid ballot ranks somebody");
-        fuzz::require(ballot.holder == entryCandidate(rankings[0]), "the holder is the first choice");
+        fuzz::require(ballot.holder == entryCandidate(rankings[0]),
+                      "the holder is the first choice");
     }
     election.varyingValues = VaryingValuesCheck{election.varyingValues.armed, false, 0.0L};
     return 0;

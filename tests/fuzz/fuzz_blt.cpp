@@ -8,9 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lines = ".BALLOTS-FROM BLT \"in.blt\"\n";
     if (fuzz::loadBallotFile(election, "in.blt", bytes, lines) != kLoadOk) return 0;
     std::string error;
-    fuzz::require(writeBlt(election, fuzz::workContext().reportPath("out.blt"), error), "a loaded election is written as BLT");
+    fuzz::require(writeBlt(election, fuzz::workContext().reportPath("out.blt"), error),
+                  "a loaded election is written as BLT");
     Election again(fuzz::workContext());
-    const LoadStatus status = again.load(fuzz::writeElectionFile(".BALLOTS-FROM BLT \"out.blt\"\n"));
+    const LoadStatus status =
+        again.load(fuzz::writeElectionFile(".BALLOTS-FROM BLT \"out.blt\"\n"));
     fuzz::require(status == kLoadOk, "a written BLT file loads");
     fuzz::require(again.ballots.validCount == election.ballots.validCount &&
                       again.ballots.invalidCount == election.ballots.invalidCount &&

@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int elected = 0;
     for (int i = 4; i < election.candidates.count(); ++i)
         if (election.candidates.get(i).status == ELECTED) ++elected;
-    fuzz::require(count.numElected <= election.rules.numToElect &&
-                      elected == count.numElected,
+    fuzz::require(count.numElected <= election.rules.numToElect && elected == count.numElected,
                   "never more elected than seats");
 
     // Every valid vote is with a candidate or among the exhausted ballots (a valid ballot that
@@ -65,12 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // exhausted ballots), and its transfers account for every change: what each candidate
     // gained less what it passed on, and what the exhausted pile received.
     const CountResult& r = count.result();
-    fuzz::require(!r.rounds.empty() && r.outcome != CountOutcome::kNotCounted, "the count has a result");
+    fuzz::require(!r.rounds.empty() && r.outcome != CountOutcome::kNotCounted,
+                  "the count has a result");
     for (std::size_t k = 0; k < r.rounds.size(); ++k) {
         const ResultRound& round = r.rounds[k];
         long double sum = round.exhausted;
         for (const CandidateRound& c : round.candidates) sum += c.total;
-        fuzz::require(std::fabs(sum - total) <= slack, "every round of the result holds every valid vote");
+        fuzz::require(std::fabs(sum - total) <= slack,
+                      "every round of the result holds every valid vote");
         fuzz::require(round.invalid == invalid, "every round keeps the invalid ballots apart");
         std::vector<long double> net(round.candidates.size(), 0.0L);
         long double exhausted = 0;

@@ -5,9 +5,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     Election election(fuzz::workContext());
-    std::string lines = ".CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n.CANDIDATE C, \"Cleo\"\n";
-    lines += data[0] & 1 ? ".BALLOTS-FROM CSV \"in.csv\" ID-COLUMN \"Ballot ID\" FIRST-RANK \"Rank 1\" RANKS 3 OVERVOTE OV WRITE-IN UWI BLANK skip\n"
-                         : ".BALLOTS-FROM CSV \"in.csv\"\n";
+    std::string lines =
+        ".CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n.CANDIDATE C, \"Cleo\"\n";
+    lines +=
+        data[0] & 1
+            ? ".BALLOTS-FROM CSV \"in.csv\" ID-COLUMN \"Ballot ID\" FIRST-RANK \"Rank 1\" RANKS 3 OVERVOTE OV WRITE-IN UWI BLANK skip\n"
+            : ".BALLOTS-FROM CSV \"in.csv\"\n";
     (void)fuzz::loadBallotFile(election, "in.csv", bytes, lines);
     return 0;
 }

@@ -2,7 +2,6 @@
 // damaged bytes, lines and fields too long or out of range, nesting that never ends, limits of
 // the candidate array, files that are no files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,9 +54,8 @@ std::vector<LoadCase> loadCases() {
         kLoadBadWord, failsAt(3, "\x7f)\xe9", badWord("\xe9")));
     add("EveryBallotInvalid", {{"election.in", kHead + "1)\n2) A, , B\n3)  \n"}}, kLoadFailed,
         whole + noValidBallots());
-    add("ValuesAllZero",
-        {{"election.in", kHead + kValueFormat + "b1, 0, A\nb2, 0, B\n"}}, kLoadFailed,
-        whole + noValidBallots());
+    add("ValuesAllZero", {{"election.in", kHead + kValueFormat + "b1, 0, A\nb2, 0, B\n"}},
+        kLoadFailed, whole + noValidBallots());
 
     // A NUL byte would cut the rest of its line off unseen; one at the start of a line would
     // make the whole line vanish.
@@ -66,9 +64,8 @@ std::vector<LoadCase> loadCases() {
     add("NulStartsLine", {{"election.in", kHead + std::string(1, '\0') + "2) B\n1) A\n"}},
         kLoadBadCharacter, failsAt(5, "", kBadCharacter));
     // Old Macintosh line ends: the file is one physical line.
-    add("LoneCarriageReturns",
-        {{"election.in", ".ELECT 1\r.CANDIDATE A, \"A\"\r1) A\r2) A\r"}}, kLoadBadCharacter,
-        failsAt(1, ".ELECT 1\r.CANDIDATE A, \"A\"\r1) A\r2) A", kBadCharacter));
+    add("LoneCarriageReturns", {{"election.in", ".ELECT 1\r.CANDIDATE A, \"A\"\r1) A\r2) A\r"}},
+        kLoadBadCharacter, failsAt(1, ".ELECT 1\r.CANDIDATE A, \"A\"\r1) A\r2) A", kBadCharacter));
     add("CarriageReturnInsideLine", {{"election.in", kHead + "1) A\r2) B\n3) C\n"}},
         kLoadBadCharacter, failsAt(5, "1) A\r2) B", kBadCharacter));
 
@@ -86,8 +83,7 @@ std::vector<LoadCase> loadCases() {
     // A line longer than the reader holds is refused, quoted by its start.
     const std::string line17mb = "1) A, B" + std::string(17 << 20, ' ') + ", C";
     add("SeventeenMegabyteLine", {{"election.in", kHead + "2) A\n" + line17mb + "\n3) B\n"}},
-        kLoadLineTooLong,
-        failsAt(6, line17mb.substr(0, 80) + "...", kLineTooLong));
+        kLoadLineTooLong, failsAt(6, line17mb.substr(0, 80) + "...", kLineTooLong));
 
     const std::string id31 = std::string(31, '4') + ") A";
     add("Id31", {{"election.in", kHead + "1) A\n" + id31 + "\n"}}, kLoadIdTooLong,
@@ -120,12 +116,12 @@ std::vector<LoadCase> loadCases() {
     // would wrap to 1, name no candidate.
     const std::string numbered = ".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-NUMERIC\n";
     add("NumericRankingThatWraps",
-        {{"election.in", ".CANDIDATE 1, \"One\"\n.CANDIDATE 2, \"Two\"\n" + numbered +
-                             "1) 2\n2) 4294967297\n"}},
+        {{"election.in",
+          ".CANDIDATE 1, \"One\"\n.CANDIDATE 2, \"Two\"\n" + numbered + "1) 2\n2) 4294967297\n"}},
         kLoadBadWord, failsAt(5, "2) 4294967297", badWord("4294967297")));
     add("CandidateCode65537",
-        {{"election.in", ".CANDIDATE 65537, \"Wraps\"\n.CANDIDATE 2, \"Two\"\n" + numbered +
-                             "1) 2\n2) 1\n"}},
+        {{"election.in",
+          ".CANDIDATE 65537, \"Wraps\"\n.CANDIDATE 2, \"Two\"\n" + numbered + "1) 2\n2) 1\n"}},
         kLoadBadWord, failsAt(5, "2) 1", badWord("1")));
     // Seats: at least one, at most 32767, written as a whole number.
     for (const char* n : {"0", "-1", "40000", "4294967297", "X", "1e4", "3x"}) {
@@ -139,7 +135,8 @@ std::vector<LoadCase> loadCases() {
     for (const char* n : {"65586", "100000", "-1", "50x", "x"}) {
         const std::string line = std::string(".INITIAL-DROP LESS-THAN ") + n;
         add(std::string("InitialDrop_") + (n[0] == '-' ? "MinusOne" : n),
-            {{"election.in", kHead + line + "\n1) A\n"}}, kLoadBadWord, failsAt(5, line, badWord(n)));
+            {{"election.in", kHead + line + "\n1) A\n"}}, kLoadBadWord,
+            failsAt(5, line, badWord(n)));
     }
 
     add("IncludesItself", {{"election.in", kHead + ".INCLUDE election.in\n1) A\n"}},
@@ -184,7 +181,9 @@ TEST_P(HostileLoad, FailsWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileLoad, testing::ValuesIn(loadCases()),
-                         [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                             return info.param.name;
+                         });
 
 // The 253rd real candidate cannot be told apart from the others in an 8-bit index: it is
 // refused with the append error, shown and copied into election.out.
@@ -214,9 +213,18 @@ TEST(HostileLoadLimits, ElectionFileThatIsNoFile) {
         void (*make)(const std::filesystem::path&);
     };
     const Case cases[] = {
-        {"folder", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "election.in"); }},
-        {"pipe", [](const std::filesystem::path& d) { ASSERT_EQ(mkfifo((d / "election.in").c_str(), 0600), 0); }},
-        {"dangling link", [](const std::filesystem::path& d) { std::filesystem::create_symlink(d / "gone.in", d / "election.in"); }},
+        {"folder",
+         [](const std::filesystem::path& d) {
+             std::filesystem::create_directory(d / "election.in");
+         }},
+        {"pipe",
+         [](const std::filesystem::path& d) {
+             ASSERT_EQ(mkfifo((d / "election.in").c_str(), 0600), 0);
+         }},
+        {"dangling link",
+         [](const std::filesystem::path& d) {
+             std::filesystem::create_symlink(d / "gone.in", d / "election.in");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +251,9 @@ TEST(HostileLoadLimits, IncludeChainDeeperThanAThousand) {
     const int deepest = 1001;
     Files files{{"election.in", kHead + ".INCLUDE f1.in\n0) A\n"}};
     for (int i = 1; i <= deepest; ++i)
-        files.push_back({"f" + std::to_string(i) + ".in",
-                         ".INCLUDE f" + std::to_string(i + 1) + ".in\n" + std::to_string(i) + ") B\n"});
+        files.push_back(
+            {"f" + std::to_string(i) + ".in",
+             ".INCLUDE f" + std::to_string(i + 1) + ".in\n" + std::to_string(i) + ") B\n"});
     Outcome out = run(files);
     EXPECT_EQ(out.status, kLoadNestingTooDeep);
     const std::string type = "files are nested more than 1000 deep\n";
@@ -253,7 +262,8 @@ TEST(HostileLoadLimits, IncludeChainDeeperThanAThousand) {
     want += "Refused to read file \"f1001.in\": files are nested more than 1000 deep.\n";
     for (int i = deepest - 1; i >= 1; --i) {
         const std::string file = "f" + std::to_string(i) + ".in";
-        want += lineError(file, 1, ".INCLUDE f" + std::to_string(i + 1) + ".in", type) + finished(file);
+        want +=
+            lineError(file, 1, ".INCLUDE f" + std::to_string(i + 1) + ".in", type) + finished(file);
     }
     want += lineError("election.in", 5, ".INCLUDE f1.in", type) + finished("election.in");
     EXPECT_EQ(out.loadReport, want);

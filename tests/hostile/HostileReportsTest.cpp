@@ -2,7 +2,6 @@
 // talmorex-console: links at report names, interrupted runs, two runs in one folder, reports
 // that cannot be written, a stopped count, failed loads, and control characters in names.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,8 @@
 
 #include "QvaneApp.h"
 #include "hostile/ConsoleProcess.h"
-#include "support/ScriptedOperations.h"
 #include "support/Golden.h"
+#include "support/ScriptedOperations.h"
 
 namespace fs = std::filesystem;
 using hostile::ConsoleProcess;
@@ -32,9 +31,12 @@ const std::string kTie =
     ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
     "1) A\n2) A, B\n3) B, A\n4) C, A\n5) A\n6) B\n7) C\n";
 const char* kTiePrompt = "or s to Stop Tally: ";
-const char* kTallyMessage = "Election tally successful.\n See the file \"election.out\"\n for the results.\n";
+const char* kTallyMessage =
+    "Election tally successful.\n See the file \"election.out\"\n for the results.\n";
 const char* kSuccess = "ELECTION COUNT SUCCESSFULLY COMPLETED";
-const char* kReports[] = {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"};
+const char* kReports[] = {"loadrep.out",  "election.out", "transfer.out",
+                          "tabrpt.out",   "results.json", "results.csv",
+                          "results.html", "audit.json",   "manifest.sha256"};
 
 std::set<std::string> listFolder(const fs::path& dir) {
     std::set<std::string> names;
@@ -49,7 +51,8 @@ bool holds(const std::string& text, const std::string& part) {
 // A folder with election.in and every report of a previous run, each reading "old".
 void previousRun(const fs::path& dir, const std::string& election) {
     golden::writeFile(dir / "election.in", election);
-    for (const char* name : kReports) golden::writeFile(dir / name, std::string("old ") + name + "\n");
+    for (const char* name : kReports)
+        golden::writeFile(dir / name, std::string("old ") + name + "\n");
 }
 
 std::set<std::string> reportsAndInput() {
@@ -97,7 +100,8 @@ TEST(HostileReports, AnInterruptedRunLeavesEveryReportAsThePreviousRunLeftIt) {
         p.signal(sig);
         EXPECT_EQ(p.wait(), 128 + sig);
         for (const char* name : kReports)
-            EXPECT_EQ(golden::readFile(dir.path() / name), std::string("old ") + name + "\n") << name;
+            EXPECT_EQ(golden::readFile(dir.path() / name), std::string("old ") + name + "\n")
+                << name;
         EXPECT_EQ(listFolder(dir.path()), reportsAndInput());
     }
 }
@@ -114,14 +118,16 @@ TEST(HostileReports, ASecondRunInTheSameFolderIsRefused) {
     hostile::ConsoleRun second = runConsole(dir.path(), {"other.in"});
     EXPECT_EQ(second.exitCode, 5);
     EXPECT_EQ(second.out, "");
-    EXPECT_EQ(second.err.rfind(
-                  "Election load refused.\n Another run is writing reports in the folder of this election file\n"
-                  " (its lock file \"quorvane.lock\" names process ",
-                  0),
-              0u)
+    EXPECT_EQ(
+        second.err.rfind(
+            "Election load refused.\n Another run is writing reports in the folder of this election file\n"
+            " (its lock file \"quorvane.lock\" names process ",
+            0),
+        0u)
         << second.err;
-    EXPECT_TRUE(holds(second.err, " (talmorex-console)).\n Try again when that run has ended.\n"
-                                  "talmorex-console: refused: another run is writing reports in .\n"))
+    EXPECT_TRUE(holds(second.err,
+                      " (talmorex-console)).\n Try again when that run has ended.\n"
+                      "talmorex-console: refused: another run is writing reports in .\n"))
         << second.err;
     for (const char* name : kReports)
         EXPECT_EQ(golden::readFile(dir.path() / name), std::string("old ") + name + "\n") << name;
@@ -152,7 +158,9 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
     std::string big = ".ELECT 1\n";
     for (char c = 'A'; c <= 'H'; ++c)
         big += std::string(".CANDIDATE ") + c + ", \"" + std::string(60, c) + "\"\n";
-    for (int i = 0; i < 40; ++i) big += std::to_string(i) + ") " + static_cast<char>(i < 25 ? 'A' : 'B' + (i - 25) % 7) + "\n";
+    for (int i = 0; i < 40; ++i)
+        big +=
+            std::to_string(i) + ") " + static_cast<char>(i < 25 ? 'A' : 'B' + (i - 25) % 7) + "\n";
     // The sizes of the reports of a run that writes them all: a limit just above the shorter
     // ones fails exactly the longer ones, as a disk that fills up would.
     std::map<std::string, std::uintmax_t> sizes;
@@ -196,12 +204,15 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
         for (const char* name : kReports) {
             SCOPED_TRACE(name);
             if (c.notWritten.count(name)) {
-                EXPECT_TRUE(holds(run.err, std::string("The report file \"") + name +
-                                               "\" could not be written.\n Check that the folder can be written and the disk is not full.\n"))
+                EXPECT_TRUE(holds(
+                    run.err,
+                    std::string("The report file \"") + name +
+                        "\" could not be written.\n Check that the folder can be written and the disk is not full.\n"))
                     << run.err;
                 names += std::string(" ") + name;
                 if (fs::is_regular_file(dir.path() / name)) {
-                    EXPECT_EQ(golden::readFile(dir.path() / name), std::string("old ") + name + "\n");
+                    EXPECT_EQ(golden::readFile(dir.path() / name),
+                              std::string("old ") + name + "\n");
                 }
             } else {
                 listing += std::string("  ") + name + "\n";
@@ -209,7 +220,8 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
             }
         }
         EXPECT_TRUE(holds(run.out, listing)) << run.out;
-        EXPECT_TRUE(holds(run.err, "not written whole (the file of that name was left as it was):" + names + "\n"))
+        EXPECT_TRUE(holds(run.err, "not written whole (the file of that name was left as it was):" +
+                                       names + "\n"))
             << run.err;
         EXPECT_EQ(listFolder(dir.path()), before);
     }
@@ -226,7 +238,8 @@ TEST(HostileReports, AReadOnlyFolderIsNamedAndNothingIsListed) {
     EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
     EXPECT_TRUE(holds(run.out, "Reports written in .:\n")) << run.out;
     EXPECT_FALSE(holds(run.out, "  election.out\n")) << run.out;
-    EXPECT_TRUE(holds(run.err, "The report file \"election.out\" could not be written.")) << run.err;
+    EXPECT_TRUE(holds(run.err, "The report file \"election.out\" could not be written."))
+        << run.err;
     EXPECT_EQ(listFolder(dir.path()), (std::set<std::string>{"election.in"}));
 }
 
@@ -240,28 +253,34 @@ TEST(HostileReports, AStoppedCountSaysSoAndExitsThree) {
     EXPECT_EQ(run.err, std::string(kTallyMessage) +
                            "The count was not completed: the operator stopped it.\n"
                            " The reports show the rounds counted until then.\n");
-    EXPECT_TRUE(holds(run.out, "Reports written in .:\n  loadrep.out\n  election.out\n")) << run.out;
-    EXPECT_TRUE(holds(golden::readFile(dir.path() / "election.out"), "ELECTION NOT COMPLETED -- STOPPED BY USER"));
+    EXPECT_TRUE(holds(run.out, "Reports written in .:\n  loadrep.out\n  election.out\n"))
+        << run.out;
+    EXPECT_TRUE(holds(golden::readFile(dir.path() / "election.out"),
+                      "ELECTION NOT COMPLETED -- STOPPED BY USER"));
 }
 
 // A failed load: the first error of the load report on standard error, exit 1; a folder that
 // does not exist is named as such, and no load report is claimed or written anywhere.
 TEST(HostileReports, AFailedLoadShowsItsFirstErrorOnStandardError) {
-    const std::string errorHead = "talmorex-console: the load failed; the first error in loadrep.out:\n";
+    const std::string errorHead =
+        "talmorex-console: the load failed; the first error in loadrep.out:\n";
     struct Case {
         const char* name;
         std::string file;  // election.in
         std::string arg;
         std::string wantErr;
     };
-    const std::string unsuccessful = "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.\n";
+    const std::string unsuccessful =
+        "Election load unsuccessful.\n See the file \"loadrep.out\"\n for the reasons.\n";
     const std::string here = "The load report is in ./loadrep.out\n";
     const Case cases[] = {
-        {"UnknownWordOnLineThree", ".ELECT 1\n.CANDIDATE A, \"Ann\"\n.FROBNICATE 3\n1) A\n", "election.in",
+        {"UnknownWordOnLineThree", ".ELECT 1\n.CANDIDATE A, \"Ann\"\n.FROBNICATE 3\n1) A\n",
+         "election.in",
          unsuccessful + errorHead +
              "ERROR on reading a line:  file \"election.in\", line #3\n"
              "  line contents: \".FROBNICATE 3\"\n"
-             "   error type: did not recognize a word or term:  \".FROBNICATE\"\n" + here},
+             "   error type: did not recognize a word or term:  \".FROBNICATE\"\n" +
+             here},
         {"ErrorTypeOfSeveralLines",
          ".ELECT 1\n.SURPLUS RANDOM\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
          ".CANDIDATE A, \"Ann\"\n1, 1, A\n2, 2, A\n",
@@ -271,9 +290,11 @@ TEST(HostileReports, AFailedLoadShowsItsFirstErrorOnStandardError) {
              "  line contents: \"2, 2, A\"\n"
              "   error type: You are using varying ballot-values, which can\n"
              "               not be used when only whole ballots are to be\n"
-             "               transferred.\n" + here},
+             "               transferred.\n" +
+             here},
         {"MissingFileInAnExistingFolder", "", "sub/missing.in",
-         unsuccessful + errorHead + "Failed to open file \"DIR/sub/missing.in\".  File is probably missing.\n" +
+         unsuccessful + errorHead +
+             "Failed to open file \"DIR/sub/missing.in\".  File is probably missing.\n" +
              "The load report is in sub/loadrep.out\n"},
         {"FolderThatDoesNotExist", "", "/nonexistent-quorvane-folder/foo.in",
          "Election load unsuccessful.\n The folder of the election file cannot be opened,\n so no report was written.\n"
@@ -307,7 +328,8 @@ TEST(HostileReports, ControlCharactersFromTheFileAreShownEscaped) {
     golden::TempDir dir;
     golden::writeFile(dir.path() / "election.in",
                       ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"B\x1b[2J\x1b]0;owned\x07\"\n"
-                      ".CANDIDATE C, \"C\xc2\x9b" "31m\"\n"
+                      ".CANDIDATE C, \"C\xc2\x9b"
+                      "31m\"\n"
                       "1) A\n2) A, B\n3) B, A\n4) C, A\n5) A\n6) B\n7) C\n");
     hostile::ConsoleRun run = runConsole(dir.path(), {"election.in"}, "1\n");
     EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -315,7 +337,8 @@ TEST(HostileReports, ControlCharactersFromTheFileAreShownEscaped) {
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos);
 
-    golden::writeFile(dir.path() / "election.in", ".ELECT 1\n.CANDIDATE A, \"Ann\"\n1) A\n.BAD\x1b[31m\n");
+    golden::writeFile(dir.path() / "election.in",
+                      ".ELECT 1\n.CANDIDATE A, \"Ann\"\n1) A\n.BAD\x1b[31m\n");
     run = runConsole(dir.path(), {"election.in"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(holds(run.err, "  line contents: \".BAD\\x1b[31m\"\n")) << run.err;
@@ -345,10 +368,12 @@ TEST(HostileReportsDesktop, TheLockIsHeldAsLongAsTheElectionIsLoaded) {
     EXPECT_TRUE(fs::exists(dir.path() / "a" / "quorvane.lock"));
     EXPECT_EQ(second.loadElectionFile(inA), kLoadFolderLocked);
     ASSERT_FALSE(secondOps.messages().empty());
-    EXPECT_EQ(secondOps.messages().back(),
-              "Election load refused.\n Another run is writing reports in the folder of this election file\n"
-              " (its lock file \"quorvane.lock\" names process " + std::to_string(getpid()) + " (" +
-                  program_invocation_short_name + ")).\n Try again when that run has ended.");
+    EXPECT_EQ(
+        secondOps.messages().back(),
+        "Election load refused.\n Another run is writing reports in the folder of this election file\n"
+        " (its lock file \"quorvane.lock\" names process " +
+            std::to_string(getpid()) + " (" + program_invocation_short_name +
+            ")).\n Try again when that run has ended.");
     EXPECT_EQ(secondOps.messageKinds().back(), MessageKind::kWarning);
     first.tallyElection();
     EXPECT_TRUE(holds(golden::readFile(dir.path() / "a" / "election.out"), kSuccess));

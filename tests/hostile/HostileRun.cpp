@@ -70,7 +70,9 @@ Outcome run(const Files& files, const std::function<void(const std::filesystem::
 
 std::string reading(const std::string& file) { return "(Reading file \"" + file + "\"...)\n"; }
 
-std::string finished(const std::string& file) { return "(Finished reading file \"" + file + "\".)\n"; }
+std::string finished(const std::string& file) {
+    return "(Finished reading file \"" + file + "\".)\n";
+}
 
 std::string lineError(const std::string& file, int line, const std::string& contents,
                       const std::string& errorType) {

@@ -179,7 +179,8 @@ void DialogsTest::selection() {
     QCOMPARE(index, chosen);
     QCOMPARE(title, QString("Select Candidates"));
     // Each row shows the candidate's votes, as the round report prints them.
-    QCOMPARE(rows, QStringList({"Zed \u2014 3 votes", "Amy \u2014 2.5000 votes", "Amy \u2014 2 votes"}));
+    QCOMPARE(rows,
+             QStringList({"Zed \u2014 3 votes", "Amy \u2014 2.5000 votes", "Amy \u2014 2 votes"}));
     QCOMPARE(okText, QString("OK"));
     QVERIFY(okDefault);
     QCOMPARE(stopText, QString("&Stop Tally"));  // shown "Stop Tally", Alt+S
@@ -256,14 +257,14 @@ void DialogsTest::messageBoxIsModalOkOnlyWithItsKindsIcon_data() {
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("below");
     QTest::newRow("information, with contest and folder")
-        << int(MessageKind::kInformation) << "City Council <2026>" << "/data/elections/city"
-        << int(QMessageBox::Information)
+        << int(MessageKind::kInformation) << "City Council <2026>"
+        << "/data/elections/city" << int(QMessageBox::Information)
         << "Contest: City Council <2026>\nReports folder: /data/elections/city";
-    QTest::newRow("warning, folder only") << int(MessageKind::kWarning) << "" << "/tmp/x"
-                                          << int(QMessageBox::Warning)
-                                          << "Reports folder: /tmp/x";
-    QTest::newRow("critical, no context") << int(MessageKind::kCritical) << "" << ""
-                                          << int(QMessageBox::Critical) << "";
+    QTest::newRow("warning, folder only")
+        << int(MessageKind::kWarning) << ""
+        << "/tmp/x" << int(QMessageBox::Warning) << "Reports folder: /tmp/x";
+    QTest::newRow("critical, no context") << int(MessageKind::kCritical) << ""
+                                          << "" << int(QMessageBox::Critical) << "";
 }
 
 void DialogsTest::messageBoxIsModalOkOnlyWithItsKindsIcon() {
@@ -364,8 +365,10 @@ void DialogsTest::aboutBox() {
     QVERIFY(!about.findChild<QLabel*>("aboutRights")->text().contains('\n'));
     QCOMPARE(about.findChild<QLabel*>("aboutContact")->text().count('\n'), 3);  // four lines
     // The desktop's own colours, not a fixed grey.
-    for (QWidget* w : std::initializer_list<QWidget*>{&about, about.findChild<QLabel*>("aboutVersion")}) {
-        QCOMPARE(w->palette().color(QPalette::Window), QApplication::palette(w).color(QPalette::Window));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&about, about.findChild<QLabel*>("aboutVersion")}) {
+        QCOMPARE(w->palette().color(QPalette::Window),
+                 QApplication::palette(w).color(QPalette::Window));
         QCOMPARE(w->palette().color(QPalette::WindowText),
                  QApplication::palette(w).color(QPalette::WindowText));
     }

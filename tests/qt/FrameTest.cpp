@@ -267,8 +267,7 @@ void FrameTest::fileNamedAtStartIsLoadedWithoutTheDialog() {
     QVERIFY(enabledInMenu("electionMenu", "actionTally"));
     QVERIFY(readText(*dir_, "loadrep.out").contains("named.in"));
     QCOMPARE(ops_->contexts.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(ops_->contexts[0].folder),
-             QDir(dir_->path()).canonicalPath());
+    QCOMPARE(QString::fromStdString(ops_->contexts[0].folder), QDir(dir_->path()).canonicalPath());
 }
 
 void FrameTest::tieIsAnsweredInTheDialog_data() {
@@ -447,10 +446,10 @@ void FrameTest::everyShownTextIsInTheTranslationTemplate() {
     for (const char* pane : {"messagePane", "capIndicator", "numIndicator", "scrlIndicator"})
         shown << frame_->findChild<QLabel*>(pane)->text();
     shown << frame_->windowTitle();
-    for (const char* s : {"Select Candidates", "&Candidates To Choose From:",
-                             "&Informational Text:", "&Stop Tally", "Progress", "&Cancel",
-                             "Ballot lines read:", "%p% of the file read", "About Quorvane",
-                             "Contest: %1", "Reports folder: %1"})
+    for (const char* s :
+         {"Select Candidates", "&Candidates To Choose From:", "&Informational Text:", "&Stop Tally",
+          "Progress", "&Cancel", "Ballot lines read:", "%p% of the file read", "About Quorvane",
+          "Contest: %1", "Reports folder: %1"})
         shown << s;
     for (const QString& s : shown) {
         QByteArray source = "<source>" + s.toHtmlEscaped().toUtf8() + "</source>";

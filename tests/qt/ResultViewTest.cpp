@@ -94,7 +94,8 @@ void ResultViewTest::tallyShowsTheWinnersThresholdAndOutcome() {
     QVERIFY(window != nullptr);
     QCOMPARE(window->widget(), static_cast<QWidget*>(view()));
     QCOMPARE(window->windowTitle(), QString("Result: Sample City Council Election"));
-    QCOMPARE(view()->findChild<QLabel*>("outcomeLabel")->text(), QString("ELECTION COUNT SUCCESSFULLY COMPLETED"));
+    QCOMPARE(view()->findChild<QLabel*>("outcomeLabel")->text(),
+             QString("ELECTION COUNT SUCCESSFULLY COMPLETED"));
     QCOMPARE(view()->findChild<QLabel*>("winnersLabel")->text(),
              QString("Elected: Alice Archer (Round 1), Carla Cruz (Round 4)"));
     QCOMPARE(view()->findChild<QLabel*>("thresholdLabel")->text(),
@@ -109,8 +110,10 @@ void ResultViewTest::roundTableHasAColumnPerRoundAndTheReportsTotals() {
     QAbstractItemModel* m = table->model();
     QCOMPARE(m->columnCount(), 6);  // candidate, four rounds, result
     QStringList headers;
-    for (int c = 0; c < m->columnCount(); ++c) headers << m->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, QStringList({"Candidate", "Round 1", "Round 2", "Round 3", "Round 4", "Result"}));
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers,
+             QStringList({"Candidate", "Round 1", "Round 2", "Round 3", "Round 4", "Result"}));
     QCOMPARE(m->rowCount(), 6);  // four candidates, the exhausted pile, the total
     // The totals as election.out prints them.
     struct Row {
@@ -133,7 +136,8 @@ void ResultViewTest::roundTableHasAColumnPerRoundAndTheReportsTotals() {
     }
     // Every candidate's last total is in election.out's last round.
     const QByteArray last = report.mid(report.lastIndexOf("ROUND 4 --"));
-    QVERIFY(last.contains("Carla Cruz                     +1.6364         4.8182   ELECTED -- 4th round"));
+    QVERIFY(last.contains(
+        "Carla Cruz                     +1.6364         4.8182   ELECTED -- 4th round"));
 }
 
 void ResultViewTest::roundTableSortsWithThePilesLast() {
@@ -143,11 +147,13 @@ void ResultViewTest::roundTableSortsWithThePilesLast() {
     table->sortByColumn(3, Qt::DescendingOrder);  // round 3, most votes first
     QStringList order;
     for (int r = 0; r < 6; ++r) order << cellText(r, 0);
-    QCOMPARE(order, QStringList({"Alice Archer", "Carla Cruz", "Bruno Baker", "Dmitri Dahl", "Exhausted ballots", "Total"}));
+    QCOMPARE(order, QStringList({"Alice Archer", "Carla Cruz", "Bruno Baker", "Dmitri Dahl",
+                                 "Exhausted ballots", "Total"}));
     table->sortByColumn(3, Qt::AscendingOrder);
     order.clear();
     for (int r = 0; r < 6; ++r) order << cellText(r, 0);
-    QCOMPARE(order, QStringList({"Dmitri Dahl", "Bruno Baker", "Carla Cruz", "Alice Archer", "Exhausted ballots", "Total"}));
+    QCOMPARE(order, QStringList({"Dmitri Dahl", "Bruno Baker", "Carla Cruz", "Alice Archer",
+                                 "Exhausted ballots", "Total"}));
 }
 
 void ResultViewTest::copyGivesTheSelectedRowsAsTabSeparatedText() {
@@ -164,7 +170,8 @@ void ResultViewTest::copyGivesTheSelectedRowsAsTabSeparatedText() {
     table->selectRow(0);
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
-    QVERIFY2(QGuiApplication::clipboard()->text().endsWith("Alice Archer\t5.5000\t5.0000\t5.0000\t5.0000\telected in Round 1\n"),
+    QVERIFY2(QGuiApplication::clipboard()->text().endsWith(
+                 "Alice Archer\t5.5000\t5.0000\t5.0000\t5.0000\telected in Round 1\n"),
              qPrintable(QGuiApplication::clipboard()->text()));
 }
 
@@ -173,7 +180,8 @@ void ResultViewTest::barChartShowsTheChosenRound() {
     auto* chooser = view()->findChild<QComboBox*>("roundChooser");
     auto* bars = view()->findChild<CRoundBarChart*>("barChart");
     QCOMPARE(chooser->count(), 4);
-    QCOMPARE(chooser->itemText(1), QString("Round 2: Alice Archer has been ELECTED -- transferring surplus votes"));
+    QCOMPARE(chooser->itemText(1),
+             QString("Round 2: Alice Archer has been ELECTED -- transferring surplus votes"));
     QCOMPARE(bars->roundIndex(), 3);  // the last round first
     // Round 4 leaves out Bruno Baker and Dmitri Dahl, defeated in earlier rounds.
     QCOMPARE(bars->shown(), (std::vector<int>{0, 2}));
@@ -186,7 +194,8 @@ void ResultViewTest::barChartShowsTheChosenRound() {
     const QImage image = bars->grab().toImage();
     bool red = false;
     for (int y = 0; y < image.height() && !red; ++y)
-        for (int x = 0; x < image.width() && !red; ++x) red = image.pixelColor(x, y) == QColor(0xb7, 0x1c, 0x1c);
+        for (int x = 0; x < image.width() && !red; ++x)
+            red = image.pixelColor(x, y) == QColor(0xb7, 0x1c, 0x1c);
     QVERIFY(red);
 }
 
@@ -194,7 +203,8 @@ void ResultViewTest::flowChartDrawsEveryTransfer() {
     loadAndTally();
     auto* flow = view()->findChild<CTransferFlowChart*>("flowChart");
     int transfers = 0;
-    for (const ResultRound& round : view()->result().rounds) transfers += static_cast<int>(round.transfers.size());
+    for (const ResultRound& round : view()->result().rounds)
+        transfers += static_cast<int>(round.transfers.size());
     QVERIFY(transfers >= 3);
     QCOMPARE(flow->bandCount(), transfers);
     QVERIFY(!flow->accessibleName().isEmpty());
@@ -207,7 +217,8 @@ void ResultViewTest::openReportsFolderHandsTheFolderToTheDesktop() {
     QTest::mouseClick(view()->findChild<QToolButton*>("openReportsFolderButton"), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(catcher.urls.size(), 1);
-    QCOMPARE(QFileInfo(catcher.urls.front().toLocalFile()).canonicalFilePath(), QFileInfo(dir_->path()).canonicalFilePath());
+    QCOMPARE(QFileInfo(catcher.urls.front().toLocalFile()).canonicalFilePath(),
+             QFileInfo(dir_->path()).canonicalFilePath());
 }
 
 void ResultViewTest::aSecondTallyReusesTheWindow() {

@@ -12,22 +12,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kWarning = " could not be written.\n Check that the folder can be written and the disk is not full.\n";
+const std::string kWarning =
+    " could not be written.\n Check that the folder can be written and the disk is not full.\n";
 
 std::string cambridgeElection() {
-    return golden::readFile(fs::path(QUORVANE_TEST_DATA) / "golden" / "after-finpiles-cambridge" / "election.in");
+    return golden::readFile(fs::path(QUORVANE_TEST_DATA) / "golden" / "after-finpiles-cambridge" /
+                            "election.in");
 }
 
 TEST(AfterCount, AReportThatCannotBeWrittenIsNamedAfterTheCommandsMessage) {
     struct Case {
         const char* blocked;  // made a folder, so the report cannot be opened as a file
         const char* args;
-        const char* after;    // the message the warning follows
+        const char* after;  // the message the warning follows
     };
     const Case cases[] = {
-        {"tabrpt.out", "", "Election tally successful.\n See the file \"election.out\"\n for the results.\n"},
-        {"finpiles.out", "", "Election tally successful.\n See the file \"election.out\"\n for the results.\n"},
-        {"transfer.out", "", "Election tally successful.\n See the file \"election.out\"\n for the results.\n"},
+        {"tabrpt.out", "",
+         "Election tally successful.\n See the file \"election.out\"\n for the results.\n"},
+        {"finpiles.out", "",
+         "Election tally successful.\n See the file \"election.out\"\n for the results.\n"},
+        {"transfer.out", "",
+         "Election tally successful.\n See the file \"election.out\"\n for the results.\n"},
         {"ballot.out", "--randomize", "Ballot randomization successful.\n"},
     };
     for (const Case& c : cases) {
@@ -35,14 +40,18 @@ TEST(AfterCount, AReportThatCannotBeWrittenIsNamedAfterTheCommandsMessage) {
         golden::TempDir dir;
         golden::writeFile(dir.path() / "election.in", cambridgeElection());
         fs::create_directory(dir.path() / c.blocked);
-        golden::RunResult run = golden::runConsole(dir.path(), std::string(c.args) + " election.in");
+        golden::RunResult run =
+            golden::runConsole(dir.path(), std::string(c.args) + " election.in");
         const std::string warning = std::string("The report file \"") + c.blocked + "\"" + kWarning;
-        EXPECT_NE(run.console.find(std::string(c.after) + warning), std::string::npos) << run.console;
+        EXPECT_NE(run.console.find(std::string(c.after) + warning), std::string::npos)
+            << run.console;
         // The count itself went on: the other reports are complete.
-        EXPECT_NE(golden::readFile(dir.path() / "election.out").find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
+        EXPECT_NE(golden::readFile(dir.path() / "election.out")
+                      .find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
                   std::string::npos);
         if (std::string(c.blocked) != "tabrpt.out") {
-            EXPECT_NE(golden::readFile(dir.path() / "tabrpt.out").find("Section 1 of 1"), std::string::npos);
+            EXPECT_NE(golden::readFile(dir.path() / "tabrpt.out").find("Section 1 of 1"),
+                      std::string::npos);
         }
     }
 }
@@ -76,17 +85,23 @@ TEST(AfterCount, VacancyRecountOfAFinalPilesFile) {
     EXPECT_EQ(run.exitCode, 0) << golden::readFile(dir.path() / "loadrep.out");
     EXPECT_NE(run.console.find("Election load successful."), std::string::npos) << run.console;
     const std::string results = golden::readFile(dir.path() / "election.out");
-    EXPECT_NE(results.find("7 valid ballots.\nElecting 1 candidate.\nQuota to win is 4 votes."), std::string::npos)
+    EXPECT_NE(results.find("7 valid ballots.\nElecting 1 candidate.\nQuota to win is 4 votes."),
+              std::string::npos)
         << results;
-    EXPECT_NE(results.find("COUNT 2 -- Dov Dunn has been DEFEATED -- transferring all votes"), std::string::npos);
-    EXPECT_NE(results.find("Bea Birch                            0              3   ELECTED -- 2nd count"),
+    EXPECT_NE(results.find("COUNT 2 -- Dov Dunn has been DEFEATED -- transferring all votes"),
+              std::string::npos);
+    EXPECT_NE(results.find(
+                  "Bea Birch                            0              3   ELECTED -- 2nd count"),
               std::string::npos)
         << results;
     EXPECT_NE(results.find("ELECTION COUNT SUCCESSFULLY COMPLETED"), std::string::npos);
     // The recount's own final piles: B holds its three ballots, the rest are exhausted.
     const std::string again = golden::readFile(dir.path() / "finpiles.out");
-    EXPECT_NE(again.find(".FINAL-PILE B\n1) A, B\n4) A, B\n7) A, B\n\n\n"), std::string::npos) << again;
-    EXPECT_NE(again.find(".FINAL-PILE CAND_EXHAUSTED\n2) A, C\n8) A\n5) A, D\n10) A, D\n\n\n"), std::string::npos) << again;
+    EXPECT_NE(again.find(".FINAL-PILE B\n1) A, B\n4) A, B\n7) A, B\n\n\n"), std::string::npos)
+        << again;
+    EXPECT_NE(again.find(".FINAL-PILE CAND_EXHAUSTED\n2) A, C\n8) A\n5) A, D\n10) A, D\n\n\n"),
+              std::string::npos)
+        << again;
 }
 
 }  // namespace

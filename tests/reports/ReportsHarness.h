@@ -25,11 +25,14 @@ public:
 
     // Candidates A, B, C and D.
     void addCandidates() {
-        for (const char* line : {"A, \"Ann Archer\"", "B, \"Ben Baker\"", "C, \"Cleo Cruz\"", "D, \"Dana Dorn\""})
+        for (const char* line :
+             {"A, \"Ann Archer\"", "B, \"Ben Baker\"", "C, \"Cleo Cruz\"", "D, \"Dana Dorn\""})
             ASSERT_EQ(election_.candidates.appendLine(line, election_.loadReport), kLoadOk);
     }
 
-    std::string report(const std::string& name) const { return golden::readFile(dir_.path() / name); }
+    std::string report(const std::string& name) const {
+        return golden::readFile(dir_.path() / name);
+    }
 
 private:
     golden::TempDir dir_;

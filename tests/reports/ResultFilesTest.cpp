@@ -42,9 +42,15 @@ TEST(ResultText, VotesKeepTheCountsPrecision) {
         long double votes;
         const char* want;
     } cases[] = {
-        {0.0L, "0"},     {-0.0L, "0"},          {3.0L, "3"},
-        {1234567.0L, "1234567"},  {0.5L, "0.5"},  {1.0L / 3, "0.333333333333333"},
-        {-2.0L / 3, "-0.666666666666667"}, {4.0L - 1e-19L, "4"},  {-3e-19L, "0"},
+        {0.0L, "0"},
+        {-0.0L, "0"},
+        {3.0L, "3"},
+        {1234567.0L, "1234567"},
+        {0.5L, "0.5"},
+        {1.0L / 3, "0.333333333333333"},
+        {-2.0L / 3, "-0.666666666666667"},
+        {4.0L - 1e-19L, "4"},
+        {-3e-19L, "0"},
         {12.2L, "12.2"},
     };
     for (const Case& c : cases) {
@@ -78,7 +84,8 @@ TEST(ResultText, DatesFollowTheClock) {
 }
 
 // Two rounds of a one-seat count: B is defeated in round 1 and its ballots elect A in round 2.
-CountResult smallCount(const std::string& nameA, const std::string& codeA, const std::string& nameB) {
+CountResult smallCount(const std::string& nameA, const std::string& codeA,
+                       const std::string& nameB) {
     CountResult r;
     r.titles = {"Mayor, \"2026\""};
     r.seats = 1;
@@ -125,39 +132,41 @@ TEST(ResultsCsv, QuotesNamesWithCommasAndQuotes) {
 
 TEST(ResultsJson, SmallCountInTheSummaryShape) {
     const CountResult r = smallCount("Smith, Jo \"JJ\"", "J", "Bea");
-    EXPECT_EQ(resultsJsonText(r, Clock(914239440)),
-              "{\n"
-              "  \"config\": {\n"
-              "    \"contest\": \"Mayor, \\\"2026\\\"\",\n"
-              "    \"date\": \"1998-12-21\",\n"
-              "    \"jurisdiction\": \"\",\n"
-              "    \"office\": \"\",\n"
-              "    \"threshold\": 3\n"
-              "  },\n"
-              "  \"results\": [\n"
-              "    {\n"
-              "      \"round\": 1,\n"
-              "      \"tally\": {\"Smith, Jo \\\"JJ\\\"\": 2, \"Bea\": 1.5, \"Cal\": 1.5},\n"
-              "      \"tallyResults\": [\n"
-              "        {\"eliminated\": \"Bea\", \"transfers\": {\"Smith, Jo \\\"JJ\\\"\": 1, \"exhausted\": 0.5}}\n"
-              "      ]\n"
-              "    },\n"
-              "    {\n"
-              "      \"round\": 2,\n"
-              "      \"tally\": {\"Smith, Jo \\\"JJ\\\"\": 3, \"Cal\": 1.5},\n"
-              "      \"tallyResults\": [\n"
-              "        {\"elected\": \"Smith, Jo \\\"JJ\\\"\", \"transfers\": {}}\n"
-              "      ]\n"
-              "    }\n"
-              "  ]\n"
-              "}\n");
+    EXPECT_EQ(
+        resultsJsonText(r, Clock(914239440)),
+        "{\n"
+        "  \"config\": {\n"
+        "    \"contest\": \"Mayor, \\\"2026\\\"\",\n"
+        "    \"date\": \"1998-12-21\",\n"
+        "    \"jurisdiction\": \"\",\n"
+        "    \"office\": \"\",\n"
+        "    \"threshold\": 3\n"
+        "  },\n"
+        "  \"results\": [\n"
+        "    {\n"
+        "      \"round\": 1,\n"
+        "      \"tally\": {\"Smith, Jo \\\"JJ\\\"\": 2, \"Bea\": 1.5, \"Cal\": 1.5},\n"
+        "      \"tallyResults\": [\n"
+        "        {\"eliminated\": \"Bea\", \"transfers\": {\"Smith, Jo \\\"JJ\\\"\": 1, \"exhausted\": 0.5}}\n"
+        "      ]\n"
+        "    },\n"
+        "    {\n"
+        "      \"round\": 2,\n"
+        "      \"tally\": {\"Smith, Jo \\\"JJ\\\"\": 3, \"Cal\": 1.5},\n"
+        "      \"tallyResults\": [\n"
+        "        {\"elected\": \"Smith, Jo \\\"JJ\\\"\", \"transfers\": {}}\n"
+        "      ]\n"
+        "    }\n"
+        "  ]\n"
+        "}\n");
 }
 
 // Two candidates of one name, or one named "exhausted", would be one key twice.
 TEST(ResultText, NamesThatWouldClashTakeTheirCodes) {
     CountResult r = smallCount("Jo Smith", "J1", "Jo Smith");
     r.candidates[2].name = "exhausted";
-    EXPECT_EQ(resultNames(r), (std::vector<std::string>{"Jo Smith (J1)", "Jo Smith (B)", "exhausted (C)"}));
+    EXPECT_EQ(resultNames(r),
+              (std::vector<std::string>{"Jo Smith (J1)", "Jo Smith (B)", "exhausted (C)"}));
 }
 
 }  // namespace

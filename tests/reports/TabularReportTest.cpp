@@ -18,8 +18,9 @@ TEST(TabularReport, WholeVotesRoundsHalvesToEvenAndCutsNegativeFractions) {
         long want;
     };
     const Case cases[] = {
-        {12.5L, 12}, {13.5L, 14}, {2.5L, 2}, {3.5L, 4}, {12.6L, 13}, {12.4L, 12}, {0.5L, 0},
-        {1.5L, 2},   {0.0L, 0},   {-12.6L, -12}, {-12.5L, -12}, {-13.5L, -13}, {-0.5L, 0}, {7.0L, 7},
+        {12.5L, 12},   {13.5L, 14},   {2.5L, 2},  {3.5L, 4}, {12.6L, 13},
+        {12.4L, 12},   {0.5L, 0},     {1.5L, 2},  {0.0L, 0}, {-12.6L, -12},
+        {-12.5L, -12}, {-13.5L, -13}, {-0.5L, 0}, {7.0L, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.value));
@@ -33,12 +34,8 @@ TEST(TabularReport, ShortLabelIsBeforeTheFirstCommaElseFromTheLastBlank) {
         const char* want;
     };
     const Case cases[] = {
-        {"Lee, Ann", "Lee"},
-        {"Ann Lee", " Lee"},
-        {"Ann Marie Lee", " Lee"},
-        {"Lee, Ann, Jr.", "Lee"},
-        {"Ann Lee, Jr.", "Ann Lee"},
-        {"Cher", "Cher"},
+        {"Lee, Ann", "Lee"},      {"Ann Lee", " Lee"},         {"Ann Marie Lee", " Lee"},
+        {"Lee, Ann, Jr.", "Lee"}, {"Ann Lee, Jr.", "Ann Lee"}, {"Cher", "Cher"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +61,9 @@ protected:
             report.recordTotal(0, c, static_cast<long double>(c));
             report.recordTotal(n, c, 1.0L);
         }
-        report.recordAction(12, &e.candidates.get(8));   // E: a label of 21 characters
-        report.recordAction(100, &e.candidates.get(9));  // F: a label of 21 characters after a blank
+        report.recordAction(12, &e.candidates.get(8));  // E: a label of 21 characters
+        report.recordAction(100,
+                            &e.candidates.get(9));  // F: a label of 21 characters after a blank
         report.writeTabularReport(kRounds);
         text_ = h_.report("tabrpt.out");
     }
@@ -96,10 +94,13 @@ TEST_F(LongCount, EveryRoundIsPrintedInSectionsOfEight) {
     const std::size_t last = text_.rfind("Ann Archer");
     ASSERT_NE(last, std::string::npos);
     const std::string row = text_.substr(last, text_.find('\n', last) - last);
-    EXPECT_EQ(row, "Ann Archer             |     1       96|     1       97|     1       98|     1       99|     1      100|");
+    EXPECT_EQ(
+        row,
+        "Ann Archer             |     1       96|     1       97|     1       98|     1       99|     1      100|");
     const std::size_t total = text_.rfind("TOTAL");
-    EXPECT_EQ(text_.substr(total, text_.find('\n', total) - total),
-              "TOTAL                  |     1       97|     1       98|     1       99|     1      100|     1      101|");
+    EXPECT_EQ(
+        text_.substr(total, text_.find('\n', total) - total),
+        "TOTAL                  |     1       97|     1       98|     1       99|     1      100|     1      101|");
 }
 
 TEST_F(LongCount, LongLabelsKeepTheCellAtFifteenCharactersAndABar) {
@@ -111,7 +112,8 @@ TEST_F(LongCount, LongLabelsKeepTheCellAtFifteenCharactersAndABar) {
         SCOPED_TRACE(line);
         ASSERT_GE(line.size(), 24u);
         EXPECT_EQ((line.size() - 24) % 16, 0u);
-        for (std::size_t at = 23; at < line.size(); at += 16) EXPECT_TRUE(line[at] == '|' || line[at] == '+');
+        for (std::size_t at = 23; at < line.size(); at += 16)
+            EXPECT_TRUE(line[at] == '|' || line[at] == '+');
     }
 }
 
@@ -119,7 +121,9 @@ TEST_F(LongCount, ColumnsWithoutARecordedActionSayNull) {
     // Column 1 has no action recorded: its three heading cells say NULL.
     const std::size_t first = text_.find("| TRANSFERS OF  |");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(text_.find("\n                       |               |NULL           |NULL           |"), std::string::npos);
+    EXPECT_NE(
+        text_.find("\n                       |               |NULL           |NULL           |"),
+        std::string::npos);
 }
 
 }  // namespace

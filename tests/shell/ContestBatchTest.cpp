@@ -1,8 +1,6 @@
 // Many contests at once: every report of every contest counted on several threads in one
 // process is byte for byte the report of counting that contest alone; the summary lines; and
 // files that share a folder are found before anything is counted.
-#include "ContestBatch.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ContestBatch.h"
 #include "foundation/Operations.h"
 #include "hostile/ConsoleProcess.h"
 #include "support/Golden.h"
@@ -62,7 +61,8 @@ std::vector<fs::path> unattendedGoldenCases() {
 std::string generatedElection(std::uint32_t seed, const std::string& rules, int ballots) {
     std::string text = ".ELECT 3\n" + rules;
     const char* codes[] = {"A", "B", "C", "D", "E", "F", "G"};
-    for (const char* c : codes) text += std::string(".CANDIDATE ") + c + ", \"Candidate " + c + "\"\n";
+    for (const char* c : codes)
+        text += std::string(".CANDIDATE ") + c + ", \"Candidate " + c + "\"\n";
     std::uint32_t x = seed * 2654435761u + 1;
     for (int i = 1; i <= ballots; ++i) {
         text += std::to_string(i) + ")";
@@ -126,7 +126,8 @@ std::map<std::string, std::string> reportsIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".out") continue;
         std::string text = golden::readFile(entry.path());
-        for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+        for (std::size_t at = text.find(prefix); at != std::string::npos;
+             at = text.find(prefix, at))
             text.erase(at, prefix.size());
         reports[entry.path().filename().string()] = text;
     }
@@ -232,18 +233,27 @@ TEST(ContestBatch, SummaryLines) {
         {"too few",
          {"ward2/election.in", kLoadOk, ContestOutcome::kTooFewElected, {"Ann Archer"}, {}},
          "ward2/election.in: counted, but not enough candidates could be elected; elected: Ann Archer"},
-        {"stopped", {"w3/e.in", kLoadOk, ContestOutcome::kStoppedByOperator, {}, {}},
+        {"stopped",
+         {"w3/e.in", kLoadOk, ContestOutcome::kStoppedByOperator, {}, {}},
          "w3/e.in: count stopped by the operator"},
-        {"load failed", {"/srv/w4/e.in", kLoadBadWord, ContestOutcome::kLoadFailed, {}, {}},
+        {"load failed",
+         {"/srv/w4/e.in", kLoadBadWord, ContestOutcome::kLoadFailed, {}, {}},
          "/srv/w4/e.in: load failed; see /srv/w4/loadrep.out"},
-        {"load failed here", {"e.in", kLoadOpenFailed, ContestOutcome::kLoadFailed, {}, {}},
+        {"load failed here",
+         {"e.in", kLoadOpenFailed, ContestOutcome::kLoadFailed, {}, {}},
          "e.in: load failed; see ./loadrep.out"},
-        {"no folder", {"gone/e.in", kLoadNoFolder, ContestOutcome::kLoadFailed, {}, {}},
+        {"no folder",
+         {"gone/e.in", kLoadNoFolder, ContestOutcome::kLoadFailed, {}, {}},
          "gone/e.in: load failed; its folder cannot be opened"},
-        {"locked", {"w5/e.in", kLoadFolderLocked, ContestOutcome::kLoadRefused, {}, {}},
+        {"locked",
+         {"w5/e.in", kLoadFolderLocked, ContestOutcome::kLoadRefused, {}, {}},
          "w5/e.in: load refused: another run is writing reports in its folder"},
         {"reports not written",
-         {"w6/e.in", kLoadOk, ContestOutcome::kCounted, {"Ann Archer"}, {"transfer.out", "tabrpt.out"}},
+         {"w6/e.in",
+          kLoadOk,
+          ContestOutcome::kCounted,
+          {"Ann Archer"},
+          {"transfer.out", "tabrpt.out"}},
          "w6/e.in: counted; elected: Ann Archer; not written whole: transfer.out tabrpt.out"},
     };
     for (const Case& c : cases) {
@@ -254,13 +264,17 @@ TEST(ContestBatch, SummaryLines) {
 
 TEST(ContestBatch, TheConsoleCountsEveryFileGivenAndPrintsOneLineEach) {
     golden::TempDir dir;
-    for (const char* folder : {"north", "south", "east"}) fs::create_directories(dir.path() / folder);
+    for (const char* folder : {"north", "south", "east"})
+        fs::create_directories(dir.path() / folder);
     const std::string kCandidates = ".CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n";
     golden::writeFile(dir.path() / "north" / "election.in", kCandidates + "1) A\n2) A, B\n3) B\n");
-    golden::writeFile(dir.path() / "south" / "election.in", kCandidates + ".CANDIDATE C, \"Cleo Cruz\"\n.ELECT 2\n1) B\n2) B\n3) B\n4) A\n5) A\n6) C\n");
+    golden::writeFile(
+        dir.path() / "south" / "election.in",
+        kCandidates +
+            ".CANDIDATE C, \"Cleo Cruz\"\n.ELECT 2\n1) B\n2) B\n3) B\n4) A\n5) A\n6) C\n");
     golden::writeFile(dir.path() / "east" / "election.in", kCandidates + "1) Q\n");
-    golden::RunResult run = golden::runConsole(
-        dir.path(), "north/election.in south/election.in east/election.in");
+    golden::RunResult run =
+        golden::runConsole(dir.path(), "north/election.in south/election.in east/election.in");
     EXPECT_EQ(run.console,
               "north/election.in: counted; elected: Ann Archer\n"
               "south/election.in: counted; elected: Ben Baker, Ann Archer\n"
@@ -268,7 +282,8 @@ TEST(ContestBatch, TheConsoleCountsEveryFileGivenAndPrintsOneLineEach) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(golden::readFile(dir.path() / "north" / "election.out").find("Ann Archer"),
               std::string::npos);
-    EXPECT_NE(golden::readFile(dir.path() / "east" / "loadrep.out").find("\"Q\""), std::string::npos);
+    EXPECT_NE(golden::readFile(dir.path() / "east" / "loadrep.out").find("\"Q\""),
+              std::string::npos);
 }
 
 // Contests counted at once and interrupted at a tie: the first contest to ask the operator is
@@ -308,7 +323,8 @@ TEST(ContestBatch, AnInterruptedRunLeavesTheReportsOfContestsNotEndedAsTheyWere)
         const std::set<std::string> reportsAndInput{"election.in", "loadrep.out", "election.out",
                                                     "transfer.out", "tabrpt.out"};
         std::set<std::string> counted = reportsAndInput;
-        counted.insert({"results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"});
+        counted.insert(
+            {"results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"});
         for (const std::string& folder : {first, second}) {
             SCOPED_TRACE(folder);
             std::set<std::string> left;
@@ -316,10 +332,13 @@ TEST(ContestBatch, AnInterruptedRunLeavesTheReportsOfContestsNotEndedAsTheyWere)
                 left.insert(e.path().filename().string());
             EXPECT_EQ(left, folder == first ? counted : reportsAndInput);
         }
-        EXPECT_NE(golden::readFile(dir.path() / first / "election.out").find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
+        EXPECT_NE(golden::readFile(dir.path() / first / "election.out")
+                      .find("ELECTION COUNT SUCCESSFULLY COMPLETED"),
                   std::string::npos);
         for (const char* name : kReports)
-            EXPECT_EQ(golden::readFile(dir.path() / second / name), std::string("old ") + name + "\n") << name;
+            EXPECT_EQ(golden::readFile(dir.path() / second / name),
+                      std::string("old ") + name + "\n")
+                << name;
     }
 }
 

@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 TEST(ConverterToTabulator, AConvertedDistrictFileLoadsAndCounts) {
     golden::TempDir dir;
-    const fs::path fixture = fs::path(QUORVANE_TEST_DATA) / "converter" / "data" / "precinct-export.txt";
+    const fs::path fixture =
+        fs::path(QUORVANE_TEST_DATA) / "converter" / "data" / "precinct-export.txt";
     const std::string command = "cd '" + dir.path().string() + "' && '" + DOLVEX + "' '" +
                                 fixture.string() + "' . > dolvex.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -27,7 +28,8 @@ TEST(ConverterToTabulator, AConvertedDistrictFileLoadsAndCounts) {
     EXPECT_NE(run.console.find("Election load successful."), std::string::npos) << run.console;
     const std::string results = golden::readFile(dir.path() / "election.out");
     EXPECT_NE(results.find("3 valid ballots."), std::string::npos);
-    EXPECT_NE(results.find("  Eve Fox                        +2.0000         2.0000   ELECTED -- 1st round"),
+    EXPECT_NE(results.find(
+                  "  Eve Fox                        +2.0000         2.0000   ELECTED -- 1st round"),
               std::string::npos)
         << results;
     EXPECT_NE(results.find("ELECTION COUNT SUCCESSFULLY COMPLETED"), std::string::npos);

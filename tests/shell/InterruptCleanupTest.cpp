@@ -1,7 +1,5 @@
 // An interrupt removes the temporary reports and lock files of every contest being written,
 // and ends the program by that signal.
-#include "InterruptCleanup.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "InterruptCleanup.h"
 #include "foundation/ReportFile.h"
 #include "support/Golden.h"
 
@@ -39,7 +38,8 @@ TEST(InterruptCleanup, EveryContestsTemporaryFilesGoAndTheSignalEndsTheProgram) 
             const fs::path folders[2] = {first.path(), second.path()};
             for (int i = 0; i < 2; ++i) {
                 std::string holder;
-                if (sets[i]->lockFolder(folders[i].string(), holder) != ReportSet::Lock::kHeld) _exit(2);
+                if (sets[i]->lockFolder(folders[i].string(), holder) != ReportSet::Lock::kHeld)
+                    _exit(2);
                 ReportFile report((folders[i] / "election.out").c_str());
                 report.setReportSet(sets[i].get());
                 report.writeText("this run\n");

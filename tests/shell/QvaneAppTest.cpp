@@ -1,13 +1,12 @@
 // The commands' message boxes: the system's text, the icon of its kind (information when the
 // command did what was asked, warning when it did not), and the contest and reports folder.
-#include "QvaneApp.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "QvaneApp.h"
 #include "support/Golden.h"
 #include "support/ScriptedOperations.h"
 
@@ -133,7 +132,8 @@ TEST(QvaneAppCount, TheResultBelongsToTheCurrentElection) {
     EXPECT_EQ(app.count()->numElected, 1);
     EXPECT_EQ(app.result().outcome, CountOutcome::kCompleted);
     ASSERT_EQ(app.result().winners.size(), 1u);
-    EXPECT_EQ(app.result().candidates[static_cast<std::size_t>(app.result().winners[0])].name, "Ann");
+    EXPECT_EQ(app.result().candidates[static_cast<std::size_t>(app.result().winners[0])].name,
+              "Ann");
     EXPECT_FALSE(app.canTally());
     ASSERT_EQ(app.loadElectionFile((dir.path() / "election.in").string()), kLoadOk);
     EXPECT_EQ(app.count(), nullptr);

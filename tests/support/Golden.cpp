@@ -1,12 +1,13 @@
 // Golden-file test support: temp dirs, running the console program, visible differences.
 #include "support/Golden.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace golden {
 
@@ -52,8 +53,8 @@ RunResult runConsole(const std::filesystem::path& dir, const std::string& args,
     const std::filesystem::path out = dir / ".stdout";
     writeFile(in, input);
     std::string command = "cd " + shellQuote(dir.string()) +
-                          " && SOURCE_DATE_EPOCH=914239440 TZ=UTC " +
-                          shellQuote(TALMOREX_CONSOLE) + " " + args + " < .stdin > .stdout 2>&1";
+                          " && SOURCE_DATE_EPOCH=914239440 TZ=UTC " + shellQuote(TALMOREX_CONSOLE) +
+                          " " + args + " < .stdin > .stdout 2>&1";
     int status = std::system(command.c_str());
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -68,11 +69,20 @@ static std::string visible(const std::string& line) {
     std::string out;
     for (char c : line) {
         switch (c) {
-            case ' ': out += "\u00b7"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\f': out += "\\f"; break;
-            default: out += c;
+            case ' ':
+                out += "\u00b7";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

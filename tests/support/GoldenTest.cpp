@@ -23,7 +23,8 @@ std::vector<std::string> caseNames() {
     const fs::path root = fs::path(QUORVANE_TEST_DATA) / "golden";
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root, ec))
-        if (entry.is_directory() && fs::exists(entry.path() / "election.in")) names.push_back(entry.path().filename().string());
+        if (entry.is_directory() && fs::exists(entry.path() / "election.in"))
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -40,17 +41,22 @@ TEST_P(Golden, ReportsMatchByteForByte) {
     const fs::path expected = source / "expected";
     golden::TempDir dir;
     for (const auto& entry : fs::directory_iterator(source)) {
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), dir.path() / entry.path().filename());
         else if (entry.is_directory() && entry.path().filename() != "expected")
-            fs::copy(entry.path(), dir.path() / entry.path().filename(), fs::copy_options::recursive);
+            fs::copy(entry.path(), dir.path() / entry.path().filename(),
+                     fs::copy_options::recursive);
     }
-    std::string args = fs::exists(source / "args") ? trimmed(golden::readFile(source / "args")) : "";
-    std::string answers = fs::exists(source / "answers") ? golden::readFile(source / "answers") : "";
+    std::string args =
+        fs::exists(source / "args") ? trimmed(golden::readFile(source / "args")) : "";
+    std::string answers =
+        fs::exists(source / "answers") ? golden::readFile(source / "answers") : "";
     golden::RunResult run = golden::runConsole(dir.path(), args + " election.in", answers);
 
     std::map<std::string, std::string> produced;
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.path().extension() == ".out") produced[entry.path().filename().string()] = golden::readFile(entry.path());
+        if (entry.path().extension() == ".out")
+            produced[entry.path().filename().string()] = golden::readFile(entry.path());
     produced["console.txt"] = run.console;
 
     if (std::getenv("QUORVANE_UPDATE_GOLDEN") != nullptr) {
@@ -61,7 +67,8 @@ TEST_P(Golden, ReportsMatchByteForByte) {
     }
     ASSERT_TRUE(fs::is_directory(expected)) << "no expected/ folder in " << source;
     std::set<std::string> wanted;
-    for (const auto& entry : fs::directory_iterator(expected)) wanted.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(expected))
+        wanted.insert(entry.path().filename().string());
     for (const auto& [name, text] : produced)
         EXPECT_TRUE(wanted.count(name)) << "unexpected report " << name;
     for (const std::string& name : wanted) {

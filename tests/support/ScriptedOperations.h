@@ -73,7 +73,8 @@ public:
         path = answer;
         return true;
     }
-    std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text, int interval) override {
+    std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
+                                                         int interval) override {
         return std::make_unique<RecordingProgressDialog>(text, interval, percents_);
     }
     // The share of the file each progress window showed, refresh by refresh.
@@ -87,7 +88,8 @@ public:
         }
         TieAnswer a = ties_.front();
         ties_.pop_front();
-        if (a.result == kDialogOk && a.row >= 0 && a.row < static_cast<int>(selection.candidates.size()))
+        if (a.result == kDialogOk && a.row >= 0 &&
+            a.row < static_cast<int>(selection.candidates.size()))
             chosenIndex = selection.candidates[static_cast<std::size_t>(a.row)].index;
         return a.result;
     }

@@ -28,15 +28,29 @@ TEST(BatchElimination, TheDirectiveOverridesThePresetThatCameBefore) {
         const char* summary;  // the rules summary's line, or "" for none
     } cases[] = {
         {"default", "", {"C", "D", "E"}, ResultReason::kBatch, ""},
-        {"off", ".BATCH-ELIMINATION OFF\n", {"E"}, ResultReason::kLowest, "    Batch Elimination:  Off\n"},
-        {"on", ".BATCH-ELIMINATION on\n", {"C", "D", "E"}, ResultReason::kBatch,
+        {"off",
+         ".BATCH-ELIMINATION OFF\n",
+         {"E"},
+         ResultReason::kLowest,
+         "    Batch Elimination:  Off\n"},
+        {"on",
+         ".BATCH-ELIMINATION on\n",
+         {"C", "D", "E"},
+         ResultReason::kBatch,
          "    Batch Elimination:  On\n"},
-        {"on after Cambridge", ".COMPLY-WITH CAMBRIDGE\n.INITIAL-DROP LESS-THAN 0\n.BATCH-ELIMINATION ON\n",
-         {"C", "D", "E"}, ResultReason::kBatch, "    Batch Elimination:  On\n"},
+        {"on after Cambridge",
+         ".COMPLY-WITH CAMBRIDGE\n.INITIAL-DROP LESS-THAN 0\n.BATCH-ELIMINATION ON\n",
+         {"C", "D", "E"},
+         ResultReason::kBatch,
+         "    Batch Elimination:  On\n"},
         // A preset after the directive sets the rule again: Cambridge defeats one at a time,
         // Cal, Dee and Eve tied at 1 (a lot: the last of the three, Eve, with the fixed clock).
-        {"Cambridge after on", ".BATCH-ELIMINATION ON\n.COMPLY-WITH CAMBRIDGE\n.INITIAL-DROP LESS-THAN 0\n"
-         ".TIES BY-LOT-COMPUTER\n", {"E"}, ResultReason::kTieLost, "    Batch Elimination:  Off\n"},
+        {"Cambridge after on",
+         ".BATCH-ELIMINATION ON\n.COMPLY-WITH CAMBRIDGE\n.INITIAL-DROP LESS-THAN 0\n"
+         ".TIES BY-LOT-COMPUTER\n",
+         {"E"},
+         ResultReason::kTieLost,
+         "    Batch Elimination:  Off\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -63,7 +77,8 @@ TEST(BatchElimination, TheDirectiveOverridesThePresetThatCameBefore) {
 }
 
 TEST(BatchElimination, AWordOtherThanOnOrOffFailsTheLoad) {
-    for (const char* line : {".BATCH-ELIMINATION\n", ".BATCH-ELIMINATION YES\n", ".BATCH-ELIMINATION 1\n"}) {
+    for (const char* line :
+         {".BATCH-ELIMINATION\n", ".BATCH-ELIMINATION YES\n", ".BATCH-ELIMINATION 1\n"}) {
         SCOPED_TRACE(line);
         TallyHarness h;
         h.write("election.in", std::string(line) + kBatchBallots);

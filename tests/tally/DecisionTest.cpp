@@ -23,9 +23,7 @@ protected:
         count().numContinuing = 4;
         count().choiceBuffer.assign(16, 0);
     }
-    void TearDown() override {
-        ops_.expectAllUsed();
-    }
+    void TearDown() override { ops_.expectAllUsed(); }
     Election& e() { return h_.election(); }
     Count& count() { return count_; }
     Candidate& c(int i) { return e().candidates.get(4 + i); }
@@ -39,7 +37,8 @@ protected:
             rec->roundNumber = static_cast<std::int16_t>(r + 1);
             rec->candidateCount = static_cast<std::int16_t>(e().candidates.count());
             rec->rows.resize(static_cast<std::size_t>(rec->candidateCount));
-            for (std::size_t i = 0; i < totals[r].size(); ++i) rec->rows[4 + i].total = totals[r][i];
+            for (std::size_t i = 0; i < totals[r].size(); ++i)
+                rec->rows[4 + i].total = totals[r][i];
             rec->prev = count().lastRound;
             if (count().lastRound != nullptr) count().lastRound->next = rec;
             if (count().firstRound == nullptr) count().firstRound = rec;
@@ -53,7 +52,8 @@ protected:
     }
     std::vector<std::string> actionCodes(Candidate* action) {
         std::vector<std::string> out;
-        for (Candidate* x = action; x != nullptr; x = x->nextInAction) out.emplace_back(x->code.view());
+        for (Candidate* x = action; x != nullptr; x = x->nextInAction)
+            out.emplace_back(x->code.view());
         return out;
     }
 
@@ -115,9 +115,10 @@ TEST_F(Decision, EarlyDropNoteWhenTooFewReachTheLimit) {
     count().checkInitialDrop();
     EXPECT_EQ(e().rules.initialDrop, 0);
     e().electionOut.close();
-    EXPECT_EQ(h_.report("election.out"),
-              "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than 50 votes\n"
-              "is therefore not in force for this contest.\n\n");
+    EXPECT_EQ(
+        h_.report("election.out"),
+        "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than 50 votes\n"
+        "is therefore not in force for this contest.\n\n");
 }
 
 TEST_F(Decision, BatchCutoffNeedsAStrictExcess) {
@@ -132,7 +133,8 @@ TEST_F(Decision, BatchCutoffNeedsAStrictExcess) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c(i).reason, REASON_BATCH);
     EXPECT_EQ(c(3).status, CONTINUING);
     count().writeActionText(action);
-    EXPECT_STREQ(count().actionText.text(), "Defeated multiple lower candidates -- transferring all votes.");
+    EXPECT_STREQ(count().actionText.text(),
+                 "Defeated multiple lower candidates -- transferring all votes.");
 
     // 11 is no more than the 5 + 6 below it: no cutoff, nobody defeated.
     for (int i = 0; i < 4; ++i) c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
@@ -175,15 +177,16 @@ TEST_F(Decision, PreviousRoundGoesBackThroughSeveralRounds) {
     addRounds({{1, 3, 0, 0}, {4, 4, 0, 0}, {5, 5, 0, 0}});
     setVotes({10, 10, 20, 20});
     EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1)}), c(0).index);
-    EXPECT_EQ(std::string(count().tieText.text()),
-              "PREVIOUS ROUND TIEBREAKING METHOD\r\n"
-              "------------------------------------------------------------------\r\n\r\n"
-              "It is now Round #4.\r\n"
-              "In Round #3, Ann Archer had 5.0000 votes.\r\nBen Baker had 5.0000 votes.\r\n"
-              "In Round #2, Ann Archer had 4.0000 votes.\r\nBen Baker had 4.0000 votes.\r\n"
-              "In Round #1, Ann Archer had 1.0000 votes.\r\nBen Baker had 3.0000 votes.\r\n"
-              "\r\nThus, by this method, Ann Archer\r\nwould be eliminated, because of all the tied\r\n"
-              "candidates s/he had the fewest votes in the\r\nmost recent rounds.");
+    EXPECT_EQ(
+        std::string(count().tieText.text()),
+        "PREVIOUS ROUND TIEBREAKING METHOD\r\n"
+        "------------------------------------------------------------------\r\n\r\n"
+        "It is now Round #4.\r\n"
+        "In Round #3, Ann Archer had 5.0000 votes.\r\nBen Baker had 5.0000 votes.\r\n"
+        "In Round #2, Ann Archer had 4.0000 votes.\r\nBen Baker had 4.0000 votes.\r\n"
+        "In Round #1, Ann Archer had 1.0000 votes.\r\nBen Baker had 3.0000 votes.\r\n"
+        "\r\nThus, by this method, Ann Archer\r\nwould be eliminated, because of all the tied\r\n"
+        "candidates s/he had the fewest votes in the\r\nmost recent rounds.");
 }
 
 TEST_F(Decision, PreviousRoundDropsThoseAboveTheMinimum) {
@@ -192,8 +195,10 @@ TEST_F(Decision, PreviousRoundDropsThoseAboveTheMinimum) {
     setVotes({10, 10, 10, 20});
     EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1), &c(2)}), c(2).index);
     const std::string text = count().tieText.text();
-    EXPECT_NE(text.find("In Round #1, Ann Archer had 3.0000 votes.\r\nCleo Cruz had 2.0000 votes.\r\n\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "In Round #1, Ann Archer had 3.0000 votes.\r\nCleo Cruz had 2.0000 votes.\r\n\r\n"),
+        std::string::npos)
         << text;
 }
 
@@ -205,7 +210,8 @@ protected:
         setVotes({now, now, 20, 20});
         EXPECT_EQ(count().tieByPreviousRound({&c(0), &c(1)}), -1);
         const std::string text = count().tieText.text();
-        const std::string tail = "\r\n\r\nThis method failed to arrive at a candidate to eliminate.";
+        const std::string tail =
+            "\r\n\r\nThis method failed to arrive at a candidate to eliminate.";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     }
@@ -215,7 +221,9 @@ TEST_F(PreviousRoundFails, InTheFirstRound) { expectFailure({}, 3); }
 TEST_F(PreviousRoundFails, WhenEqualAllAlong) { expectFailure({{3, 3, 0, 0}}, 3); }
 TEST_F(PreviousRoundFails, AtZeroVotes) { expectFailure({{0, 0, 0, 0}}, 0); }
 // Still tied when the rounds run out: no round had one candidate alone at the fewest.
-TEST_F(PreviousRoundFails, WhenTiedBackToTheFirstRound) { expectFailure({{1, 1, 0, 0}, {2, 2, 5, 0}}, 4); }
+TEST_F(PreviousRoundFails, WhenTiedBackToTheFirstRound) {
+    expectFailure({{1, 1, 0, 0}, {2, 2, 5, 0}}, 4);
+}
 // Equal totals of 0 in an earlier round are a tie like any other.
 TEST_F(PreviousRoundFails, WhenTiedAtZeroEarlier) { expectFailure({{0, 0, 4, 0}}, 1); }
 
@@ -305,9 +313,10 @@ TEST_F(Decision, UnbrokenTieGoesToTheNextMethod) {
     std::vector<Candidate*> tied = {&c(0), &c(1)};
     EXPECT_EQ(count().breakTie(tied), &c(1));
     ASSERT_EQ(ops_.selections().size(), 1u);
-    EXPECT_NE(ops_.selections()[0].infoText.find("In Round #1, Ann Archer had 3.0000 votes.\r\n"
-                                                 "Ben Baker had 3.0000 votes.\r\n\r\n"
-                                                 "This method failed to arrive at a candidate to eliminate."),
+    EXPECT_NE(ops_.selections()[0].infoText.find(
+                  "In Round #1, Ann Archer had 3.0000 votes.\r\n"
+                  "Ben Baker had 3.0000 votes.\r\n\r\n"
+                  "This method failed to arrive at a candidate to eliminate."),
               std::string::npos)
         << ops_.selections()[0].infoText;
 

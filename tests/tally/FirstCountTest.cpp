@@ -11,15 +11,19 @@ TEST(FirstCount, InvalidBallotCountsForNobody) {
         const char* name;
         const char* rules;
         const char* line;
-    } cases[] = {{"blank choice", "", "3) A, , B\n"},
-                 {"unresolved tie, New York City", ".COMPLY-WITH NEW-YORK-CITY\n", "3) A = B, C\n"},
-                 {"equal rankings, no duplicates", ".VALID-BALLOTS NO-DUPLICATES\n", "3) C, A = B\n"}};
+    } cases[] = {
+        {"blank choice", "", "3) A, , B\n"},
+        {"unresolved tie, New York City", ".COMPLY-WITH NEW-YORK-CITY\n", "3) A = B, C\n"},
+        {"equal rankings, no duplicates", ".VALID-BALLOTS NO-DUPLICATES\n", "3) C, A = B\n"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TallyHarness h;
         std::string ballots = std::string("1) A\n2) B\n") + k.line;
-        std::string text = std::string(k.rules) + ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n" + ballots;
-        if (std::string(k.rules).find("NEW-YORK") != std::string::npos) text += ".START-VERIFICATION\n" + ballots;
+        std::string text = std::string(k.rules) +
+                           ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n" +
+                           ballots;
+        if (std::string(k.rules).find("NEW-YORK") != std::string::npos)
+            text += ".START-VERIFICATION\n" + ballots;
         h.loadText(text);
         Election& e = h.election();
         ASSERT_GE(e.ballots.invalidCount, 1);

@@ -70,8 +70,9 @@ TEST(Pile, PartsSumToTheBallotAndADroppedPartLeavesTheRest) {
 // sibling's part carries both halves, and the votes are the same before and after.
 TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     TallyHarness h;
-    h.loadText(".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
-               "1) A = B, C\n2) C\n3) C\n");
+    h.loadText(
+        ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
+        "1) A = B, C\n2) C\n3) C\n");
     Election& e = h.election();
     h.count().choiceBuffer.assign(16, 0);
     Ballot* b1 = e.ballots.first();
@@ -129,7 +130,8 @@ TEST_P(Conservation, EveryRoundKeepsTheVotes) {
     for (int i = 0; i < e.candidates.count(); ++i) {
         const Candidate& c = e.candidates.get(i);
         if (c.status == CONTINUING || !c.transferred()) {
-            EXPECT_NEAR(static_cast<double>(h.pileValue(c)), static_cast<double>(c.votes), 1e-12) << c.name.text();
+            EXPECT_NEAR(static_cast<double>(h.pileValue(c)), static_cast<double>(c.votes), 1e-12)
+                << c.name.text();
         }
     }
     // Every split ballot's remaining parts are worth no more than the ballot.
@@ -155,15 +157,18 @@ const char* kWholeCount =
 INSTANTIATE_TEST_SUITE_P(Counts, Conservation,
                          ::testing::Values(CountCase{"Fractional", kSplitCount, 13.0L},
                                            CountCase{"Whole", kWholeCount, 15.0L}),
-                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CountCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Batch defeat of both holders of a split ballot: the first part becomes a ballot of its own
 // (entered in the store) and moves with a transfer line; the last moves the ballot itself.
 TEST(Pile, PromotedPartJoinsTheStore) {
     TallyHarness h;
-    h.loadText(".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
-               ".CANDIDATE D, \"Dee\"\n" + ballotLines(1, 8, "A") + ballotLines(9, 14, "B") +
-               "15) C = D, B\n16) D, B\n17) C, A\n");
+    h.loadText(
+        ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
+        ".CANDIDATE D, \"Dee\"\n" +
+        ballotLines(1, 8, "A") + ballotLines(9, 14, "B") + "15) C = D, B\n16) D, B\n17) C, A\n");
     Election& e = h.election();
     ASSERT_EQ(h.count().tally(), 1);
     int stored = 0;

@@ -27,7 +27,8 @@ public:
         count().choiceBuffer.assign(static_cast<std::size_t>(e.candidates.count()) + 1, 0);
         for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
             int k = b->findCurrentChoice(e.candidates, count().choiceBuffer.data());
-            addBallot(*b, e.candidates.get(k >= 1 ? count().choiceBuffer[0] : static_cast<int>(CAND_EXHAUSTED)));
+            addBallot(*b, e.candidates.get(k >= 1 ? count().choiceBuffer[0]
+                                                  : static_cast<int>(CAND_EXHAUSTED)));
         }
     }
 
@@ -47,7 +48,8 @@ public:
             if (end == std::string::npos) end = text.size();
             std::string line = text.substr(at, end - at);
             std::size_t colon = line.find(": ");
-            if (colon != std::string::npos && line.find(" -> ") != std::string::npos) ids.push_back(line.substr(0, colon));
+            if (colon != std::string::npos && line.find(" -> ") != std::string::npos)
+                ids.push_back(line.substr(0, colon));
             at = end + 1;
         }
         return ids;
@@ -56,7 +58,8 @@ public:
     // The sum of votes over every candidate, pseudo-candidates included.
     long double allVotes() {
         long double sum = 0;
-        for (int i = 0; i < election().candidates.count(); ++i) sum += election().candidates.get(i).votes;
+        for (int i = 0; i < election().candidates.count(); ++i)
+            sum += election().candidates.get(i).votes;
         return sum;
     }
     // The sum of the values of the ballots in a candidate's pile.
@@ -66,7 +69,9 @@ public:
         return sum;
     }
     // The votes in the exhausted pile, as a whole number.
-    int candidatesExhausted() { return static_cast<int>(election().candidates.get(CAND_EXHAUSTED).votes); }
+    int candidatesExhausted() {
+        return static_cast<int>(election().candidates.get(CAND_EXHAUSTED).votes);
+    }
     static int pileSize(const Candidate& c) {
         int n = 0;
         for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) ++n;

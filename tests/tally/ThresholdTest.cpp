@@ -45,17 +45,27 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, Threshold,
     ::testing::Values(
         ThresholdCase{"DroopWhole", 100, 2, true, false, false, 34, ThresholdFormula::kDroopWhole},
-        ThresholdCase{"DroopFractionalMarkStaysWhole", 100, 2, true, false, true, 34, ThresholdFormula::kDroopWhole},
-        ThresholdCase{"HareFractional", 100, 3, true, true, true, 100.0L / 3, ThresholdFormula::kHare},
+        ThresholdCase{"DroopFractionalMarkStaysWhole", 100, 2, true, false, true, 34,
+                      ThresholdFormula::kDroopWhole},
+        ThresholdCase{"HareFractional", 100, 3, true, true, true, 100.0L / 3,
+                      ThresholdFormula::kHare},
         ThresholdCase{"HareWhole", 100, 3, true, true, false, 33, ThresholdFormula::kHareWhole},
-        ThresholdCase{"RandomHareRaisedToOne", 2, 3, false, true, false, 1, ThresholdFormula::kMinimumOne},
-        ThresholdCase{"FractionalDroopUnusableFallsToHare", 2, 3, true, false, false, 2.0L / 3, ThresholdFormula::kHare},
-        ThresholdCase{"RandomDroop", 100, 2, false, false, false, 34, ThresholdFormula::kDroopWhole},
-        ThresholdCase{"RandomDroopKeptWhenUnusable", 2, 3, false, false, false, 1, ThresholdFormula::kDroopWhole},
+        ThresholdCase{"RandomHareRaisedToOne", 2, 3, false, true, false, 1,
+                      ThresholdFormula::kMinimumOne},
+        ThresholdCase{"FractionalDroopUnusableFallsToHare", 2, 3, true, false, false, 2.0L / 3,
+                      ThresholdFormula::kHare},
+        ThresholdCase{"RandomDroop", 100, 2, false, false, false, 34,
+                      ThresholdFormula::kDroopWhole},
+        ThresholdCase{"RandomDroopKeptWhenUnusable", 2, 3, false, false, false, 1,
+                      ThresholdFormula::kDroopWhole},
         ThresholdCase{"RandomHare", 100, 3, false, true, false, 33, ThresholdFormula::kHareWhole},
-        ThresholdCase{"HareWholeUnusableAsDroop", 2, 3, true, true, false, 2.0L / 3, ThresholdFormula::kHare},
-        ThresholdCase{"FractionalValues", 10.5L, 2, true, false, false, 4, ThresholdFormula::kDroopWhole}),
-    [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+        ThresholdCase{"HareWholeUnusableAsDroop", 2, 3, true, true, false, 2.0L / 3,
+                      ThresholdFormula::kHare},
+        ThresholdCase{"FractionalValues", 10.5L, 2, true, false, false, 4,
+                      ThresholdFormula::kDroopWhole}),
+    [](const ::testing::TestParamInfo<ThresholdCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // The rules summary names the value the threshold fell back from, and only where it did.
 TEST(ThresholdFallbackLine, SaysWhyTheThresholdFellBack) {
@@ -95,8 +105,8 @@ TEST(Ordinal, Suffixes) {
     struct Case {
         int n;
         const char* want;
-    } cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},    {11, "11th"},
-                 {12, "12th"}, {13, "13th"}, {21, "21st"}, {22, "22nd"},  {23, "23rd"},
+    } cases[] = {{1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},     {11, "11th"},
+                 {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"},   {23, "23rd"},
                  {101, "101st"}, {111, "111th"}, {112, "112th"}, {113, "113th"}, {0, "0th"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);

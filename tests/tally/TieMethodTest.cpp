@@ -16,8 +16,10 @@ namespace {
 // meets a tie between those two.
 std::string fourCandidates(const std::string& rules, const char* third, const char* fourth) {
     std::string text = ".TITLE Ties\n" + rules + ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n";
-    text += std::string(".CANDIDATE ") + third + ", \"" + (third[0] == 'C' ? "Cal" : "Dee") + "\"\n";
-    text += std::string(".CANDIDATE ") + fourth + ", \"" + (fourth[0] == 'C' ? "Cal" : "Dee") + "\"\n";
+    text +=
+        std::string(".CANDIDATE ") + third + ", \"" + (third[0] == 'C' ? "Cal" : "Dee") + "\"\n";
+    text +=
+        std::string(".CANDIDATE ") + fourth + ", \"" + (fourth[0] == 'C' ? "Cal" : "Dee") + "\"\n";
     text += "1) A\n2) A, B\n3) A\n4) B, A\n5) B\n6) C, B\n7) D, A\n";
     return text;
 }
@@ -49,26 +51,63 @@ TEST(TieMethods, EachMethodNamesTheLoserOfATieForLowest) {
         const char* note;  // a text of the round report
     } cases[] = {
         // The later .CANDIDATE line loses, whatever the codes or names.
-        {"candidate order", ".TIES CANDIDATE-ORDER\n", "C", "D", {{TieMethod::kCandidateOrder, "D"}}, "D",
+        {"candidate order",
+         ".TIES CANDIDATE-ORDER\n",
+         "C",
+         "D",
+         {{TieMethod::kCandidateOrder, "D"}},
+         "D",
          "order of the candidates:\n     Dee is listed after the other tied candidates."},
-        {"candidate order, lines swapped", ".TIES CANDIDATE-ORDER\n", "D", "C",
-         {{TieMethod::kCandidateOrder, "C"}}, "C", "Cal is listed after the"},
+        {"candidate order, lines swapped",
+         ".TIES CANDIDATE-ORDER\n",
+         "D",
+         "C",
+         {{TieMethod::kCandidateOrder, "C"}},
+         "C",
+         "Cal is listed after the"},
         // .TIE-ORDER may come before or after .TIES; later in its list loses.
-        {"given order", ".TIES GIVEN-ORDER\n", "C", "D", {}, "C", "the .TIE-ORDER line:\n     Cal is listed"},
-        {"given order, other list", ".TIES GIVEN-ORDER\n", "C", "D", {}, "D", "Dee is listed after the"},
+        {"given order",
+         ".TIES GIVEN-ORDER\n",
+         "C",
+         "D",
+         {},
+         "C",
+         "the .TIE-ORDER line:\n     Cal is listed"},
+        {"given order, other list",
+         ".TIES GIVEN-ORDER\n",
+         "C",
+         "D",
+         {},
+         "D",
+         "Dee is listed after the"},
         // A list that leaves out one of the tied fails: the next method decides.
-        {"given order incomplete", ".TIES GIVEN-ORDER CANDIDATE-ORDER\n", "C", "D",
-         {{TieMethod::kGivenOrder, ""}, {TieMethod::kCandidateOrder, "D"}}, "D", "order of the candidates"},
+        {"given order incomplete",
+         ".TIES GIVEN-ORDER CANDIDATE-ORDER\n",
+         "C",
+         "D",
+         {{TieMethod::kGivenOrder, ""}, {TieMethod::kCandidateOrder, "D"}},
+         "D",
+         "order of the candidates"},
         // Seed 7: the first draw is 61; 61 mod 2 = 1, the second tied candidate (Dee) loses.
-        {"seed 7", ".TIES RANDOM-SEED 7\n", "C", "D", {{TieMethod::kRandomSeed, "D"}}, "D",
+        {"seed 7",
+         ".TIES RANDOM-SEED 7\n",
+         "C",
+         "D",
+         {{TieMethod::kRandomSeed, "D"}},
+         "D",
          "draw 1 from seed 7 is 61;\n     61 modulo 2 tied is 1, so Dee (tied candidate 2 of 2) loses."},
         // Seed 0: the first draw is 38; 38 mod 2 = 0, the first tied candidate (Cal) loses.
-        {"seed 0", ".TIES RANDOM-SEED 0\n", "C", "D", {{TieMethod::kRandomSeed, "C"}}, "C",
+        {"seed 0",
+         ".TIES RANDOM-SEED 0\n",
+         "C",
+         "D",
+         {{TieMethod::kRandomSeed, "C"}},
+         "C",
          "draw 1 from seed 0 is 38;"},
     };
     // The .TIE-ORDER lines of the given-order cases, which need the candidates first.
-    const char* tieOrders[] = {"", "", ".TIE-ORDER D C A B\n", ".TIE-ORDER C A D B\n", ".TIE-ORDER A B C\n",
-                               "", ""};
+    const char* tieOrders[] = {
+        "", "", ".TIE-ORDER D C A B\n", ".TIE-ORDER C A D B\n", ".TIE-ORDER A B C\n", "", ""};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& k = cases[i];
         SCOPED_TRACE(k.name);
@@ -134,23 +173,30 @@ TEST(TieMethods, SeededDrawsFollowOneAnotherThroughTheCount) {
 
 TEST(TieMethods, SummaryNamesTheMethodsAndTheOrder) {
     TallyHarness h;
-    std::string text = fourCandidates(".TIES GIVEN-ORDER RANDOM-SEED 12 CANDIDATE-ORDER\n", "C", "D");
+    std::string text =
+        fourCandidates(".TIES GIVEN-ORDER RANDOM-SEED 12 CANDIDATE-ORDER\n", "C", "D");
     text.insert(text.find("1) A"), ".TIE-ORDER D C B A\n");
     h.loadText(text);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const std::string out = h.report("election.out");
-    EXPECT_NE(out.find("                 Ties:  by the .TIE-ORDER list (the later-listed loses), then by "
-                       "Random Draw from seed 12, then by Candidate Order (the later-listed loses)\n"
-                       "            Tie Order:  Dee, Cal, Bea, Ann\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("                 Ties:  by the .TIE-ORDER list (the later-listed loses), then by "
+                 "Random Draw from seed 12, then by Candidate Order (the later-listed loses)\n"
+                 "            Tie Order:  Dee, Cal, Bea, Ann\n"),
+        std::string::npos)
         << out;
 }
 
 TEST(TieMethods, BadArgumentsFailTheLoad) {
     const char* lines[] = {
-        ".TIES RANDOM-SEED\n",        ".TIES RANDOM-SEED x\n",     ".TIES RANDOM-SEED -1\n",
-        ".TIES RANDOM-SEED 2.5\n",    ".TIES RANDOM-SEED 2147483648\n",
-        ".TIE-ORDER A Z\n",           ".TIE-ORDER A B A\n",        ".TIE-ORDER\n",
+        ".TIES RANDOM-SEED\n",
+        ".TIES RANDOM-SEED x\n",
+        ".TIES RANDOM-SEED -1\n",
+        ".TIES RANDOM-SEED 2.5\n",
+        ".TIES RANDOM-SEED 2147483648\n",
+        ".TIE-ORDER A Z\n",
+        ".TIE-ORDER A B A\n",
+        ".TIE-ORDER\n",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);

@@ -22,8 +22,8 @@ std::vector<std::string> ids(int from, int to, int step) {
 class EveryNth : public ::testing::Test {
 protected:
     void start(const std::string& ballots, bool avoid) {
-        h.loadText(std::string(".SURPLUS RANDOM EVERY-NTH-CAMBRIDGE") + (avoid ? " AVOID-EXHAUSTED-BALLOTS" : "") +
-                   "\n" + kTwo + ballots);
+        h.loadText(std::string(".SURPLUS RANDOM EVERY-NTH-CAMBRIDGE") +
+                   (avoid ? " AVOID-EXHAUSTED-BALLOTS" : "") + "\n" + kTwo + ballots);
         h.placeFirstChoices();
         h.election().threshold = 80;
         h.count().declareElected(h.cand("A"), 1);
@@ -100,18 +100,22 @@ TEST_P(HeavyBallots, PassesEndWhenThePileRunsOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, HeavyBallots,
-    ::testing::Values(HeavyCase{"EveryNth", "RANDOM EVERY-NTH-CAMBRIDGE AVOID-EXHAUSTED-BALLOTS", "1) A, B\n2) A\n3) A, B\n4) A\n", 6},
-                      HeavyCase{"EveryNthAllOnward", "RANDOM EVERY-NTH-CAMBRIDGE", "1) A, B\n2) A, B\n3) A, B\n4) A, B\n", 0},
-                      HeavyCase{"LastReceived", "RANDOM AVOID-EXHAUSTED-BALLOTS", "1) A, B\n2) A\n3) A, B\n4) A\n", 6},
-                      HeavyCase{"LastReceivedAllOnward", "RANDOM", "1) A, B\n2) A, B\n3) A, B\n4) A, B\n", 0}),
+    ::testing::Values(HeavyCase{"EveryNth", "RANDOM EVERY-NTH-CAMBRIDGE AVOID-EXHAUSTED-BALLOTS",
+                                "1) A, B\n2) A\n3) A, B\n4) A\n", 6},
+                      HeavyCase{"EveryNthAllOnward", "RANDOM EVERY-NTH-CAMBRIDGE",
+                                "1) A, B\n2) A, B\n3) A, B\n4) A, B\n", 0},
+                      HeavyCase{"LastReceived", "RANDOM AVOID-EXHAUSTED-BALLOTS",
+                                "1) A, B\n2) A\n3) A, B\n4) A\n", 6},
+                      HeavyCase{"LastReceivedAllOnward", "RANDOM",
+                                "1) A, B\n2) A, B\n3) A, B\n4) A, B\n", 0}),
     [](const ::testing::TestParamInfo<HeavyCase>& info) { return std::string(info.param.name); });
 
 // Last received, avoiding exhausted ballots: the newest ballots go first, the exhausted ones
 // are passed over, and the walk goes on to older ballots until the surplus is reached.
 TEST(LastReceived, NewestFirstSkippingExhausted) {
     TallyHarness h;
-    h.loadText(std::string(".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS\n") + kTwo + ballotLines(1, 6, "A, B") +
-               ballotLines(7, 10, "A"));
+    h.loadText(std::string(".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS\n") + kTwo +
+               ballotLines(1, 6, "A, B") + ballotLines(7, 10, "A"));
     h.placeFirstChoices();
     h.election().threshold = 5;
     h.count().declareElected(h.cand("A"), 1);
@@ -125,8 +129,8 @@ TEST(LastReceived, NewestFirstSkippingExhausted) {
 // exhausted or not.
 TEST(LastReceived, SecondPassTakesEveryBallot) {
     TallyHarness h;
-    h.loadText(std::string(".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS\n") + kTwo + ballotLines(1, 2, "A, B") +
-               ballotLines(3, 10, "A"));
+    h.loadText(std::string(".SURPLUS RANDOM AVOID-EXHAUSTED-BALLOTS\n") + kTwo +
+               ballotLines(1, 2, "A, B") + ballotLines(3, 10, "A"));
     h.placeFirstChoices();
     h.election().threshold = 6;
     h.count().declareElected(h.cand("A"), 1);
@@ -139,10 +143,12 @@ TEST(LastReceived, SecondPassTakesEveryBallot) {
 // A defeated candidate's ballots all move on, from the first received, with neither
 // selection named as with either.
 TEST(WholeBallots, DefeatedCandidatesBallotsAllMove) {
-    for (const char* rule : {"RANDOM", "RANDOM EVERY-NTH-CAMBRIDGE", "RANDOM AVOID-EXHAUSTED-BALLOTS"}) {
+    for (const char* rule :
+         {"RANDOM", "RANDOM EVERY-NTH-CAMBRIDGE", "RANDOM AVOID-EXHAUSTED-BALLOTS"}) {
         SCOPED_TRACE(rule);
         TallyHarness h;
-        h.loadText(std::string(".SURPLUS ") + rule + "\n" + kTwo + ".CANDIDATE C, \"Cal\"\n" + ballotLines(1, 3, "C, B") + "4) C\n");
+        h.loadText(std::string(".SURPLUS ") + rule + "\n" + kTwo + ".CANDIDATE C, \"Cal\"\n" +
+                   ballotLines(1, 3, "C, B") + "4) C\n");
         h.placeFirstChoices();
         h.election().threshold = 5;
         h.count().defeatCandidate(h.cand("C"), 1, false, false);

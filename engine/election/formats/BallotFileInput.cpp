@@ -68,7 +68,8 @@ bool BallotFileInput::readLine(std::string& line) {
         if (pos_ == size_ && !fill()) break;
         const char* start = data_ + pos_;
         const void* nl = std::memchr(start, '\n', size_ - pos_);
-        std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : size_ - pos_;
+        std::size_t n =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : size_ - pos_;
         line.append(start, n);
         pos_ += n;
         if (nl != nullptr) {

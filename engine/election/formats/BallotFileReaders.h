@@ -34,6 +34,5 @@ struct CsvLayout {
 
 // CSV cast vote records: a header row, then one row per ballot whose rank cells name
 // candidates (by name or code, given in names, matched without regard to the case of A-Z).
-bool readCsv(BallotFileInput& in, const CsvLayout& layout,
-             const std::vector<FileCandidate>& names, BallotFileContents& contents,
-             RecordError& error);
+bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<FileCandidate>& names,
+             BallotFileContents& contents, RecordError& error);

@@ -13,8 +13,8 @@
 namespace {
 
 bool isCodeCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
 }
 
 // The election's candidate for write-ins the file does not name: the candidate coded
@@ -42,7 +42,8 @@ bool mapCandidates(const BallotFileContents& contents, Election& e, std::vector<
                 return false;
             }
             map[k] = e.candidates.lastIndex();
-            e.loadReport.writeText(format("    .CANDIDATE %s, \"%s\"\n", code.c_str(), fc.name.c_str()));
+            e.loadReport.writeText(
+                format("    .CANDIDATE %s, \"%s\"\n", code.c_str(), fc.name.c_str()));
         }
         return true;
     }
@@ -118,7 +119,8 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
         // Whole ballots moved as a surplus carry one value each, as with ballot lines.
         if (!rules.surplusFractional) {
             if (weightSeen && v.weight != firstWeight)
-                return failRecord("the ballots carry different weights, which cannot be used when only whole ballots are transferred");
+                return failRecord(
+                    "the ballots carry different weights, which cannot be used when only whole ballots are transferred");
             weightSeen = true;
             firstWeight = v.weight;
         }

@@ -19,7 +19,8 @@ public:
     OutFile& operator=(const OutFile&) = delete;
     bool isOpen() const { return f_ != nullptr; }
     void put(const std::string& text) {
-        if (f_ != nullptr && std::fwrite(text.data(), 1, text.size(), f_) != text.size()) failed_ = true;
+        if (f_ != nullptr && std::fwrite(text.data(), 1, text.size(), f_) != text.size())
+            failed_ = true;
     }
     // Closes the file; true when every write and the close succeeded.
     bool close() {
@@ -36,8 +37,7 @@ private:
 
 // A ballot value in the shortest exact decimal form: whole values as integers.
 std::string valueText(long double value) {
-    if (value == std::trunc(value) && std::fabs(value) < 1e15L)
-        return format("%.0Lf", value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15L) return format("%.0Lf", value);
     return format("%.17Lg", value);
 }
 
@@ -74,7 +74,8 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     out.put(format("%d %d\n", cands.realCount(), e.rules.numToElect));
     std::string withdrawn;
     for (int i = kFirstRealCandidate; i < cands.count(); ++i)
-        if (cands.get(i).status == EXCLUDED) withdrawn += format("%s-%d", withdrawn.empty() ? "" : " ", i - 3);
+        if (cands.get(i).status == EXCLUDED)
+            withdrawn += format("%s-%d", withdrawn.empty() ? "" : " ", i - 3);
     if (!withdrawn.empty()) out.put(withdrawn + "\n");
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         std::string line = valueText(b->value);
@@ -88,7 +89,8 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
         out.put(line + " 0\n");
     }
     out.put("0\n");
-    for (int i = kFirstRealCandidate; i < cands.count(); ++i) out.put(inQuotes(cands.get(i).name.view()) + "\n");
+    for (int i = kFirstRealCandidate; i < cands.count(); ++i)
+        out.put(inQuotes(cands.get(i).name.view()) + "\n");
     out.put(inQuotes(joinedTitle(e)) + "\n");
     if (!out.close()) {
         error = format("cannot write \"%s\"", path.c_str());
@@ -112,8 +114,9 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         if (b->value == 1.0L) continue;
         if (b->value != std::trunc(b->value) || b->value < 0 || b->value > 32767) {
-            error = format("the ballot \"%s\" has the value %s, which a ballot line cannot hold (a whole number from 0 to 32767)",
-                           b->id, valueText(b->value).c_str());
+            error = format(
+                "the ballot \"%s\" has the value %s, which a ballot line cannot hold (a whole number from 0 to 32767)",
+                b->id, valueText(b->value).c_str());
             return false;
         }
         weighted = true;
@@ -125,7 +128,8 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
             return false;
         }
     }
-    for (int i = 0; i < e.titles.count(); ++i) out.put(".TITLE " + std::string(e.titles.at(i).view()) + "\n");
+    for (int i = 0; i < e.titles.count(); ++i)
+        out.put(".TITLE " + std::string(e.titles.at(i).view()) + "\n");
     out.put(format(".ELECT %d\n", e.rules.numToElect));
     for (int i = kFirstRealCandidate; i < cands.count(); ++i) {
         const Candidate& c = cands.get(i);
@@ -140,7 +144,8 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         line += weighted ? ", " + valueText(b->value) : std::string(")");
         if (b->lineStatus == kLoadOk) {
             for (int k = 0; b->entry(k) != 0; ++k) {
-                const char* sep = k == 0 ? (weighted ? ", " : " ") : (entryTied(b->entry(k - 1)) ? " = " : ", ");
+                const char* sep =
+                    k == 0 ? (weighted ? ", " : " ") : (entryTied(b->entry(k - 1)) ? " = " : ", ");
                 line += sep;
                 line += cands.get(entryCandidate(b->entry(k))).code.view();
             }

@@ -71,7 +71,8 @@ bool readCsvOptions(const std::vector<std::string>& words, CsvLayout& layout, st
 }
 
 void writeRecordError(Election& e, const std::string& path, const RecordError& error) {
-    e.loadReport.writeText(format("ERROR in ballot file \"%s\", %s:\n", path.c_str(), error.record.c_str()));
+    e.loadReport.writeText(
+        format("ERROR in ballot file \"%s\", %s:\n", path.c_str(), error.record.c_str()));
     if (!error.contents.empty()) {
         std::string shown = error.contents.substr(0, 200);
         if (shown.size() < error.contents.size()) shown += "...";
@@ -132,7 +133,8 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
             format("Failed to open file \"%s\".  File is probably missing.\n", path.c_str()));
         return kLoadOpenFailed;
     }
-    e.loadReport.writeText(format("(Reading %s ballot file \"%s\"...)\n", kNames[kind], path.c_str()));
+    e.loadReport.writeText(
+        format("(Reading %s ballot file \"%s\"...)\n", kNames[kind], path.c_str()));
 
     BallotFileContents contents;
     RecordError error;
@@ -149,7 +151,8 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
         }
         if (names.empty()) {
             error.record = "its header";
-            error.what = "a CSV ballot file needs the candidates defined before the .BALLOTS-FROM line";
+            error.what =
+                "a CSV ballot file needs the candidates defined before the .BALLOTS-FROM line";
         } else {
             read = readCsv(in, layout, names, contents, error);
         }
@@ -160,7 +163,8 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
     }
     const std::string digest = in.finishDigest();
     if (in.readFailed()) {
-        writeRecordError(e, path, {"the end of the file", "", "the file could not be read to its end"});
+        writeRecordError(e, path,
+                         {"the end of the file", "", "the file could not be read to its end"});
         return kLoadBadBallotFile;
     }
     LoadStatus status = storeBallotFile(contents, e, error);
@@ -169,14 +173,17 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
     if (contents.seats > 0) e.ballotFileSeats = contents.seats;
     if (!contents.title.empty()) e.ballotFileTitle = contents.title;
     std::error_code ec;
-    e.filesRead.push_back({path, std::filesystem::absolute(where, ec).lexically_normal().string(), digest});
-    e.loadReport.writeText(format("(Finished reading ballot file \"%s\": %zu ballots, SHA-256 %s)\n",
-                                  path.c_str(), contents.ballots.size(), digest.c_str()));
+    e.filesRead.push_back(
+        {path, std::filesystem::absolute(where, ec).lexically_normal().string(), digest});
+    e.loadReport.writeText(
+        format("(Finished reading ballot file \"%s\": %zu ballots, SHA-256 %s)\n", path.c_str(),
+               contents.ballots.size(), digest.c_str()));
     return kLoadOk;
 }
 
 void applyBallotFileDefaults(Election& e) {
     if (!e.seatsGiven && e.ballotFileSeats > 0)
         e.rules.numToElect = static_cast<std::int16_t>(e.ballotFileSeats);
-    if (e.titles.count() == 0 && !e.ballotFileTitle.empty()) (void)e.titles.add(e.ballotFileTitle.c_str());
+    if (e.titles.count() == 0 && !e.ballotFileTitle.empty())
+        (void)e.titles.add(e.ballotFileTitle.c_str());
 }

@@ -21,8 +21,10 @@ public:
     bool run() {
         if (!nextContentLine()) return failAtEnd("the file holds no line of candidates and seats");
         if (!readHeader()) return false;
-        if (!nextContentLine()) return failAtEnd("the file ends before the 0 line that ends the ballots");
-        if (line_.find_first_not_of(" \t") < line_.size() && line_[line_.find_first_not_of(" \t")] == '-') {
+        if (!nextContentLine())
+            return failAtEnd("the file ends before the 0 line that ends the ballots");
+        if (line_.find_first_not_of(" \t") < line_.size() &&
+            line_[line_.find_first_not_of(" \t")] == '-') {
             if (!readWithdrawn()) return false;
             if (!nextContentLine())
                 return failAtEnd("the file ends before the 0 line that ends the ballots");
@@ -96,7 +98,8 @@ private:
         std::size_t p = skip(0);
         while (p < line_.size()) {
             unsigned long k = 0;
-            if (line_[p] != '-') return fail("a withdrawn candidate must be written as a negative number");
+            if (line_[p] != '-')
+                return fail("a withdrawn candidate must be written as a negative number");
             ++p;
             if (!number(p, numCandidates_, k) || k == 0 || k > numCandidates_ ||
                 (p < line_.size() && !isSpace(line_[p])))
@@ -163,7 +166,8 @@ private:
                 return fail("a ranking must be a candidate's number, \"-\" or \"=\"");
             if (k == 0) {
                 if (join) return fail("\"=\" must stand between two candidates");
-                if (skip(p) != line_.size()) return fail("there is text after the 0 that ends the ballot");
+                if (skip(p) != line_.size())
+                    return fail("there is text after the 0 that ends the ballot");
                 break;
             }
             if (k > numCandidates_)
@@ -193,21 +197,22 @@ private:
                 while (p < line_.size()) {
                     if (line_[p] != '"') return fail("a name must be written in double quotes");
                     std::size_t close = line_.find('"', p + 1);
-                    if (close == std::string::npos) return fail("a name has no closing double quote");
+                    if (close == std::string::npos)
+                        return fail("a name has no closing double quote");
                     strings.push_back(line_.substr(p + 1, close - p - 1));
                     p = skip(close + 1);
                 }
             }
-            if (strings.size() > wanted)
-                return fail("there is text after the title");
-            if (holdsControl(strings.back())) return fail("a name or the title holds a control character");
+            if (strings.size() > wanted) return fail("there is text after the title");
+            if (holdsControl(strings.back()))
+                return fail("a name or the title holds a control character");
             if (strings.size() <= numCandidates_ && strings.back().empty())
                 return fail("a candidate's name is empty");
         }
         if (in_.readFailed()) return failAtEnd("the file could not be read to its end");
         if (strings.size() < numCandidates_)
-            return failAtEnd(format("the file names %zu of its %lu candidates", strings.size(),
-                                    numCandidates_));
+            return failAtEnd(
+                format("the file names %zu of its %lu candidates", strings.size(), numCandidates_));
         for (std::size_t k = 0; k < numCandidates_; ++k)
             out_.candidates.push_back({format("%zu", k + 1), strings[k]});
         if (strings.size() == wanted) out_.title = strings.back();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::uint32_t kNoSelection = 0xffffffffu;  // marks that the CVR holds the contest
+constexpr std::uint32_t kNoSelection = 0xffffffffu;       // marks that the CVR holds the contest
 constexpr std::uint32_t kUnknownSelection = 0xfffffffeu;  // a selection of another contest
 constexpr long kMaxRank = 10000;
 
@@ -75,15 +75,25 @@ private:
 enum class Node : std::uint8_t {
     kOther,
     kRoot,
-    kElections, kElection,
-    kCandidates, kCandidate,
-    kContests, kContest,
-    kSelections, kSelection, kCandidateIds,
-    kCvrs, kCvr,
-    kSnapshots, kSnapshot,
-    kCvrContests, kCvrContest,
-    kCvrSelections, kCvrSelection,
-    kPositions, kPosition,
+    kElections,
+    kElection,
+    kCandidates,
+    kCandidate,
+    kContests,
+    kContest,
+    kSelections,
+    kSelection,
+    kCandidateIds,
+    kCvrs,
+    kCvr,
+    kSnapshots,
+    kSnapshot,
+    kCvrContests,
+    kCvrContest,
+    kCvrSelections,
+    kCvrSelection,
+    kPositions,
+    kPosition,
 };
 
 struct Child {
@@ -163,11 +173,17 @@ public:
     }
     bool Int(int i) { return number(i); }
     bool Uint(unsigned u) { return number(u); }
-    bool Int64(std::int64_t i) { return number(i < -kMaxRank - 1 ? -kMaxRank - 1 : (i > kMaxRank + 1 ? kMaxRank + 1 : i)); }
-    bool Uint64(std::uint64_t u) { return number(u > static_cast<std::uint64_t>(kMaxRank + 1) ? kMaxRank + 1 : static_cast<long>(u)); }
+    bool Int64(std::int64_t i) {
+        return number(i < -kMaxRank - 1 ? -kMaxRank - 1 : (i > kMaxRank + 1 ? kMaxRank + 1 : i));
+    }
+    bool Uint64(std::uint64_t u) {
+        return number(u > static_cast<std::uint64_t>(kMaxRank + 1) ? kMaxRank + 1
+                                                                   : static_cast<long>(u));
+    }
     bool Double(double d) {
         // The range is checked first: a double beyond a long cannot be converted to one.
-        if (d > -1e9 && d < 1e9 && d == static_cast<double>(static_cast<long>(d))) return number(static_cast<long>(d));
+        if (d > -1e9 && d < 1e9 && d == static_cast<double>(static_cast<long>(d)))
+            return number(static_cast<long>(d));
         return scalar({}, 0, false, true);
     }
     bool Bool(bool b) { return scalar({}, b ? 1 : 0, true); }
@@ -185,12 +201,14 @@ private:
         Node node = Node::kOther;
         if (frames_.empty()) {
             node = object ? Node::kRoot : Node::kOther;
-            if (!object) return fail("the file must hold one JSON object, a cast vote record report");
+            if (!object)
+                return fail("the file must hold one JSON object, a cast vote record report");
         } else {
             const Frame& parent = frames_.back();
             if (parent.object) {
                 for (const Child& c : kChildren)
-                    if (c.parent == parent.node && key_ == c.key) node = object ? c.element : c.list;
+                    if (c.parent == parent.node && key_ == c.key)
+                        node = object ? c.element : c.list;
             } else {
                 for (const Child& c : kChildren)
                     if (c.list == parent.node) node = object ? c.element : Node::kOther;
@@ -198,8 +216,12 @@ private:
         }
         frames_.push_back({node, object});
         switch (node) {
-            case Node::kCandidate: candidates.push_back({}); break;
-            case Node::kContest: contests.push_back({}); break;
+            case Node::kCandidate:
+                candidates.push_back({});
+                break;
+            case Node::kContest:
+                contests.push_back({});
+                break;
             case Node::kSelection:
                 if (!contests.empty()) contests.back().selections.push_back({});
                 break;
@@ -217,7 +239,9 @@ private:
                 snapshots_[snapshotCount_].marks.clear();
                 ++snapshotCount_;
                 break;
-            case Node::kCvrContest: contest_ = kNoSelection; break;
+            case Node::kCvrContest:
+                contest_ = kNoSelection;
+                break;
             case Node::kCvrSelection:
                 selection_ = kNoSelection;
                 selectionRank_ = 0;
@@ -227,7 +251,8 @@ private:
                 indicated_ = allocable_ = true;
                 positionRank_ = 0;
                 break;
-            default: break;
+            default:
+                break;
         }
         key_.clear();
         return true;
@@ -241,26 +266,33 @@ private:
         switch (node) {
             case Node::kPosition:
                 ++positions_;
-                if (indicated_ && allocable_) return addMark(positionRank_ != 0 ? positionRank_ : selectionRank_);
+                if (indicated_ && allocable_)
+                    return addMark(positionRank_ != 0 ? positionRank_ : selectionRank_);
                 return true;
             case Node::kCvrSelection:
                 if (positions_ == 0) return addMark(selectionRank_);
                 return true;
             case Node::kCvrContest:
                 if (contest_ == kNoSelection) return fail("a CVRContest has no ContestId");
-                if (snapshotCount_ > 0) snapshots_[snapshotCount_ - 1].marks.push_back({contest_, kNoSelection, 0});
+                if (snapshotCount_ > 0)
+                    snapshots_[snapshotCount_ - 1].marks.push_back({contest_, kNoSelection, 0});
                 return true;
-            case Node::kCvr: return keepCvr();
-            default: return true;
+            case Node::kCvr:
+                return keepCvr();
+            default:
+                return true;
         }
     }
 
     bool addMark(long rank) {
-        if (selection_ == kNoSelection) return fail("a CVRContestSelection has no ContestSelectionId");
+        if (selection_ == kNoSelection)
+            return fail("a CVRContestSelection has no ContestSelectionId");
         if (rank == 0) rank = 1;  // a contest without ranks: every selection at the first
-        if (rank < 1 || rank > kMaxRank) return fail("a Rank must be a whole number from 1 to 10000");
+        if (rank < 1 || rank > kMaxRank)
+            return fail("a Rank must be a whole number from 1 to 10000");
         if (snapshotCount_ > 0 && contest_ != kNoSelection)
-            snapshots_[snapshotCount_ - 1].marks.push_back({contest_, selection_, static_cast<std::uint32_t>(rank)});
+            snapshots_[snapshotCount_ - 1].marks.push_back(
+                {contest_, selection_, static_cast<std::uint32_t>(rank)});
         return true;
     }
 
@@ -271,17 +303,20 @@ private:
         for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
             if (snapshots_[i].type == "modified") chosen = &snapshots_[i];
         for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
-            if (!currentSnapshot_.empty() && snapshots_[i].id == currentSnapshot_) chosen = &snapshots_[i];
+            if (!currentSnapshot_.empty() && snapshots_[i].id == currentSnapshot_)
+                chosen = &snapshots_[i];
         for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
             if (snapshots_[i].type == "interpreted") chosen = &snapshots_[i];
         if (chosen == nullptr && snapshotCount_ > 0) chosen = &snapshots_[0];
-        std::string id = uniqueId_.size() <= 30 && !holdsControl(uniqueId_) ? uniqueId_ : std::string();
+        std::string id =
+            uniqueId_.size() <= 30 && !holdsControl(uniqueId_) ? uniqueId_ : std::string();
         if (id.empty() && printedId_.size() <= 30 && !holdsControl(printedId_)) id = printedId_;
         if (id.empty()) id = format("%ld", cvrNumber);
         ids.insert(ids.end(), id.begin(), id.end());
         idEnds.push_back(ids.size());
         numbers.push_back(static_cast<std::uint32_t>(cvrNumber));
-        if (chosen != nullptr) marks.insert(marks.end(), chosen->marks.begin(), chosen->marks.end());
+        if (chosen != nullptr)
+            marks.insert(marks.end(), chosen->marks.begin(), chosen->marks.end());
         markEnds.push_back(marks.size());
         return true;
     }
@@ -300,13 +335,16 @@ private:
             case Node::kContest:
                 if (k == "@id") contests.back().id = text;
                 if (k == "Name") contests.back().name = text;
-                if (k == "NumberElected" && text.empty() && !isBool) contests.back().seats = notWhole ? 0 : n;
+                if (k == "NumberElected" && text.empty() && !isBool)
+                    contests.back().seats = notWhole ? 0 : n;
                 break;
             case Node::kSelection:
                 if (contests.empty() || contests.back().selections.empty()) break;
                 if (k == "@id") contests.back().selections.back().id = text;
-                if (k == "IsWriteIn") contests.back().selections.back().writeIn = isBool ? n != 0 : text == "true";
-                if (k == "CandidateId") contests.back().selections.back().candidateIds.emplace_back(text);
+                if (k == "IsWriteIn")
+                    contests.back().selections.back().writeIn = isBool ? n != 0 : text == "true";
+                if (k == "CandidateId")
+                    contests.back().selections.back().candidateIds.emplace_back(text);
                 break;
             case Node::kCandidateIds:
                 if (!contests.empty() && !contests.back().selections.empty())
@@ -327,22 +365,28 @@ private:
             case Node::kCvrSelection:
                 if (k == "ContestSelectionId") selection_ = selectionIds.of(text);
                 if (k == "Rank") {
-                    if (notWhole || isBool || !text.empty()) return fail("a Rank must be a whole number from 1 to 10000");
-                    if (n < 1 || n > kMaxRank) return fail("a Rank must be a whole number from 1 to 10000");
+                    if (notWhole || isBool || !text.empty())
+                        return fail("a Rank must be a whole number from 1 to 10000");
+                    if (n < 1 || n > kMaxRank)
+                        return fail("a Rank must be a whole number from 1 to 10000");
                     selectionRank_ = n;
                 }
                 break;
             case Node::kPosition:
                 if (k == "HasIndication") indicated_ = text != "no";
                 if (k == "IsAllocable") allocable_ = text != "no";
-                if (k == "NumberVotes" && !isBool && text.empty() && !notWhole && n == 0) indicated_ = false;
+                if (k == "NumberVotes" && !isBool && text.empty() && !notWhole && n == 0)
+                    indicated_ = false;
                 if (k == "Rank") {
-                    if (notWhole || isBool || !text.empty()) return fail("a Rank must be a whole number from 1 to 10000");
-                    if (n < 1 || n > kMaxRank) return fail("a Rank must be a whole number from 1 to 10000");
+                    if (notWhole || isBool || !text.empty())
+                        return fail("a Rank must be a whole number from 1 to 10000");
+                    if (n < 1 || n > kMaxRank)
+                        return fail("a Rank must be a whole number from 1 to 10000");
                     positionRank_ = n;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         return true;
     }
@@ -378,8 +422,10 @@ const Contest* chooseContest(const std::vector<Contest>& contests, const std::st
             return nullptr;
         }
         std::string list;
-        for (const Contest& c : contests) list += format("%s \"%s\" (%s)", list.empty() ? "" : ",", c.name.c_str(), c.id.c_str());
-        error.what = format("the file holds %zu contests; name one after the file's name:%s", contests.size(), list.c_str());
+        for (const Contest& c : contests)
+            list += format("%s \"%s\" (%s)", list.empty() ? "" : ",", c.name.c_str(), c.id.c_str());
+        error.what = format("the file holds %zu contests; name one after the file's name:%s",
+                            contests.size(), list.c_str());
         return nullptr;
     }
     for (const Contest& c : contests)
@@ -392,25 +438,27 @@ const Contest* chooseContest(const std::vector<Contest>& contests, const std::st
 
 }  // namespace
 
-bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFileContents& contents,
-                 RecordError& error) {
+bool readCdfJson(BallotFileInput& in, const std::string& contestWanted,
+                 BallotFileContents& contents, RecordError& error) {
     CdfHandler handler;
     JsonStream stream(in);
     rapidjson::Reader reader;
-    rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
     if (!result) {
-        error.record = handler.cvrNumber > 0 ? format("CVR #%ld (byte %zu)", handler.cvrNumber, result.Offset())
-                                             : format("byte %zu", result.Offset());
+        error.record = handler.cvrNumber > 0
+                           ? format("CVR #%ld (byte %zu)", handler.cvrNumber, result.Offset())
+                           : format("byte %zu", result.Offset());
         error.what = !handler.problem.empty() ? handler.problem
                      : in.readFailed()        ? std::string("the file could not be read to its end")
-                                              : std::string("the file is not JSON: ") + rapidjson::GetParseError_En(result.Code());
+                                              : std::string("the file is not JSON: ") +
+                                             rapidjson::GetParseError_En(result.Code());
         return false;
     }
 
     const Contest* contest = chooseContest(handler.contests, contestWanted, error);
     if (contest == nullptr) return false;
-    contents.seats = contest->seats > 0 && contest->seats <= 32767 ? static_cast<int>(contest->seats) : 0;
+    contents.seats =
+        contest->seats > 0 && contest->seats <= 32767 ? static_cast<int>(contest->seats) : 0;
     contents.title = holdsControl(contest->name) ? std::string() : contest->name;
 
     // The contest's selections become the file's candidates, in the order of the contest.
@@ -421,31 +469,37 @@ bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFi
     for (const Selection& s : contest->selections) {
         std::uint32_t mark = kWriteInMark;
         if (s.candidateIds.size() > 1) {
-            error.what = format("the selection \"%s\" names %zu candidates; a ranked contest ranks one candidate at a time",
-                                s.id.c_str(), s.candidateIds.size());
+            error.what = format(
+                "the selection \"%s\" names %zu candidates; a ranked contest ranks one candidate at a time",
+                s.id.c_str(), s.candidateIds.size());
             return false;
         }
         if (s.candidateIds.size() == 1) {
             const std::string& cid = s.candidateIds[0];
             auto d = defined.find(cid);
             if (d != defined.end() && holdsControl(d->second->name)) {
-                error.what = format("the name of the candidate \"%s\" holds a control character", cid.c_str());
+                error.what = format("the name of the candidate \"%s\" holds a control character",
+                                    cid.c_str());
                 return false;
             }
             if (d == defined.end() || d->second->name.empty()) {
-                error.what = format("the selection \"%s\" names the candidate \"%s\", which the file does not define with a Name",
-                                    s.id.c_str(), cid.c_str());
+                error.what = format(
+                    "the selection \"%s\" names the candidate \"%s\", which the file does not define with a Name",
+                    s.id.c_str(), cid.c_str());
                 return false;
             }
-            auto [it, added] = candidateNumber.try_emplace(cid, static_cast<std::uint32_t>(contents.candidates.size()));
+            auto [it, added] = candidateNumber.try_emplace(
+                cid, static_cast<std::uint32_t>(contents.candidates.size()));
             if (added) contents.candidates.push_back(*d->second);
             mark = it->second;
         } else if (!s.writeIn) {
-            error.what = format("the selection \"%s\" names no candidate and is no write-in", s.id.c_str());
+            error.what =
+                format("the selection \"%s\" names no candidate and is no write-in", s.id.c_str());
             return false;
         }
         std::uint32_t number = handler.selectionIds.of(s.id);
-        if (selectionCandidate.size() <= number) selectionCandidate.resize(number + 1, kUnknownSelection);
+        if (selectionCandidate.size() <= number)
+            selectionCandidate.resize(number + 1, kUnknownSelection);
         selectionCandidate[number] = mark;
     }
     if (contents.candidates.empty()) {
@@ -466,14 +520,17 @@ bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFi
             if (mark.selection != kNoSelection) ballot.push_back(mark);
         }
         if (!holds) continue;  // this voter's ballot had no such contest
-        std::stable_sort(ballot.begin(), ballot.end(), [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
+        std::stable_sort(ballot.begin(), ballot.end(),
+                         [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
         std::size_t idStart = b == 0 ? 0 : handler.idEnds[b - 1];
-        contents.ballots.beginBallot(std::string_view(handler.ids.data() + idStart, handler.idEnds[b] - idStart), 1.0,
-                                     handler.numbers[b]);
+        contents.ballots.beginBallot(
+            std::string_view(handler.ids.data() + idStart, handler.idEnds[b] - idStart), 1.0,
+            handler.numbers[b]);
         std::uint32_t rank = 0;
         for (const Mark& mark : ballot) {
-            std::uint32_t candidate =
-                mark.selection < selectionCandidate.size() ? selectionCandidate[mark.selection] : kUnknownSelection;
+            std::uint32_t candidate = mark.selection < selectionCandidate.size()
+                                          ? selectionCandidate[mark.selection]
+                                          : kUnknownSelection;
             if (candidate == kUnknownSelection) {
                 error.record = format("CVR #%u", handler.numbers[b]);
                 error.what = "a ContestSelectionId is none of the contest's selections";
@@ -481,7 +538,8 @@ bool readCdfJson(BallotFileInput& in, const std::string& contestWanted, BallotFi
             }
             if (mark.rank != rank) {
                 // Ranks the voter left blank before this one.
-                for (++rank; rank < mark.rank; ++rank) contents.ballots.addRanking(RankingKind::kSkipped);
+                for (++rank; rank < mark.rank; ++rank)
+                    contents.ballots.addRanking(RankingKind::kSkipped);
                 contents.ballots.addRanking(RankingKind::kMarked);
             }
             contents.ballots.addMark(candidate);

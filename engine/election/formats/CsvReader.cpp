@@ -131,7 +131,8 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
     };
     long idColumn = 0;
     if (!layout.idColumn.empty() && (idColumn = column(layout.idColumn)) < 0)
-        return fail(format("the header row has no column \"%s\" for the ballot IDs", layout.idColumn.c_str()));
+        return fail(format("the header row has no column \"%s\" for the ballot IDs",
+                           layout.idColumn.c_str()));
     long firstRank = idColumn + 1;
     if (!layout.firstRankColumn.empty() && (firstRank = column(layout.firstRankColumn)) < 0)
         return fail(format("the header row has no column \"%s\" for the first rank",
@@ -149,14 +150,17 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
 
     std::unordered_map<std::string, std::uint32_t> byText;
     contents.candidates = names;
-    for (std::size_t k = 0; k < names.size(); ++k) byText.emplace(folded(trimmed(names[k].name)), k);
+    for (std::size_t k = 0; k < names.size(); ++k)
+        byText.emplace(folded(trimmed(names[k].name)), k);
     for (std::size_t k = 0; k < names.size(); ++k) byText.emplace(folded(names[k].id), k);
 
     while (records.next(row)) {
         if (row.size() == 1 && trimmed(row[0]).empty()) continue;  // an empty line
         if (row.size() > header.size())
-            return fail(format("the row has %zu cells, the header row %zu", row.size(), header.size()));
-        const std::string id = idColumn < static_cast<long>(row.size()) ? trimmed(row[idColumn]) : "";
+            return fail(
+                format("the row has %zu cells, the header row %zu", row.size(), header.size()));
+        const std::string id =
+            idColumn < static_cast<long>(row.size()) ? trimmed(row[idColumn]) : "";
         if (id.empty()) return fail("the ballot ID is empty");
         if (id.size() > 30) return fail("the ballot ID is longer than 30 characters");
         if (holdsControl(id)) return fail("the ballot ID holds a control character");
@@ -173,8 +177,9 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
             } else {
                 auto found = byText.find(folded(cell));
                 if (found == byText.end())
-                    return fail(format("the cell \"%s\" under \"%s\" names no candidate, and is no blank, overvote or write-in mark",
-                                       cell.c_str(), trimmed(header[r]).c_str()));
+                    return fail(format(
+                        "the cell \"%s\" under \"%s\" names no candidate, and is no blank, overvote or write-in mark",
+                        cell.c_str(), trimmed(header[r]).c_str()));
                 contents.ballots.addRanking(RankingKind::kMarked);
                 contents.ballots.addMark(found->second);
             }

@@ -68,7 +68,8 @@ TEST(Blt, TheElectionsRulesApply) {
         {"", "1) 1 = 2, 3\n2) 3, 1\n", 0},
         {".VALID-BALLOTS NO-DUPLICATES\n", "1) 1 = 2, 3 [invalid]\n2) 3, 1\n", 0},
         {".COMPLY-WITH NEW-YORK-CITY\n", "1) 1 = 2, 3 [invalid]\n2) 3, 1\n", 0},
-        {".COMPLY-WITH CAMBRIDGE\n", "1) 1 = 2, 3\n2) 3, 1\n", 2},  // the tied first choice is skipped
+        {".COMPLY-WITH CAMBRIDGE\n", "1) 1 = 2, 3\n2) 3, 1\n",
+         2},  // the tied first choice is skipped
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.rules);
@@ -119,7 +120,7 @@ TEST(Blt, TheElectionFileOverridesSeatsAndTitleAndNamesTheCandidates) {
             ".CANDIDATE C, \"Cleo Cruz\"\n.CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n";
         const std::string directive = ".BALLOTS-FROM BLT \"c.blt\"\n";
         h.write("election.in", std::string(order) == "before" ? own + candidates + directive
-                                                               : candidates + directive + own);
+                                                              : candidates + directive + own);
         ASSERT_EQ(h.load(), kLoadOk);
         EXPECT_EQ(h.election().rules.numToElect, 1);
         ASSERT_EQ(h.election().titles.count(), 1);
@@ -138,7 +139,8 @@ struct BadCase {
 
 TEST(Blt, BadRecordsAreReportedWithTheirPlace) {
     const BadCase cases[] = {
-        {"NoHeader", "", "ERROR in ballot file \"c.blt\", the end of the file:\n   error type: the file holds no line of candidates and seats\n"},
+        {"NoHeader", "",
+         "ERROR in ballot file \"c.blt\", the end of the file:\n   error type: the file holds no line of candidates and seats\n"},
         {"BadHeader", "3\n",
          "ERROR in ballot file \"c.blt\", line #1:\n  record contents: \"3\"\n   error type: the first line must give the number of candidates and of seats\n"},
         {"NoSeats", "3 0\n0\n" + kNames.substr(2),
@@ -176,7 +178,8 @@ TEST(Blt, BadRecordsAreReportedWithTheirPlace) {
         h.write("c.blt", c.blt);
         h.write("election.in", ".TITLE t\n.BALLOTS-FROM BLT \"c.blt\"\n");
         EXPECT_EQ(h.load(), kLoadBadBallotFile);
-        const std::string head = "(Reading file \"election.in\"...)\n(Reading BLT ballot file \"c.blt\"...)\n";
+        const std::string head =
+            "(Reading file \"election.in\"...)\n(Reading BLT ballot file \"c.blt\"...)\n";
         const std::string tail =
             "ERROR on reading a line:  file \"election.in\", line #2\n"
             "  line contents: \".BALLOTS-FROM BLT \"c.blt\"\"\n"
@@ -235,7 +238,8 @@ TEST(Blt, RoundTripCountsTheSame) {
     auto countWriting = [&error](LoadHarness& h, bool blt, std::string& written) {
         EXPECT_EQ(h.load(), kLoadOk);
         const std::string path = (h.folder() / "written").string();
-        EXPECT_TRUE(blt ? writeBlt(h.election(), path, error) : writeElectionFile(h.election(), path, error))
+        EXPECT_TRUE(blt ? writeBlt(h.election(), path, error)
+                        : writeElectionFile(h.election(), path, error))
             << error;
         written = golden::readFile(path);
         (void)h.count().tally();
@@ -256,7 +260,8 @@ TEST(Blt, RoundTripCountsTheSame) {
     EXPECT_EQ(countWriting(third, true, unused), original);
     // A counted election is not written: its ballots no longer hold their values.
     EXPECT_FALSE(writeBlt(third.election(), "/dev/null", error));
-    EXPECT_EQ(error, "the election has been counted: its ballots no longer hold their loaded values");
+    EXPECT_EQ(error,
+              "the election has been counted: its ballots no longer hold their loaded values");
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ std::string report(const std::string& cvrs) {
 
 // One CVR: its ID and the selections (id, rank) of the mayor's contest in one snapshot.
 std::string cvr(const std::string& id, const std::string& selections) {
-    return R"({"UniqueId": ")" + id + R"(", "CurrentSnapshotId": "s", "CVRSnapshot": [{"@id": "s", "Type": "original",
-      "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" + selections + "]}]}]}";
+    return R"({"UniqueId": ")" + id +
+           R"(", "CurrentSnapshotId": "s", "CVRSnapshot": [{"@id": "s", "Type": "original",
+      "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" +
+           selections + "]}]}]}";
 }
 
 std::string sel(const std::string& id, int rank) {
@@ -44,15 +46,20 @@ struct Case {
 
 TEST(CdfJson, SelectionsBecomeRankings) {
     const Case cases[] = {
-        {"RanksInOrder", report(cvr("b1", sel("m-ben", 2) + "," + sel("m-ann", 1))), "b1) ann, ben\n"},
-        {"Overvote", report(cvr("b1", sel("m-ben", 1) + "," + sel("m-ann", 1) + "," + sel("m-cleo", 2))),
+        {"RanksInOrder", report(cvr("b1", sel("m-ben", 2) + "," + sel("m-ann", 1))),
+         "b1) ann, ben\n"},
+        {"Overvote",
+         report(cvr("b1", sel("m-ben", 1) + "," + sel("m-ann", 1) + "," + sel("m-cleo", 2))),
          "b1) ben = ann, cleo\n"},
-        {"SkippedRankInvalidates", report(cvr("b1", sel("m-ann", 1) + "," + sel("m-ben", 3))), "b1) ann [invalid]\n"},
+        {"SkippedRankInvalidates", report(cvr("b1", sel("m-ann", 1) + "," + sel("m-ben", 3))),
+         "b1) ann [invalid]\n"},
         {"NoSelectionIsInvalid", report(cvr("b1", "")), "b1)  [invalid]\n"},
-        {"WriteIn", report(cvr("b1", sel("m-wi", 1) + "," + sel("m-cleo", 2))), "b1) WRITE-IN, cleo\n"},
+        {"WriteIn", report(cvr("b1", sel("m-wi", 1) + "," + sel("m-cleo", 2))),
+         "b1) WRITE-IN, cleo\n"},
         {"OtherContestOnlyIsNoBallot",
-         report(R"({"UniqueId": "x", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council", "CVRContestSelection": []}]}]},)" +
-                cvr("b2", sel("m-ann", 1))),
+         report(
+             R"({"UniqueId": "x", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council", "CVRContestSelection": []}]}]},)" +
+             cvr("b2", sel("m-ann", 1))),
          "b2) ann\n"},
         {"ModifiedSnapshotCounts",
          report(R"({"UniqueId": "b1", "CurrentSnapshotId": "o", "CVRSnapshot": [
@@ -69,16 +76,21 @@ TEST(CdfJson, SelectionsBecomeRankings) {
                 sel("m-cleo", 1) + "]}]}]}"),
          "b1) cleo\n"},
         {"UnmarkedPositionsDoNotCount",
-         report(cvr("b1", R"({"ContestSelectionId": "m-ann", "Rank": 1, "SelectionPosition": [{"HasIndication": "no"}]},
+         report(cvr(
+             "b1",
+             R"({"ContestSelectionId": "m-ann", "Rank": 1, "SelectionPosition": [{"HasIndication": "no"}]},
                            {"ContestSelectionId": "m-ben", "Rank": 1, "SelectionPosition": [{"IsAllocable": "no"}]},
                            {"ContestSelectionId": "m-cleo", "Rank": 1, "SelectionPosition": [{"NumberVotes": 0}]},
                            {"ContestSelectionId": "m-ben", "Rank": 2})")),
          "b1)  [invalid]\n"},
         {"PositionRanks",
-         report(cvr("b1", R"({"ContestSelectionId": "m-cleo", "SelectionPosition": [{"Rank": 2, "HasIndication": "yes"}, {"Rank": 1}]})")),
+         report(cvr(
+             "b1",
+             R"({"ContestSelectionId": "m-cleo", "SelectionPosition": [{"Rank": 2, "HasIndication": "yes"}, {"Rank": 1}]})")),
          "b1) cleo, cleo\n"},
         {"LongIdsGiveWayToTheCvrNumber",
-         report(cvr("0123456789-0123456789-0123456789", sel("m-ann", 1)) + "," + cvr("", sel("m-ben", 1))),
+         report(cvr("0123456789-0123456789-0123456789", sel("m-ann", 1)) + "," +
+                cvr("", sel("m-ben", 1))),
          "1) ann\n2) ben\n"},
     };
     for (const Case& c : cases) {
@@ -95,7 +107,10 @@ TEST(CdfJson, TheContestBringsCandidatesSeatsAndTitle) {
     for (const char* contest : {"council", "\"Council\""}) {
         SCOPED_TRACE(contest);
         LoadHarness h;
-        h.write("cvr.json", report(R"({"UniqueId": "b1", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council",
+        h.write(
+            "cvr.json",
+            report(
+                R"({"UniqueId": "b1", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council",
             "CVRContestSelection": [{"ContestSelectionId": "c-ann", "Rank": 1}, {"ContestSelectionId": "c-dan", "Rank": 2}]}]}]})"));
         h.write("election.in", std::string(".BALLOTS-FROM CDF-JSON cvr.json ") + contest + "\n");
         ASSERT_EQ(h.load(), kLoadOk) << h.report();
@@ -126,8 +141,8 @@ TEST(CdfJson, BadRecordsAreReported) {
          "ERROR in ballot file \"cvr.json\", byte 11:\n   error type: the file is not JSON: Invalid value.\n"},
         {"BadRank", report(cvr("b1", sel("m-ann", 1)) + "," + cvr("b2", sel("m-ann", 0))), "mayor",
          "ERROR in ballot file \"cvr.json\", CVR #2 (byte "},
-        {"HugeRank", report(cvr("b1", R"({"ContestSelectionId": "m-ann", "Rank": 7.7e66})")), "mayor",
-         "ERROR in ballot file \"cvr.json\", CVR #1 (byte "},
+        {"HugeRank", report(cvr("b1", R"({"ContestSelectionId": "m-ann", "Rank": 7.7e66})")),
+         "mayor", "ERROR in ballot file \"cvr.json\", CVR #1 (byte "},
         {"UnknownSelection", report(cvr("b1", sel("c-dan", 1))), "mayor",
          "ERROR in ballot file \"cvr.json\", CVR #1:\n   error type: a ContestSelectionId is none of the contest's selections\n"},
         {"NoSuchContest", report(""), "sheriff",

@@ -21,8 +21,8 @@ struct Case {
 
 TEST(Csv, RowsBecomeBallots) {
     const Case cases[] = {
-        {"NamesInRankOrder", "", "ID,Rank 1,Rank 2,Rank 3\n7,Ann Archer,Ben Baker,\n8,Cleo Cruz,,\n",
-         "7) A, B\n8) C\n"},
+        {"NamesInRankOrder", "",
+         "ID,Rank 1,Rank 2,Rank 3\n7,Ann Archer,Ben Baker,\n8,Cleo Cruz,,\n", "7) A, B\n8) C\n"},
         {"NamesAndCodesIgnoreCase", "", "ID,R1,R2\n1,ann archer,b\n", "1) A, B\n"},
         {"SkippedRankInvalidates", "", "ID,R1,R2,R3\n1,Ann Archer,,Ben Baker\n2,,Ann Archer,\n",
          "1) A [invalid]\n2)  [invalid]\n"},
@@ -32,9 +32,11 @@ TEST(Csv, RowsBecomeBallots) {
         {"WriteInIsACandidateOfItsOwn", "", "ID,R1,R2\n1,Write-in,A\n2,B,write-in\n",
          "1) WRITE-IN, A\n2) B, WRITE-IN\n"},
         {"OwnMarks", " BLANK \"undervote\" OVERVOTE \"OV\" WRITE-IN \"UWI\"",
-         "ID,R1,R2,R3\n1,A,undervote,\n2,UWI,OV,A\n3,A,undervote,B\n", "1) A\n2) WRITE-IN\n3) A [invalid]\n"},
+         "ID,R1,R2,R3\n1,A,undervote,\n2,UWI,OV,A\n3,A,undervote,B\n",
+         "1) A\n2) WRITE-IN\n3) A [invalid]\n"},
         {"ColumnsByName", " ID-COLUMN \"Ballot\" FIRST-RANK \"Choice 1\" RANKS 2",
-         "Precinct,Choice 1,Choice 2,Ballot,Notes\nP1,A,B,x-1,seen\nP2,C,,x-2,\n", "x-1) A, B\nx-2) C\n"},
+         "Precinct,Choice 1,Choice 2,Ballot,Notes\nP1,A,B,x-1,seen\nP2,C,,x-2,\n",
+         "x-1) A, B\nx-2) C\n"},
         {"QuotedCells", "", "ID,R1,R2\n\"7,1\",\"Ann Archer\", \"B\" \r\n\"8\"\"\",C,\n",
          "7,1) A, B\n8\") C\n"},
         {"QuotedLineEndInACell", "", "ID,\"Rank\n1\",R2\n1,A,B\n", "1) A, B\n"},
@@ -59,10 +61,14 @@ TEST(Csv, BallotRulesActOnTheRows) {
         const char* rules;
         const char* want;
     } cases[] = {
-        {"SkippedRankingsPassOverOne", ".SKIPPED-RANKINGS 1\n", "1) A, B\n2) A\n3) B\n4) B, A, B, C\n"},
-        {"UnnamedOvervoteSkipped", ".OVERVOTE SKIP-RANK\n", "1) A [invalid]\n2) A [invalid]\n3) B, C\n4) B, A, B, C\n"},
-        {"OvervoteExhausts", ".OVERVOTE EXHAUST\n", "1) A [invalid]\n2) A [invalid]\n3) B\n4) B, A, B, C\n"},
-        {"RepeatedExhausts", ".REPEATED-CANDIDATE EXHAUST\n", "1) A [invalid]\n2) A [invalid]\n3) B\n4) B, A\n"},
+        {"SkippedRankingsPassOverOne", ".SKIPPED-RANKINGS 1\n",
+         "1) A, B\n2) A\n3) B\n4) B, A, B, C\n"},
+        {"UnnamedOvervoteSkipped", ".OVERVOTE SKIP-RANK\n",
+         "1) A [invalid]\n2) A [invalid]\n3) B, C\n4) B, A, B, C\n"},
+        {"OvervoteExhausts", ".OVERVOTE EXHAUST\n",
+         "1) A [invalid]\n2) A [invalid]\n3) B\n4) B, A, B, C\n"},
+        {"RepeatedExhausts", ".REPEATED-CANDIDATE EXHAUST\n",
+         "1) A [invalid]\n2) A [invalid]\n3) B\n4) B, A\n"},
         {"MaxRankings", ".MAX-RANKINGS 1\n", "1) A\n2) A\n3) B\n4) B\n"},
     };
     const std::string csv = "ID,R1,R2,R3,R4\n1,A,,B,\n2,A,,,C\n3,B,overvote,C,\n4,B,A,B,C\n";
@@ -94,7 +100,8 @@ TEST(Csv, TheWriteInCandidateIsAddedOnceAndReported) {
 TEST(Csv, AWriteInCandidateOfTheElectionFileTakesTheWriteIns) {
     LoadHarness h;
     h.write("cvr.csv", "ID,R1\n1,write-in\n");
-    h.write("election.in", kCandidates + ".WRITE-IN WRITE-IN, \"Others\"\n.BALLOTS-FROM CSV cvr.csv\n");
+    h.write("election.in",
+            kCandidates + ".WRITE-IN WRITE-IN, \"Others\"\n.BALLOTS-FROM CSV cvr.csv\n");
     ASSERT_EQ(h.load(), kLoadOk);
     EXPECT_EQ(h.election().candidates.realCount(), 4);
     EXPECT_EQ(storedBallots(h.election()), "1) WRITE-IN\n");
@@ -116,7 +123,8 @@ TEST(Csv, BadRowsAreReportedWithTheirLine) {
          "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1\"\n   error type: the header row has no column \"Ballot\" for the ballot IDs\n"},
         {"TooFewRankColumns", " RANKS 3", "ID,R1,R2\n1,A\n",
          "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1,R2\"\n   error type: the header row has 2 columns from the first rank on, not 3\n"},
-        {"Empty", "", "", "ERROR in ballot file \"cvr.csv\", the end of the file:\n   error type: the file holds no header row\n"},
+        {"Empty", "", "",
+         "ERROR in ballot file \"cvr.csv\", the end of the file:\n   error type: the file holds no header row\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
