@@ -1,4 +1,5 @@
-// Fuzz target: CSV cast vote records read through .BALLOTS-FROM, under two layouts.
+// Fuzz target: CSV cast vote records read through .BALLOTS-FROM, under four layouts
+// (commas, named columns, semicolons with weights, tabs with weights).
 #include "BallotFileFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -7,10 +8,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Election election(fuzz::workContext());
     std::string lines =
         ".CANDIDATE A, \"Ann Archer\"\n.CANDIDATE B, \"Ben Baker\"\n.CANDIDATE C, \"Cleo\"\n";
-    lines +=
-        data[0] & 1
-            ? ".BALLOTS-FROM CSV \"in.csv\" ID-COLUMN \"Ballot ID\" FIRST-RANK \"Rank 1\" RANKS 3 OVERVOTE OV WRITE-IN UWI BLANK skip\n"
-            : ".BALLOTS-FROM CSV \"in.csv\"\n";
+    const char* layouts[] = {
+        ".BALLOTS-FROM CSV \"in.csv\"\n",
+        ".BALLOTS-FROM CSV \"in.csv\" ID-COLUMN \"Ballot ID\" FIRST-RANK \"Rank 1\" RANKS 3 OVERVOTE OV WRITE-IN UWI BLANK skip\n",
+        ".BALLOTS-FROM CSV \"in.csv\" DELIMITER \";\" WEIGHT-COLUMN W FIRST-RANK R1\n",
+        ".BALLOTS-FROM CSV \"in.csv\" DELIMITER TAB WEIGHT-COLUMN W RANKS 2\n",
+    };
+    lines += layouts[data[0] & 3];
     (void)fuzz::loadBallotFile(election, "in.csv", bytes, lines);
     return 0;
 }

@@ -22,11 +22,14 @@ bool readCdfJson(BallotFileInput& in, const std::string& contest, BallotFileCont
                  RecordError& error);
 
 // What a CSV file of cast vote records looks like: which columns hold the ballot ID and the
-// ranks, and which cell texts mean a skipped rank, an overvote or a write-in.
+// ranks (and the weights, where a column holds them), which character separates the cells, and
+// which cell texts mean a skipped rank, an overvote or a write-in.
 struct CsvLayout {
     std::string idColumn;         // empty: the first column
     std::string firstRankColumn;  // empty: the column after the ID column
     int rankCount = 0;            // 0: every column from the first rank column on
+    std::string weightColumn;     // empty: every ballot weighs 1
+    char delimiter = ',';
     std::vector<std::string> blankMarks{""};
     std::vector<std::string> overvoteMarks{"overvote"};
     std::vector<std::string> writeInMarks{"write-in"};

@@ -56,6 +56,20 @@ bool readCsvOptions(const std::vector<std::string>& words, CsvLayout& layout, st
                 return false;
             }
             layout.rankCount = static_cast<int>(n);
+        } else if (equalFolded(option, "WEIGHT-COLUMN")) {
+            layout.weightColumn = value;
+        } else if (equalFolded(option, "DELIMITER")) {
+            // One character that cannot be part of a cell's text or its quoting.
+            const char c = value.size() == 1 ? value[0] : '\0';
+            if (equalFolded(value, "TAB")) {
+                layout.delimiter = '\t';
+            } else if (c > ' ' && c < 0x7f && c != '"' && !(c >= '0' && c <= '9') &&
+                       !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) {
+                layout.delimiter = c;
+            } else {
+                bad = value;
+                return false;
+            }
         } else if (equalFolded(option, "BLANK")) {
             layout.blankMarks.push_back(value);
         } else if (equalFolded(option, "OVERVOTE")) {

@@ -1,5 +1,7 @@
 // The CSV reader: cast vote records as a header row and one row per ballot, fields separated
-// by commas, quoted with double quotes where they hold commas, quotes or line ends.
+// by commas (or the layout's delimiter), quoted with double quotes where they hold the
+// delimiter, quotes or line ends.
+#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 
@@ -28,7 +30,7 @@ std::string folded(std::string_view text) {
 // not end is an error.
 class CsvRecords {
 public:
-    explicit CsvRecords(BallotFileInput& in) : in_(in) {}
+    CsvRecords(BallotFileInput& in, char delimiter) : in_(in), delimiter_(delimiter) {}
 
     // True with the fields of the next row; false at the end or on error (error() then set).
     bool next(std::vector<std::string>& fields) {
@@ -66,7 +68,7 @@ public:
             if (c == '"' && trimmed(field).empty() && !wasQuoted) {
                 quoted = wasQuoted = true;
                 field.clear();
-            } else if (c == ',') {
+            } else if (c == delimiter_) {
                 fields.push_back(std::move(field));
                 field.clear();
                 wasQuoted = false;
@@ -93,6 +95,7 @@ public:
 
 private:
     BallotFileInput& in_;
+    const char delimiter_;
     long line_ = 1;
     long startLine_ = 1;
     std::string raw_;
@@ -105,11 +108,32 @@ bool isMark(const std::string& cell, const std::vector<std::string>& marks) {
     return false;
 }
 
+constexpr double kMaxWeight = 1e9;
+
+// A weight as a BLT ballot line writes it: a whole or decimal number such as 1 or 2.5.
+bool readWeight(const std::string& cell, double& weight) {
+    bool digitBefore = false;
+    bool point = false;
+    bool digitAfter = false;
+    for (char c : cell) {
+        if (c >= '0' && c <= '9') {
+            (point ? digitAfter : digitBefore) = true;
+        } else if (c == '.' && !point && digitBefore) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digitBefore || (point && !digitAfter)) return false;
+    weight = std::strtod(cell.c_str(), nullptr);
+    return true;
+}
+
 }  // namespace
 
 bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<FileCandidate>& names,
              BallotFileContents& contents, RecordError& error) {
-    CsvRecords records(in);
+    CsvRecords records(in, layout.delimiter);
     std::vector<std::string> header;
     std::vector<std::string> row;
     auto fail = [&](const std::string& what) {
@@ -147,6 +171,15 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
     if (ranks <= 0) return fail("the header row has no rank column");
     if (idColumn >= firstRank && idColumn < firstRank + ranks)
         return fail("the ballot ID column is one of the rank columns");
+    long weightColumn = -1;
+    if (!layout.weightColumn.empty()) {
+        if ((weightColumn = column(layout.weightColumn)) < 0)
+            return fail(format("the header row has no column \"%s\" for the ballot weights",
+                               layout.weightColumn.c_str()));
+        if (weightColumn >= firstRank && weightColumn < firstRank + ranks)
+            return fail("the weight column is one of the rank columns");
+        if (weightColumn == idColumn) return fail("the weight column is the ballot ID column");
+    }
 
     std::unordered_map<std::string, std::uint32_t> byText;
     contents.candidates = names;
@@ -164,7 +197,16 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
         if (id.empty()) return fail("the ballot ID is empty");
         if (id.size() > 30) return fail("the ballot ID is longer than 30 characters");
         if (holdsControl(id)) return fail("the ballot ID holds a control character");
-        contents.ballots.beginBallot(id, 1.0, static_cast<std::uint32_t>(records.startLine()));
+        double weight = 1.0;
+        if (weightColumn >= 0) {
+            const std::string cell =
+                weightColumn < static_cast<long>(row.size()) ? trimmed(row[weightColumn]) : "";
+            if (!readWeight(cell, weight))
+                return fail(format("the weight \"%s\" under \"%s\" is no number such as 1 or 2.5",
+                                   cell.c_str(), trimmed(header[weightColumn]).c_str()));
+            if (weight > kMaxWeight) return fail("a ballot weight must not exceed 1000000000");
+        }
+        contents.ballots.beginBallot(id, weight, static_cast<std::uint32_t>(records.startLine()));
         for (long r = firstRank; r < firstRank + ranks; ++r) {
             const std::string cell = r < static_cast<long>(row.size()) ? trimmed(row[r]) : "";
             if (cell.empty() || isMark(cell, layout.blankMarks)) {

@@ -1,5 +1,5 @@
 // CSV cast vote records read through .BALLOTS-FROM CSV: IDs and rank columns, skipped ranks,
-// overvote and write-in marks, the layout options, quoting, and bad rows.
+// overvote and write-in marks, the layout options (weights, delimiters), quoting, and bad rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +43,17 @@ TEST(Csv, RowsBecomeBallots) {
         {"ShortRowsAndBlankLines", "", "ID,R1,R2,R3\n1,A\n\n2,B,C\n", "1) A\n2) B, C\n"},
         {"ByteOrderMark", "", "\xEF\xBB\xBFID,R1\n1,A\n", "1) A\n"},
         {"NoLineFeedAtTheEnd", "", "ID,R1,R2\n1,A,\"B\"", "1) A, B\n"},
+        {"WeightColumn", " ID-COLUMN ID WEIGHT-COLUMN \"Weight\"",
+         "Weight,ID,R1,R2\n2.5,1,A,B\n1,2,C,\n 0.25 ,3,B,\n12,4,A,\n",
+         "1) A, B [value 2.5]\n2) C\n3) B [value 0.25]\n4) A [value 12]\n"},
+        {"WeightColumnAfterTheRanks", " RANKS 2 WEIGHT-COLUMN w", "ID,R1,R2,W\n1,B,A,3\n",
+         "1) B, A [value 3]\n"},
+        {"SemicolonDelimiter", " DELIMITER \";\"", "ID;R1;R2\n\"1;a\";A;B\n2,x; C ;\n",
+         "1;a) A, B\n2,x) C\n"},
+        {"TabDelimiter", " DELIMITER TAB", "ID\tR1\tR2\n1\tAnn Archer\tBen Baker\n2\t\"C\"\t\n",
+         "1) A, B\n2) C\n"},
+        {"DelimiterAndWeight", " DELIMITER | WEIGHT-COLUMN W FIRST-RANK R1", "ID|W|R1\n1|2|A\n",
+         "1) A [value 2]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +134,22 @@ TEST(Csv, BadRowsAreReportedWithTheirLine) {
          "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1\"\n   error type: the header row has no column \"Ballot\" for the ballot IDs\n"},
         {"TooFewRankColumns", " RANKS 3", "ID,R1,R2\n1,A\n",
          "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1,R2\"\n   error type: the header row has 2 columns from the first rank on, not 3\n"},
+        {"WeightNotANumber", " ID-COLUMN ID WEIGHT-COLUMN W", "W,ID,R1\n1,1,A\n1.5.2,2,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #3:\n  record contents: \"1.5.2,2,A\"\n   error type: the weight \"1.5.2\" under \"W\" is no number such as 1 or 2.5\n"},
+        {"WeightEmpty", " ID-COLUMN ID WEIGHT-COLUMN W", "W,ID,R1\n,1,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #2:\n  record contents: \",1,A\"\n   error type: the weight \"\" under \"W\" is no number such as 1 or 2.5\n"},
+        {"WeightNegative", " ID-COLUMN ID WEIGHT-COLUMN W", "W,ID,R1\n-1,1,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #2:\n  record contents: \"-1,1,A\"\n   error type: the weight \"-1\" under \"W\" is no number such as 1 or 2.5\n"},
+        {"WeightTooLarge", " ID-COLUMN ID WEIGHT-COLUMN W", "W,ID,R1\n1000000000.5,1,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #2:\n  record contents: \"1000000000.5,1,A\"\n   error type: a ballot weight must not exceed 1000000000\n"},
+        {"MissingWeightColumn", " WEIGHT-COLUMN W", "ID,R1\n1,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1\"\n   error type: the header row has no column \"W\" for the ballot weights\n"},
+        {"WeightAmongTheRanks", " WEIGHT-COLUMN W", "ID,R1,W\n1,A,2\n",
+         "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1,W\"\n   error type: the weight column is one of the rank columns\n"},
+        {"WeightIsTheId", " ID-COLUMN W WEIGHT-COLUMN W", "W,R1\n1,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"W,R1\"\n   error type: the weight column is the ballot ID column\n"},
+        {"OtherDelimiterRowTooLong", " DELIMITER ;", "ID;R1\n1;A;B\n",
+         "ERROR in ballot file \"cvr.csv\", line #2:\n  record contents: \"1;A;B\"\n   error type: the row has 3 cells, the header row 2\n"},
         {"Empty", "", "",
          "ERROR in ballot file \"cvr.csv\", the end of the file:\n   error type: the file holds no header row\n"},
     };
@@ -150,6 +177,14 @@ TEST(Csv, OptionsAndCandidatesAreChecked) {
         {kCandidates + ".BALLOTS-FROM CSV cvr.csv COLOR red\n", kLoadBadWord, "term:  \"COLOR\"\n"},
         {kCandidates + ".BALLOTS-FROM CSV cvr.csv RANKS\n", kLoadBadWord, "term:  \"RANKS\"\n"},
         {kCandidates + ".BALLOTS-FROM CSV cvr.csv RANKS 0\n", kLoadBadWord, "term:  \"0\"\n"},
+        {kCandidates + ".BALLOTS-FROM CSV cvr.csv DELIMITER x\n", kLoadBadWord, "term:  \"x\"\n"},
+        {kCandidates + ".BALLOTS-FROM CSV cvr.csv DELIMITER 7\n", kLoadBadWord, "term:  \"7\"\n"},
+        {kCandidates + ".BALLOTS-FROM CSV cvr.csv DELIMITER \";;\"\n", kLoadBadWord,
+         "term:  \";;\"\n"},
+        {kCandidates + ".BALLOTS-FROM CSV cvr.csv DELIMITER \" \"\n", kLoadBadWord,
+         "term:  \" \"\n"},
+        {kCandidates + ".BALLOTS-FROM CSV cvr.csv WEIGHT-COLUMN\n", kLoadBadWord,
+         "term:  \"WEIGHT-COLUMN\"\n"},
         {".BALLOTS-FROM CSV cvr.csv\n", kLoadBadBallotFile,
          "ERROR in ballot file \"cvr.csv\", its header:\n   error type: a CSV ballot file needs the candidates defined before the .BALLOTS-FROM line\n"},
     };
