@@ -425,6 +425,14 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             e.rules.batchEliminationGiven = true;
             return kLoadOk;
         }
+        case kDirStopOnThreshold: {
+            // Overrides the preset's choice: a candidate who reaches the threshold while
+            // ballots move is elected at once and receives no more of them.
+            const std::int16_t w = args.nextKeyword();
+            if (w != kOn && w != kOff) return kLoadBadWord;
+            e.rules.stopOnThreshold = w == kOn;
+            return kLoadOk;
+        }
         case kDirTitle: {
             const char* text = args.rest();
             if (!e.titles.add(text ? text : "")) (void)reportError(e.context(), kListFull);

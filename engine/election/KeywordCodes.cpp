@@ -40,6 +40,7 @@ const KeywordRow kDirectiveRows[] = {
     {kDirMaxRankings, ".MAX-RANKINGS"},
     {kDirTieOrder, ".TIE-ORDER"},
     {kDirBatchElimination, ".BATCH-ELIMINATION"},
+    {kDirStopOnThreshold, ".STOP-ON-THRESHOLD"},
     {kNoWord, ""},
 };
 

@@ -41,6 +41,7 @@ enum KeywordCode : std::int16_t {
     kDirMaxRankings = 84,
     kDirTieOrder = 110,
     kDirBatchElimination = 111,
+    kDirStopOnThreshold = 141,
 
     // Keywords.
     kDroop = 27,

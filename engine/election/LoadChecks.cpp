@@ -126,6 +126,8 @@ std::vector<RuleText> Election::rulesInWords() {
                                           : "; From one winner at a time";
         text +=
             rules.fromAllBallots ? "; From all ballots" : "; From just the last ballots received";
+        // Only a preset or .STOP-ON-THRESHOLD puts it in force under fractional transfer.
+        if (rules.stopOnThreshold) text += format("; Stop on %s being met", termText(0, 1, 0));
     } else {
         if (rules.everyNthCambridge) text += "; Every nth (Cambridge style)";
         if (rules.avoidExhausted) text += "; Avoid exhausted ballots";

@@ -20,6 +20,9 @@ const char* const kPresets[] = {
     // Whole Hare thresholds can be reached by more candidates than there are seats.
     ".THRESHOLD HARE\n",
     ".SURPLUS RANDOM STOP-ON-THRESHOLD\n.THRESHOLD HARE\n",
+    // Elected partway through a fractional transfer.
+    ".COMPLY-WITH CAMBRIDGE\n.SURPLUS FRACTIONAL\n.INITIAL-DROP LESS-THAN 0\n",
+    ".STOP-ON-THRESHOLD ON\n.THRESHOLD HARE\n",
 };
 
 }  // namespace

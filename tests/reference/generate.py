@@ -14,6 +14,7 @@ PRESETS = [
     "fractional-simul",
     "hare",
     "cambridge",
+    "cambridge-fractional",
     "new-york-city",
     "random",
     "random-avoid",
@@ -30,6 +31,8 @@ def preset_lines(rng, preset):
     if preset == "fractional":
         if rng.random() < 0.3:
             lines.append(".SURPLUS FRACTIONAL DON'T-SIMUL-XFER-WINNERS")
+        if rng.random() < 0.2:
+            lines.append(".STOP-ON-THRESHOLD ON")
     elif preset == "fractional-simul":
         lines.append(".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS")
     elif preset == "hare":
@@ -43,6 +46,12 @@ def preset_lines(rng, preset):
         drop = rng.choice([None, 0, 1, 2, 3, 5, 8, 12])
         if drop is not None:
             lines.append(".INITIAL-DROP LESS-THAN %d" % drop)
+    elif preset == "cambridge-fractional":
+        # The preset's stop on the quota acts inside fractional transfers unless turned off.
+        lines += [".COMPLY-WITH CAMBRIDGE", ".SURPLUS FRACTIONAL"]
+        lines.append(".INITIAL-DROP LESS-THAN %d" % rng.choice([0, 1, 2, 3]))
+        if rng.random() < 0.4:
+            lines.append(".STOP-ON-THRESHOLD OFF")
     elif preset == "new-york-city":
         lines.append(".COMPLY-WITH NEW-YORK-CITY")
     else:
@@ -58,6 +67,8 @@ def preset_lines(rng, preset):
         }[preset]
         rng.shuffle(words)
         lines.append(" ".join([".SURPLUS RANDOM"] + words))
+        if rng.random() < 0.15:
+            lines.append(rng.choice([".STOP-ON-THRESHOLD ON", ".STOP-ON-THRESHOLD OFF"]))
         if rng.random() < 0.2:
             lines.append(".THRESHOLD HARE")
     return lines

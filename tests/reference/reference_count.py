@@ -309,6 +309,12 @@ class Election:
                 raise LoadError("batch word")
             r.batchElimination = 1 if k == 58 else 0
             return
+        if word == ".STOP-ON-THRESHOLD":
+            k = keyword(args[0]) if args else 0
+            if k not in (58, 59):
+                raise LoadError("stop-on-threshold word")
+            r.stopOnThreshold = 1 if k == 58 else 0
+            return
         if word == ".TIE-ORDER":
             order = []
             for a in args:
