@@ -286,10 +286,12 @@ LoadStatus testElection(const char* path, Election& e) {
         Count count(*second);
         (void)count.tally();
         e.testReports.push_back(second->transferOut.name());
-        e.testReports.push_back(e.context().reportPath("tabrpt.out"));
+        // Every file the count writes, the results and the manifest that names them included.
+        for (const char* name : {"tabrpt.out", "results.json", "results.csv", "results.html",
+                                 "audit.json", "manifest.sha256"})
+            e.testReports.push_back(e.context().reportPath(name));
         if (second->writeFinalPiles)
             e.testReports.push_back(e.context().reportPath("finpiles.out"));
-        e.testReports.push_back(e.context().reportPath("results.html"));
         e.testReports.insert(e.testReports.end(), second->testReports.begin(),
                              second->testReports.end());
         second->testReports.clear();

@@ -386,6 +386,9 @@ TEST(Reader, AFileThatIncludesItselfIsRefused) {
 // A .TEST election is counted only when it loaded, and what its count wrote under this
 // election's report names does not stay behind a failed load to read as its results.
 TEST(Reader, ATestElectionLeavesNoReportsBehindAFailedLoad) {
+    // The files of a count that an earlier run left in the folder.
+    const char* const kEarlierReports[] = {"tabrpt.out",   "results.json", "results.csv",
+                                           "results.html", "audit.json",   "manifest.sha256"};
     const std::string good = kAb + "1) A\n2) A\n3) B\n";
     const std::string once = kAb + ".COMPLY-WITH NEW-YORK-CITY\n1) A\n1) A\n2) B\n";
     struct Case {
@@ -412,17 +415,20 @@ TEST(Reader, ATestElectionLeavesNoReportsBehindAFailedLoad) {
             LoadHarness h(mode);
             h.write("election.in", c.main);
             h.write("other.in", c.test);
-            h.write("tabrpt.out", "an earlier run's report\n");
+            for (const char* name : kEarlierReports) h.write(name, "an earlier run's report\n");
             EXPECT_EQ(h.load(), c.want);
             (void)h.context().reports().commit();
             EXPECT_NE(h.report().find("(Finished reading file \"other.in\".)"), std::string::npos);
             EXPECT_FALSE(std::filesystem::exists(h.path("transfer.out")));
             // Reports still waiting to be put in place leave the earlier file where it was; a
             // report put in place already can only be taken away.
-            if (onClose && c.testCounted)
-                EXPECT_FALSE(std::filesystem::exists(h.path("tabrpt.out")));
-            else
-                EXPECT_EQ(h.report("tabrpt.out"), "an earlier run's report\n");
+            for (const char* name : kEarlierReports) {
+                SCOPED_TRACE(name);
+                if (onClose && c.testCounted)
+                    EXPECT_FALSE(std::filesystem::exists(h.path(name)));
+                else
+                    EXPECT_EQ(h.report(name), "an earlier run's report\n");
+            }
             // A main file that got as far as its own summary keeps it; the test's results go.
             const bool summarised = std::string(c.name) == "TheMainFileFailsVerification";
             EXPECT_EQ(std::filesystem::exists(h.path("election.out")), summarised);
