@@ -58,9 +58,10 @@ std::string nextSuffix(std::uint64_t& state) {
     return s;
 }
 
-// Copies the file now at `path` into `fd`. A missing file copies nothing; a name that is a
-// symbolic link, a folder or anything but a regular file is refused (false).
-bool copyExisting(const std::string& path, int fd) {
+// Copies the file now at `path` into `fd`, adding its bytes to `sum`. A missing file copies
+// nothing; a name that is a symbolic link, a folder or anything but a regular file is refused
+// (false).
+bool copyExisting(const std::string& path, int fd, Sha256& sum) {
     int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return errno == ENOENT;
     struct stat st;
@@ -74,6 +75,7 @@ bool copyExisting(const std::string& path, int fd) {
             break;
         }
         ok = writeAll(fd, block, static_cast<std::size_t>(n));
+        sum.update(block, static_cast<std::size_t>(n));
     }
     ::close(in);
     return ok;
@@ -119,6 +121,8 @@ ReportSet::Pending* ReportSet::slotFor(const std::string& name) {
         slot.finalPath.clear();
         slot.tempPath.clear();
         slot.buffer.clear();
+        restartSum(slot);
+        slot.sumKnown = false;
         return &slot;
     }
     return nullptr;
@@ -131,6 +135,7 @@ void ReportSet::noteFailure(const std::string& name) {
 }
 
 bool ReportSet::startTemp(Pending& report, bool copy) {
+    report.sumKnown = false;
     report.finalPath = absolutePath(report.name);
     struct stat st;
     // A folder at the name could never be replaced by the report: refused at once, so that the
@@ -154,11 +159,30 @@ bool ReportSet::startTemp(Pending& report, bool copy) {
     report.signalPath = report.tempPath.c_str();
     report.buffer.clear();
     report.failed = false;
-    if (copy && !copyExisting(report.finalPath, fd)) {
+    restartSum(report);
+    report.sumKnown = true;
+    if (copy && !copyExisting(report.finalPath, fd, report.sum)) {
         dropTemp(report);
         return false;
     }
     return true;
+}
+
+void ReportSet::restartSum(Pending& report) {
+    // The worker may still be adding this report's blocks to its sum.
+    if (report.sumQueued) digests_.wait();
+    report.sum.reset();
+    report.sumQueued = false;
+}
+
+void ReportSet::addToSum(Pending& report, std::string& block) {
+    // Once one block of a report is queued, the later ones queue behind it, in order.
+    if (report.sumQueued || block.size() >= kQueuedDigest) {
+        report.sumQueued = true;
+        block = digests_.add(report.sum, std::move(block));
+    } else {
+        report.sum.update(block.data(), block.size());
+    }
 }
 
 void ReportSet::dropTemp(Pending& report) {
@@ -169,6 +193,8 @@ void ReportSet::dropTemp(Pending& report) {
     report.fd = -1;
     report.tempPath.clear();
     report.buffer.clear();
+    restartSum(report);
+    report.sumKnown = false;
     ++report.generation;
 }
 
@@ -183,6 +209,7 @@ ReportSet::Pending* ReportSet::open(const std::string& name, bool append) {
             // Started again from nothing: what was written before, failed or not, is gone.
             report->buffer.clear();
             report->failed = ftruncate(report->fd, 0) != 0 || lseek(report->fd, 0, SEEK_SET) != 0;
+            restartSum(*report);
         }
     } else if (!startTemp(*report, append)) {
         report->failed = true;
@@ -196,22 +223,21 @@ ReportSet::Pending* ReportSet::open(const std::string& name, bool append) {
 }
 
 bool ReportSet::digest(const std::string& name, std::string& hex) {
-    std::string path;
-    for (std::size_t i = 0; i < used_ && path.empty(); ++i) {
+    for (std::size_t i = 0; i < used_; ++i) {
         Pending& report = slots_[i];
         if (report.name != name) continue;
         if (report.failed) return false;
-        if (report.fd >= 0) {
-            if (!flush(report)) return false;
-            path = report.tempPath;
-        }
+        if (report.fd >= 0 && !flush(report)) return false;
+        if (!report.sumKnown) break;
+        if (report.sumQueued) digests_.wait();
+        hex = report.sum.hexDigestSoFar();
+        return true;
     }
-    if (path.empty()) {
-        for (const std::string& n : written_)
-            if (n == name) path = absolutePath(name);
-    }
-    if (path.empty()) return false;
-    int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // A report put in place whose slot has served another name since: read back.
+    bool ours = false;
+    for (const std::string& n : written_) ours = ours || n == name;
+    if (!ours) return false;
+    int in = ::open(absolutePath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     Sha256 sum;
     std::vector<char> block(kBlock);
@@ -231,9 +257,12 @@ bool ReportSet::digest(const std::string& name, std::string& hex) {
 }
 
 bool ReportSet::flush(Pending& report) {
-    if (!report.buffer.empty() && !report.failed && report.fd >= 0 &&
-        !writeAll(report.fd, report.buffer.data(), report.buffer.size()))
-        report.failed = true;
+    if (!report.buffer.empty() && !report.failed && report.fd >= 0) {
+        if (writeAll(report.fd, report.buffer.data(), report.buffer.size()))
+            addToSum(report, report.buffer);  // may give the report a fresh buffer
+        else
+            report.failed = true;
+    }
     report.buffer.clear();
     return !report.failed;
 }
@@ -243,7 +272,12 @@ bool ReportSet::write(Pending& report, std::string_view text) {
     if (report.failed || report.fd < 0) return false;
     if (report.buffer.size() + text.size() > kBlock && !flush(report)) return false;
     if (text.size() >= kBlock) {
-        if (!writeAll(report.fd, text.data(), text.size())) report.failed = true;
+        if (!writeAll(report.fd, text.data(), text.size())) {
+            report.failed = true;
+        } else {
+            std::string block(text);
+            addToSum(report, block);
+        }
         return !report.failed;
     }
     if (report.buffer.capacity() < kBlock) report.buffer.reserve(kBlock);
@@ -286,6 +320,7 @@ bool ReportSet::putInPlace(Pending& report) {
         report.failed = false;
     } else {
         report.failed = true;
+        report.sumKnown = false;
         noteFailure(report.name);
     }
     return ok;
@@ -321,6 +356,7 @@ void ReportSet::withdraw(const std::string& name) {
             dropTemp(report);
         else if (!report.failed && !report.finalPath.empty())
             ::unlink(report.finalPath.c_str());  // this run's report, put in place on closing
+        report.sumKnown = false;
         report.failed = false;
         std::erase(failures_, name);
         return;

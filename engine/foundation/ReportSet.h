@@ -12,7 +12,9 @@
 // mixing its reports with the first one's. The kernel drops the lock when the process ends in
 // any way, so a lock file left behind by a killed run locks nothing and is taken over.
 //
-// Writing goes through one large buffer per report and reaches the disk in big blocks.
+// Writing goes through one large buffer per report and reaches the disk in big blocks; the
+// SHA-256 of each report is taken from those blocks as they are written out (large ones on the
+// set's DigestWorker thread), so a report's digest needs no reading back.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +26,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/DigestWorker.h"
+#include "foundation/Sha256.h"
 
 class ReportSet {
 public:
@@ -45,6 +50,11 @@ public:
             0;  // changes whenever the temporary file is put in place or dropped
         // tempPath while it exists, for the handler (which may run on another thread).
         std::atomic<const char*> signalPath{nullptr};
+        // The digest of the bytes written out to the temporary file, or to the file this set
+        // put in place at the name, while sumKnown; blocks may still be queued on the worker.
+        Sha256 sum;
+        bool sumKnown = false;
+        bool sumQueued = false;  // a block went to the worker: every later one goes too
     };
 
     enum class Lock { kHeld, kBusy, kUnavailable };
@@ -94,8 +104,9 @@ public:
     // first opened.
     const std::vector<std::string>& runReports() const { return run_; }
     // The SHA-256 of a report's bytes as they stand: its temporary file while it is pending,
-    // else the file put in place at its name by this set. False when the report is not whole
-    // (a write failed) or cannot be read back.
+    // else the file put in place at its name by this set. Taken from the bytes as they were
+    // written; only a report whose slot has served another name since is read back. False
+    // when the report is not whole (a write failed) or cannot be read back.
     bool digest(const std::string& name, std::string& hex);
 
     // Names that could not be opened or written since the last commit.
@@ -119,6 +130,9 @@ public:
     static constexpr std::size_t kBlock = 1 << 20;  // bytes written to the disk at a time
     // Reports pending at once in one set; a slot whose report is in place serves a new name.
     static constexpr std::size_t kMaxReports = 16;
+    // A block of at least this size is hashed on the worker; smaller ones, such as the whole
+    // of a short report, at once.
+    static constexpr std::size_t kQueuedDigest = 64 << 10;
 
 private:
     Pending* slotFor(const std::string& name);
@@ -127,10 +141,13 @@ private:
     void noteFailure(const std::string& name);
     void dropTemp(Pending& report);
     bool putInPlace(Pending& report);
+    void restartSum(Pending& report);
+    void addToSum(Pending& report, std::string& block);
 
     Commit mode_;
     Durability durability_;
     std::array<Pending, kMaxReports> slots_;
+    DigestWorker digests_;  // after slots_: it ends, its blocks hashed, before their sums go
     std::size_t used_ = 0;
     std::vector<std::string> failures_;
     std::vector<std::string> written_;

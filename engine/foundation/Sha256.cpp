@@ -15,9 +15,12 @@ void Sha256::update(const void* data, std::size_t size) {
     sha256_update(&state_->context, size, static_cast<const std::uint8_t*>(data));
 }
 
-std::string Sha256::hexDigest() {
+namespace {
+
+// Finishes `context` (which then starts afresh) and gives its digest in hex.
+std::string finish(sha256_ctx& context) {
     std::uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&state_->context, sizeof digest, digest);  // also starts the state afresh
+    sha256_digest(&context, sizeof digest, digest);
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * sizeof digest);
@@ -27,3 +30,14 @@ std::string Sha256::hexDigest() {
     }
     return out;
 }
+
+}  // namespace
+
+std::string Sha256::hexDigest() { return finish(state_->context); }
+
+std::string Sha256::hexDigestSoFar() const {
+    sha256_ctx copy = state_->context;  // a plain struct: finishing the copy leaves ours
+    return finish(copy);
+}
+
+void Sha256::reset() { sha256_init(&state_->context); }

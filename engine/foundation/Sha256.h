@@ -17,6 +17,10 @@ public:
     void update(const void* data, std::size_t size);
     // The digest of everything fed so far, in lower-case hex; the state starts afresh after.
     std::string hexDigest();
+    // The digest of everything fed so far, the state left as it is: more bytes may follow.
+    std::string hexDigestSoFar() const;
+    // Forgets every byte fed so far.
+    void reset();
 
 private:
     struct State;

@@ -33,3 +33,17 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
         pieces.update(text.data() + at, std::min<std::size_t>(777, text.size() - at));
     EXPECT_EQ(pieces.hexDigest(), whole.hexDigest());
 }
+
+// The digest so far leaves the state to go on; a reset forgets what was fed.
+TEST(Sha256, DigestSoFarAndReset) {
+    Sha256 h;
+    h.update("ab", 2);
+    EXPECT_EQ(h.hexDigestSoFar(),
+              "fb8e20fc2e4c3f248c60c39bd652f3c1347298bb977b8b4d5903b85055620603");
+    h.update("c", 1);
+    EXPECT_EQ(h.hexDigestSoFar(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    h.reset();
+    h.update("abc", 3);
+    EXPECT_EQ(h.hexDigest(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}

@@ -12,7 +12,8 @@
 #     cases with its method (a lot that can be drawn again from its seed), and the digest of
 #     every file read;
 #   manifest.sha256 must name every file read and every report written, pass sha256sum -c,
-#     and fail talmorex-console --check-manifest once a report is changed.
+#     and fail talmorex-console --check-manifest once a report is changed; so too for a large
+#     generated count whose transfer.out is written in many blocks.
 # Usage: check-results.py TALMOREX_CONSOLE GOLDEN_DIR
 import csv
 import hashlib
@@ -20,6 +21,7 @@ import io
 import json
 import math
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -389,6 +391,47 @@ def run_case(console, source, case):
         check_manifest(case, tmp, console)
 
 
+def check_large_count(console):
+    """A count whose transfer report runs to several megabytes, written in many blocks: its
+    manifest must still be what sha256sum computes, and a byte changed in the middle of a large
+    report must be caught."""
+    case = "large count"
+    rng = random.Random(2027)
+    names = "ABCDEFG"
+    lines = [".TITLE A count of 120,000 ballots\n.ELECT 2\n"]
+    lines += [f'.CANDIDATE {c}, "Candidate {c}"\n' for c in names]
+    for i in range(1, 120001):
+        ranked = rng.sample(names, rng.randint(1, 5))
+        lines.append(f"{i}) {', '.join(ranked)}\n")
+    with tempfile.TemporaryDirectory(prefix="quorvane-results-") as tmp:
+        with open(os.path.join(tmp, "election.in"), "w") as f:
+            f.write("".join(lines))
+        env = dict(os.environ, SOURCE_DATE_EPOCH="914239440", TZ="UTC")
+        subprocess.run([console, "election.in"], cwd=tmp, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env)
+        transfer = os.path.join(tmp, "transfer.out")
+        size = os.path.getsize(transfer) if os.path.exists(transfer) else 0
+        if size < 3 * 1048576:
+            fail(case, f"transfer.out holds {size} bytes, too few to span several blocks")
+            return
+        with open(transfer, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        if f"{digest}  transfer.out\n" not in open(os.path.join(tmp, "manifest.sha256")).read():
+            fail(case, f"manifest.sha256 does not give transfer.out as {digest}")
+        with open(transfer, "r+b") as f:
+            f.seek(size // 2)
+            byte = f.read(1)
+            f.seek(size // 2)
+            f.write(b"#" if byte != b"#" else b"*")
+        ours = subprocess.run([console, "--check-manifest", tmp], capture_output=True)
+        if ours.returncode != 6 or b"transfer.out: FAILED\n" not in ours.stdout:
+            fail(case, f"--check-manifest of a changed transfer.out: {ours.returncode} {ours.stdout.decode()}")
+        with open(transfer, "r+b") as f:
+            f.seek(size // 2)
+            f.write(byte)
+        check_manifest(case, tmp, console)
+
+
 def main():
     console, golden = sys.argv[1], sys.argv[2]
     cases = []
@@ -400,6 +443,7 @@ def main():
         failures.append(f"only {len(cases)} counting golden cases found")
     for case in cases:
         run_case(console, os.path.join(golden, case), case)
+    check_large_count(console)
     for f in failures:
         print(f)
     print(f"{len(cases)} golden counts checked, {len(failures)} failures")
