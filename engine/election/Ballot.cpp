@@ -1,6 +1,8 @@
 // Ballot operations: walking the rankings, the text form, and the pile and part operations.
 #include "election/Ballot.h"
 
+#include <vector>
+
 #include "election/BallotRules.h"
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
@@ -71,13 +73,8 @@ std::string Ballot::asText(const CandidateCollection& candidates) const {
 }
 
 void appendToPile(Ballot& ballot, Candidate& candidate) {
-    ballot.pileNext = nullptr;
-    ballot.pilePrev = candidate.pileTail;
-    if (candidate.pileTail != nullptr)
-        candidate.pileTail->pileNext = &ballot;
-    else
-        candidate.pileHead = &ballot;
-    candidate.pileTail = &ballot;
+    ballot.pileSlot = static_cast<std::uint32_t>(candidate.pile.size());
+    candidate.pile.push_back(&ballot);
 }
 
 void addBallot(Ballot& ballot, Candidate& candidate) {
@@ -88,11 +85,13 @@ void addBallot(Ballot& ballot, Candidate& candidate) {
 void removeBallot(Ballot& ballot, long double factor, Candidate& candidate) {
     candidate.votes -= factor * ballot.value;
     ballot.value = factor * ballot.value;
-    if (candidate.pileHead == &ballot) candidate.pileHead = ballot.pileNext;
-    if (candidate.pileTail == &ballot) candidate.pileTail = ballot.pilePrev;
-    if (ballot.pilePrev != nullptr) ballot.pilePrev->pileNext = ballot.pileNext;
-    if (ballot.pileNext != nullptr) ballot.pileNext->pilePrev = ballot.pilePrev;
-    ballot.pileNext = ballot.pilePrev = nullptr;
+    std::vector<Ballot*>& pile = candidate.pile;
+    if (ballot.pileSlot >= pile.size() || pile[ballot.pileSlot] != &ballot) return;
+    pile[ballot.pileSlot] = nullptr;
+    // The last slot holds a ballot, so a walk knows from the pile's size whether another
+    // ballot follows the one it stands on.
+    while (!pile.empty() && pile.back() == nullptr) pile.pop_back();
+    if (pile.empty()) std::vector<Ballot*>().swap(pile);
 }
 
 void allocateParts(Ballot& ballot, int n) {

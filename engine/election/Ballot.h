@@ -33,12 +33,12 @@ struct Ballot {
     long double value = 1.0L;
     Ballot* nextInStore = nullptr;
     Ballot* prevInStore = nullptr;
-    Ballot* pileNext = nullptr;
-    Ballot* pilePrev = nullptr;
     Ballot* parent = nullptr;
     Ballot** parts = nullptr;
     const RankingEntry* rankings = nullptr;
     std::uint32_t randomKey = 0;
+    // Where the ballot stands in its holder's pile (Candidate::pile).
+    std::uint32_t pileSlot = 0;
     // How often this ID was keyed (double entry). It never goes round: 18 keyings are never
     // taken for 2; it stops at its largest value, which no file can reach.
     std::uint32_t entries = 1;
@@ -82,6 +82,8 @@ struct Ballot {
 // Pile operations: a pile is the candidate's list of ballots in order of receipt.
 void addBallot(Ballot& ballot, Candidate& candidate);
 void appendToPile(Ballot& ballot, Candidate& candidate);
+// Takes the ballot out of candidate's pile (nothing when it is not there) and takes
+// factor times its value off the candidate's votes; the ballot keeps that share of its value.
 void removeBallot(Ballot& ballot, long double factor, Candidate& candidate);
 // Makes a part of ballot worth its value / divisor in candidate's pile and returns it.
 Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate);

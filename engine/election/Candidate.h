@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/String.h"
 
@@ -52,8 +53,11 @@ struct Candidate {
     long double votes = 0.0L;
     long double lowerSum = 0.0L;
     std::int16_t lowerCount = 0;
-    Ballot* pileHead = nullptr;
-    Ballot* pileTail = nullptr;
+    // The pile: the ballots this candidate holds, in order of receipt. A ballot taken out
+    // leaves an empty slot (nullptr) where it stood, so taking one costs no walk and a walk
+    // along the pile reads one array; the last slot always holds a ballot, and a pile emptied
+    // frees its slots.
+    std::vector<Ballot*> pile;
     Candidate* nextInAction = nullptr;
     CandStatus status = CONTINUING;
     std::int16_t statusRound = 0;
@@ -65,6 +69,13 @@ struct Candidate {
     void setTransferred() { flags |= kTransferred; }
     bool invalid() const { return (flags & kInvalid) != 0; }
     bool isRegular() const { return type == CAND_REGULAR; }
+    // The first and the last ballot of the pile; nullptr when it is empty.
+    Ballot* pileFront() const {
+        for (Ballot* b : pile)
+            if (b != nullptr) return b;
+        return nullptr;
+    }
+    Ballot* pileBack() const { return pile.empty() ? nullptr : pile.back(); }
 
     void setStatus(CandStatus s, std::int16_t round, std::int16_t why, std::int16_t order) {
         status = s;

@@ -12,6 +12,7 @@
 #include "reports/ResultsJson.h"
 #include "reports/TabularReport.h"
 #include "tally/Count.h"
+#include "tally/PileWalk.h"
 #include "tally/RoundRecord.h"
 
 namespace {
@@ -160,12 +161,11 @@ Candidate* Count::transferRound(Candidate* action) {
     for (Candidate* c = action; c != nullptr; c = c->nextInAction) {
         if (election_.rules.surplusFractional) {
             const long double factor = transferFactor(*c);
-            for (Ballot* b = c->pileHead; b != nullptr;) {
-                Ballot* next = b->pileNext;
-                transferFractional(*b, *c, factor);
+            walkPileForward(*c, [&](Ballot& b) {
+                transferFractional(b, *c, factor);
                 ++count;
-                b = next;
-            }
+                return true;
+            });
         } else {
             count += transferWhole(*c);
         }

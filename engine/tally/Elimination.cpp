@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
 #include "tally/Count.h"
+#include "tally/PileWalk.h"
 #include "tally/VoteCompare.h"
 
 void Count::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop) {
@@ -140,13 +141,13 @@ int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long doubl
 int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
-    for (Ballot* b = candidate.pileHead; b != nullptr && moved < limit;) {
-        Ballot* next = b->pileNext;
-        int k = b->nextGroup(election_.candidates, election_.rules, list);
-        moved += moveBallot(*b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
+    walkPileForward(candidate, [&](Ballot& b) {
+        if (!(moved < limit)) return false;
+        int k = b.nextGroup(election_.candidates, election_.rules, list);
+        moved += moveBallot(b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
                             factor);
-        b = next;
-    }
+        return true;
+    });
     return moved;
 }
 

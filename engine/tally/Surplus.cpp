@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tally/Count.h"
+#include "tally/PileWalk.h"
 #include "tally/VoteCompare.h"
 
 namespace {
@@ -127,15 +128,15 @@ int Count::transferLastReceived(Candidate& candidate) {
     int moved = 0;
     // After the first pass every ballot visited moves, so the passes end at the latest when
     // the pile is empty (ballot values above 1 can make the surplus larger than the pile).
-    for (int pass = 1; votes.less(moved, surplus) && candidate.pileTail != nullptr; ++pass) {
+    for (int pass = 1; votes.less(moved, surplus) && !candidate.pile.empty(); ++pass) {
         const bool avoid = election_.rules.avoidExhausted && pass == 1;
-        for (Ballot* b = candidate.pileTail; b != nullptr && votes.less(moved, surplus);) {
-            Ballot* prev = b->pilePrev;
-            int k = b->nextGroup(election_.candidates, election_.rules, list);
+        walkPileBackward(candidate, [&](Ballot& b) {
+            if (!votes.less(moved, surplus)) return false;
+            int k = b.nextGroup(election_.candidates, election_.rules, list);
             Candidate* to = k == 1 ? &election_.candidates.get(list[0]) : nullptr;
-            if (to != nullptr || !avoid) moved += moveBallot(*b, to, &candidate, 1.0L);
-            b = prev;
-        }
+            if (to != nullptr || !avoid) moved += moveBallot(b, to, &candidate, 1.0L);
+            return true;
+        });
     }
     return moved;
 }
@@ -157,11 +158,13 @@ int Count::transferEveryNth(Candidate& candidate) {
     std::vector<Ballot*> order;
     std::vector<long> tags;  // the pass of each ballot (passTag holds it within 16 bits)
     long k = 1;
-    for (Ballot* b = candidate.pileHead; b != nullptr; b = b->pileNext, ++k) {
+    for (Ballot* b : candidate.pile) {
+        if (b == nullptr) continue;
         long tag = k < n ? n + 1 : (k % n) + 1;
         b->passTag = static_cast<std::int16_t>(tag > 32767 ? 32767 : tag);
         order.push_back(b);
         tags.push_back(tag);
+        ++k;
     }
     // Each pass visits its ballots in pile order: group the pile by pass once, so a pass
     // costs only the ballots it visits.
@@ -206,7 +209,7 @@ int Count::transferEveryNth(Candidate& candidate) {
             ++movedThisCycle;
             gone[i] = true;
         }
-        if (candidate.pileHead == nullptr) break;
+        if (candidate.pile.empty()) break;
     }
     return moved;
 }

@@ -2,15 +2,26 @@
 // counts with split ballots, in fractional and whole-ballot counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "election/Ballot.h"
 #include "election/Candidate.h"
+#include "tally/PileWalk.h"
 #include "tally/TallyHarness.h"
 
 namespace {
 
 constexpr long double kEps = 1e-15L;
+
+// The ballots a pile holds, in order, without its empty slots.
+std::vector<Ballot*> live(const Candidate& c) {
+    std::vector<Ballot*> out;
+    for (Ballot* b : c.pile)
+        if (b != nullptr) out.push_back(b);
+    return out;
+}
 
 TEST(Pile, AddAndRemoveKeepReceiptOrderAndVotes) {
     Candidate c;
@@ -20,23 +31,146 @@ TEST(Pile, AddAndRemoveKeepReceiptOrderAndVotes) {
     b[2].value = 0.5L;
     for (Ballot& x : b) addBallot(x, c);
     EXPECT_EQ(c.votes, 3.5L);
-    EXPECT_EQ(c.pileHead, &b[0]);
-    EXPECT_EQ(c.pileTail, &b[2]);
+    EXPECT_EQ(c.pileFront(), &b[0]);
+    EXPECT_EQ(c.pileBack(), &b[2]);
 
     removeBallot(b[1], 0.25L, c);  // from the middle: the value is scaled, the pile closes up
     EXPECT_EQ(b[1].value, 0.5L);
     EXPECT_EQ(c.votes, 3.0L);
-    EXPECT_EQ(b[0].pileNext, &b[2]);
-    EXPECT_EQ(b[2].pilePrev, &b[0]);
-    EXPECT_EQ(b[1].pileNext, nullptr);
+    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[0], &b[2]}));
+    removeBallot(b[1], 1.0L, c);  // no longer in the pile: only the votes change
+    EXPECT_EQ(c.votes, 2.5L);
+    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[0], &b[2]}));
 
     removeBallot(b[0], 1.0L, c);  // the head
-    EXPECT_EQ(c.pileHead, &b[2]);
+    EXPECT_EQ(c.pileFront(), &b[2]);
     removeBallot(b[2], 1.0L, c);  // the last one
-    EXPECT_EQ(c.pileHead, nullptr);
-    EXPECT_EQ(c.pileTail, nullptr);
-    EXPECT_EQ(c.votes, 1.5L);  // what stayed behind of the ballot passed on at a quarter
+    EXPECT_EQ(c.pileFront(), nullptr);
+    EXPECT_EQ(c.pileBack(), nullptr);
+    EXPECT_TRUE(c.pile.empty());
+    EXPECT_EQ(c.votes, 1.0L);  // what stayed behind of the ballot passed on at a quarter
 }
+
+// Taking the last ballot shortens the pile past the empty slots before it, so the last slot
+// always holds a ballot; a ballot added later goes after the ones still there.
+TEST(Pile, TakingTheLastBallotDropsTheEmptySlotsBeforeIt) {
+    Candidate c;
+    Ballot b[5];
+    for (Ballot& x : b) addBallot(x, c);
+    removeBallot(b[2], 1.0L, c);
+    removeBallot(b[3], 1.0L, c);
+    EXPECT_EQ(c.pile.size(), 5u);
+    removeBallot(b[4], 1.0L, c);
+    EXPECT_EQ(c.pile.size(), 2u);
+    addBallot(b[3], c);
+    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[0], &b[1], &b[3]}));
+    EXPECT_EQ(c.pileBack(), &b[3]);
+}
+
+// The walks along a pile, with a visit that passes on some ballots and hands some back to
+// the same pile's end: the order of the visits and the pile left behind.
+struct WalkCase {
+    const char* name;
+    bool backward;
+    int ballots;
+    std::vector<int> emptiedFirst;  // ballots taken out before the walk
+    std::vector<int> takeOut;       // ballots passed on when visited
+    std::vector<int> handBack;      // ballots passed on and added again at the pile's end
+    int stopAfter;                  // visits before the walk is told to stop (0: never)
+    std::vector<int> visited;
+    std::vector<int> left;
+};
+
+class PileWalks : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(PileWalks, VisitInOrderAndLeaveThePileClosedUp) {
+    const WalkCase& w = GetParam();
+    Candidate c;
+    std::vector<Ballot> b(static_cast<std::size_t>(w.ballots));
+    for (Ballot& x : b) addBallot(x, c);
+    for (int i : w.emptiedFirst) removeBallot(b[static_cast<std::size_t>(i)], 1.0L, c);
+    auto has = [](const std::vector<int>& v, int i) {
+        for (int x : v)
+            if (x == i) return true;
+        return false;
+    };
+    std::vector<int> visited;
+    auto visit = [&](Ballot& x) {
+        const int i = static_cast<int>(&x - b.data());
+        visited.push_back(i);
+        // A ballot handed back once stays put when visited again.
+        const bool again = std::count(visited.begin(), visited.end(), i) > 1;
+        if (has(w.takeOut, i) || (has(w.handBack, i) && !again)) removeBallot(x, 1.0L, c);
+        if (has(w.handBack, i) && !again) addBallot(x, c);
+        return w.stopAfter == 0 || static_cast<int>(visited.size()) < w.stopAfter;
+    };
+    if (w.backward)
+        walkPileBackward(c, visit);
+    else
+        walkPileForward(c, visit);
+    EXPECT_EQ(visited, w.visited);
+    std::vector<int> left;
+    for (Ballot* x : live(c)) left.push_back(static_cast<int>(x - b.data()));
+    EXPECT_EQ(left, w.left);
+    if (!c.pile.empty()) {
+        EXPECT_NE(c.pile.back(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pile, PileWalks,
+    ::testing::Values(
+        WalkCase{"forward_all_taken",
+                 false,
+                 20,
+                 {},
+                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+                 {},
+                 0,
+                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+                 {}},
+        WalkCase{"forward_some_taken", false, 5, {}, {1, 3}, {}, 0, {0, 1, 2, 3, 4}, {0, 2, 4}},
+        WalkCase{
+            "forward_skips_empty_slots", false, 6, {1, 2}, {}, {}, 0, {0, 3, 4, 5}, {0, 3, 4, 5}},
+        WalkCase{
+            "forward_stops_when_told", false, 5, {}, {0, 1, 2, 3, 4}, {}, 2, {0, 1}, {2, 3, 4}},
+        // A ballot handed back from within the pile is met again at its end; the last one
+        // is not, as no ballot stood after it when it was handed on.
+        WalkCase{"forward_handed_back_met_again",
+                 false,
+                 4,
+                 {},
+                 {},
+                 {1},
+                 0,
+                 {0, 1, 2, 3, 1},
+                 {0, 2, 3, 1}},
+        WalkCase{"forward_last_handed_back_not_met",
+                 false,
+                 4,
+                 {},
+                 {},
+                 {3},
+                 0,
+                 {0, 1, 2, 3},
+                 {0, 1, 2, 3}},
+        WalkCase{"backward_all_taken",
+                 true,
+                 12,
+                 {},
+                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                 {},
+                 0,
+                 {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+                 {}},
+        WalkCase{"backward_some_taken", true, 5, {}, {4, 2}, {}, 0, {4, 3, 2, 1, 0}, {0, 1, 3}},
+        WalkCase{
+            "backward_stops_when_told", true, 5, {}, {0, 1, 2, 3, 4}, {}, 3, {4, 3, 2}, {0, 1}},
+        // Taking the last ballot empties the slots before it; the walk goes on below them.
+        WalkCase{"backward_past_emptied_slots", true, 6, {1, 2, 3, 4}, {5}, {}, 0, {5, 0}, {0}},
+        WalkCase{
+            "backward_handed_back_not_met", true, 4, {}, {}, {2}, 0, {3, 2, 1, 0}, {0, 1, 3, 2}}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
 
 TEST(Pile, PartsSumToTheBallotAndADroppedPartLeavesTheRest) {
     Candidate x, y, z;
@@ -55,7 +189,7 @@ TEST(Pile, PartsSumToTheBallotAndADroppedPartLeavesTheRest) {
     EXPECT_EQ(py->holder, 5);
     EXPECT_NEAR(static_cast<double>(px->value + py->value + pz->value), 1.0, 1e-15);
     EXPECT_EQ(x.votes, px->value);
-    EXPECT_EQ(x.pileHead, px);
+    EXPECT_EQ(x.pileFront(), px);
 
     // The first part leaves: the last listed takes its place.
     removeBallot(*px, 1.0L, x);
@@ -90,16 +224,16 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     EXPECT_EQ(h.cand("A").votes, 1.0L);
     EXPECT_EQ(h.cand("B").votes, 0.0L);
     EXPECT_EQ(h.pileSize(h.cand("A")), 1);
-    EXPECT_EQ(h.cand("A").pileHead->value, 1.0L);  // both halves on Ann's part
+    EXPECT_EQ(h.cand("A").pileFront()->value, 1.0L);  // both halves on Ann's part
     EXPECT_EQ(b1->partsCount, 1);
     EXPECT_EQ(h.allVotes(), before);
 
     // Ann out too: her part is the last, so the ballot itself moves on to Cal, whole.
     h.cand("A").setStatus(DEFEATED, 2, REASON_LOWEST, 0);
-    h.count().transferFractional(*h.cand("A").pileHead, h.cand("A"), 1.0L);
+    h.count().transferFractional(*h.cand("A").pileFront(), h.cand("A"), 1.0L);
     EXPECT_EQ(b1->partsCount, 0);
     EXPECT_EQ(h.cand("C").votes, 3.0L);
-    EXPECT_EQ(h.cand("C").pileTail, b1);
+    EXPECT_EQ(h.cand("C").pileBack(), b1);
     EXPECT_EQ(b1->value, 1.0L);
     EXPECT_EQ(h.allVotes(), before);
 }

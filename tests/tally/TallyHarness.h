@@ -65,7 +65,8 @@ public:
     // The sum of the values of the ballots in a candidate's pile.
     static long double pileValue(const Candidate& c) {
         long double sum = 0;
-        for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) sum += b->value;
+        for (const Ballot* b : c.pile)
+            if (b != nullptr) sum += b->value;
         return sum;
     }
     // The votes in the exhausted pile, as a whole number.
@@ -74,7 +75,7 @@ public:
     }
     static int pileSize(const Candidate& c) {
         int n = 0;
-        for (const Ballot* b = c.pileHead; b != nullptr; b = b->pileNext) ++n;
+        for (const Ballot* b : c.pile) n += b != nullptr ? 1 : 0;
         return n;
     }
 };

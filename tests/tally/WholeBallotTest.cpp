@@ -34,7 +34,7 @@ protected:
 
 TEST_F(EveryNth, FirstPassTakesEveryFifthBallot) {
     start(ballotLines(1, 100, "A, B"), true);
-    Ballot* b = h.cand("A").pileHead;
+    Ballot* b = h.cand("A").pileFront();
     EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
     // Tags: the first n - 1 ballots last, then every n-th in pass 1, the one after in pass 2.
     EXPECT_EQ(b->passTag, 6);  // ballot 1
@@ -92,7 +92,8 @@ TEST_P(HeavyBallots, PassesEndWhenThePileRunsOut) {
     const long double before = h.allVotes();
     EXPECT_EQ(h.count().transferWhole(h.cand("A")), 4);
     EXPECT_EQ(h.movedIds().size(), 4u);
-    EXPECT_EQ(h.cand("A").pileHead, nullptr);
+    EXPECT_EQ(h.cand("A").pileFront(), nullptr);
+    EXPECT_TRUE(h.cand("A").pile.empty());
     EXPECT_EQ(h.cand("A").votes, 0);
     EXPECT_EQ(h.candidatesExhausted(), GetParam().exhausted);
     EXPECT_EQ(h.allVotes(), before);

@@ -1,0 +1,69 @@
+// Walks along a candidate's pile that pass on the ballots they visit. The pile is an array,
+// so the walk asks for the ballots some steps ahead while it works on the one it stands on:
+// the ballots of a pile lie far apart, and each one read in turn would wait on memory.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "election/Ballot.h"
+#include "election/Candidate.h"
+
+namespace pilewalk {
+
+// How far ahead the walk asks for a ballot's record, and for its rankings (which need the
+// record to be found).
+inline constexpr std::size_t kRecordAhead = 8;
+inline constexpr std::size_t kRankingsAhead = 4;
+
+inline void prefetchRecord(const Ballot* b) {
+    if (b == nullptr) return;
+    __builtin_prefetch(b);
+    __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(Ballot) - 1);
+}
+
+inline void prefetchRankings(const Ballot* b) {
+    if (b != nullptr && b->rankings != nullptr) __builtin_prefetch(b->rankings + b->position);
+}
+
+}  // namespace pilewalk
+
+// Visits the ballots of candidate's pile in order of receipt while visit(ballot) returns
+// true. The visit may take the ballot out of the pile and hand ballots to other piles; a
+// ballot handed back to this pile's end is visited again when another ballot stood after
+// the one that was handed on, as a walk along a list that looks up the next ballot first.
+template <class Visit>
+void walkPileForward(Candidate& candidate, Visit visit) {
+    const std::vector<Ballot*>& pile = candidate.pile;
+    for (std::size_t i = 0; i < pile.size(); ++i) {
+        Ballot* b = pile[i];
+        if (b == nullptr) continue;
+        if (i + pilewalk::kRecordAhead < pile.size())
+            pilewalk::prefetchRecord(pile[i + pilewalk::kRecordAhead]);
+        if (i + pilewalk::kRankingsAhead < pile.size())
+            pilewalk::prefetchRankings(pile[i + pilewalk::kRankingsAhead]);
+        const bool more = i + 1 < pile.size();
+        if (!visit(*b) || !more) break;
+    }
+}
+
+// The same from the last ballot received back to the first; ballots handed to this pile
+// during the walk are not visited.
+template <class Visit>
+void walkPileBackward(Candidate& candidate, Visit visit) {
+    const std::vector<Ballot*>& pile = candidate.pile;
+    for (std::size_t i = pile.size(); i > 0 && !pile.empty();) {
+        --i;
+        // Taking the last ballot shortens the pile past the empty slots before it.
+        if (i >= pile.size()) {
+            i = pile.size();
+            continue;
+        }
+        Ballot* b = pile[i];
+        if (b == nullptr) continue;
+        if (i >= pilewalk::kRecordAhead) pilewalk::prefetchRecord(pile[i - pilewalk::kRecordAhead]);
+        if (i >= pilewalk::kRankingsAhead)
+            pilewalk::prefetchRankings(pile[i - pilewalk::kRankingsAhead]);
+        if (!visit(*b)) break;
+    }
+}
