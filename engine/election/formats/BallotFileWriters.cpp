@@ -11,13 +11,16 @@ namespace {
 
 class OutFile {
 public:
-    explicit OutFile(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
+    OutFile() = default;
     ~OutFile() {
         if (f_ != nullptr) std::fclose(f_);
     }
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
-    bool isOpen() const { return f_ != nullptr; }
+    bool open(const std::string& path) {
+        f_ = std::fopen(path.c_str(), "wb");
+        return f_ != nullptr;
+    }
     void put(const std::string& text) {
         if (f_ != nullptr && std::fwrite(text.data(), 1, text.size(), f_) != text.size())
             failed_ = true;
@@ -31,7 +34,7 @@ public:
     }
 
 private:
-    std::FILE* f_;
+    std::FILE* f_ = nullptr;
     bool failed_ = false;
 };
 
@@ -58,18 +61,33 @@ std::string joinedTitle(const Election& e) {
     return title;
 }
 
+// A counted election's ballots hold what the count moved, not their loaded values.
+bool refuseCounted(const Election& e, std::string& error) {
+    if (!e.tallyDone && !e.countStarted) return false;
+    error = "the election has been counted: its ballots no longer hold their loaded values";
+    return true;
+}
+
+// Opens path for a writer. Every refusal comes before this, so a refused write leaves a file
+// already at path as it was and makes none where there was none.
+bool openOut(OutFile& out, const std::string& path, std::string& error) {
+    if (out.open(path)) return true;
+    error = format("cannot write \"%s\"", path.c_str());
+    return false;
+}
+
+bool closeOut(OutFile& out, const std::string& path, std::string& error) {
+    if (out.close()) return true;
+    error = format("cannot write \"%s\"", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool writeBlt(const Election& e, const std::string& path, std::string& error) {
-    if (e.tallyDone || e.countStarted) {
-        error = "the election has been counted: its ballots no longer hold their loaded values";
-        return false;
-    }
-    OutFile out(path);
-    if (!out.isOpen()) {
-        error = format("cannot write \"%s\"", path.c_str());
-        return false;
-    }
+    if (refuseCounted(e, error)) return false;
+    OutFile out;
+    if (!openOut(out, path, error)) return false;
     const CandidateCollection& cands = e.candidates;
     out.put(format("%d %d\n", cands.realCount(), e.rules.numToElect));
     std::string withdrawn;
@@ -92,23 +110,11 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     for (int i = kFirstRealCandidate; i < cands.count(); ++i)
         out.put(inQuotes(cands.get(i).name.view()) + "\n");
     out.put(inQuotes(joinedTitle(e)) + "\n");
-    if (!out.close()) {
-        error = format("cannot write \"%s\"", path.c_str());
-        return false;
-    }
-    return true;
+    return closeOut(out, path, error);
 }
 
 bool writeElectionFile(const Election& e, const std::string& path, std::string& error) {
-    if (e.tallyDone || e.countStarted) {
-        error = "the election has been counted: its ballots no longer hold their loaded values";
-        return false;
-    }
-    OutFile out(path);
-    if (!out.isOpen()) {
-        error = format("cannot write \"%s\"", path.c_str());
-        return false;
-    }
+    if (refuseCounted(e, error)) return false;
     const CandidateCollection& cands = e.candidates;
     bool weighted = false;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
@@ -128,6 +134,8 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
             return false;
         }
     }
+    OutFile out;
+    if (!openOut(out, path, error)) return false;
     for (int i = 0; i < e.titles.count(); ++i)
         out.put(".TITLE " + std::string(e.titles.at(i).view()) + "\n");
     out.put(format(".ELECT %d\n", e.rules.numToElect));
@@ -152,9 +160,5 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         }
         out.put(line + "\n");
     }
-    if (!out.close()) {
-        error = format("cannot write \"%s\"", path.c_str());
-        return false;
-    }
-    return true;
+    return closeOut(out, path, error);
 }

@@ -24,10 +24,13 @@ void applyBallotFileDefaults(Election& election);
 // Writes the loaded election as a BLT file: its candidates, seats, excluded candidates as
 // withdrawn, every ballot with its value as weight, its titles joined as the title. An
 // invalid ballot is written without rankings, so it is read back as invalid. False with
-// error set when the file cannot be written.
+// error set when the election has been counted or the file cannot be written; a counted
+// election is refused before the file is opened, so the file at path stays as it was.
 bool writeBlt(const Election& election, const std::string& path, std::string& error);
 
 // Writes the loaded election as an election file of titles, seats, candidates, excluded
-// candidates and ballot lines. False with error set when the file cannot be written or a
-// ballot value cannot be written in a ballot line (a whole number from 0 to 32767).
+// candidates and ballot lines. False with error set when the election has been counted, a
+// ballot value (a whole number from 0 to 32767) or a ballot ID cannot be written in a ballot
+// line, or the file cannot be written. Each refusal comes before the file is opened, so the
+// file at path stays as it was.
 bool writeElectionFile(const Election& election, const std::string& path, std::string& error);
