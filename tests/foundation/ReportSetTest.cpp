@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> listFolder(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 TEST(ReportSet, AReportAppearsWholeOnlyWhenCommitted) {
     golden::TempDir dir;
     const fs::path path = dir.path() / "election.out";
@@ -36,10 +30,10 @@ TEST(ReportSet, AReportAppearsWholeOnlyWhenCommitted) {
     report.writeText("second part\n");  // reopened with "at": the same pending report
     report.close();
     EXPECT_EQ(golden::readFile(path), "previous run\n");
-    EXPECT_EQ(listFolder(dir.path()).size(), 2u);  // the report and its temporary file
+    EXPECT_EQ(golden::listFolder(dir.path()).size(), 2u);  // the report and its temporary file
     EXPECT_TRUE(set.commit().empty());
     EXPECT_EQ(golden::readFile(path), "first part\nsecond part\n");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"election.out"});
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
     EXPECT_EQ(set.written(), std::vector<std::string>{path.string()});
 
     // After the commit, text written is appended to the file now in place.
@@ -79,7 +73,7 @@ TEST(ReportSet, DiscardLeavesThePreviousFileAndNoTemporaryFile) {
     report.writeText(std::string(3 * ReportSet::kBlock, 'x'));  // well past one buffer
     set.discard();
     EXPECT_EQ(golden::readFile(path), "previous run\n");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"tabrpt.out"});
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"tabrpt.out"});
 }
 
 // Two writers of one name share one pending report (a .TEST election appends to the load
@@ -177,7 +171,7 @@ TEST(ReportSet, AReportNotWrittenWholeKeepsThePreviousFile) {
     EXPECT_EQ(failed, std::vector<std::string>{path.string()});
     EXPECT_TRUE(set.written().empty());
     EXPECT_EQ(golden::readFile(path), "previous run\n");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"election.out"});
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
 }
 
 TEST(ReportSet, AFolderAtTheNameFailsAtOnce) {
@@ -231,9 +225,9 @@ TEST(ReportSet, AbandoningRemovesTemporaryFilesAndTheLock) {
         report.setReportSet(set.get());
         report.writeText("this run\n");
     }
-    EXPECT_EQ(listFolder(dir.path()).size(), 4u);
+    EXPECT_EQ(golden::listFolder(dir.path()).size(), 4u);
     set->abandonFromSignal();
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"election.out"});
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
     EXPECT_EQ(golden::readFile(dir.path() / "election.out"), "previous run\n");
 }
 
@@ -258,5 +252,5 @@ TEST(ReportSetImmutable, AFileThatCannotBeReplacedIsNamed) {
     (void)std::system(("chattr -i " + quoted).c_str());
     EXPECT_EQ(failed, std::vector<std::string>{path.string()});
     EXPECT_EQ(golden::readFile(path), "previous run\n");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"election.out"});
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
 }

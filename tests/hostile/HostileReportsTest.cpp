@@ -38,12 +38,6 @@ const char* kReports[] = {"loadrep.out",  "election.out", "transfer.out",
                           "tabrpt.out",   "results.json", "results.csv",
                           "results.html", "audit.json",   "manifest.sha256"};
 
-std::set<std::string> listFolder(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 bool holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -83,8 +77,8 @@ TEST(HostileReports, ALinkAtAReportNameIsReplacedNotFollowed) {
     }
     EXPECT_TRUE(holds(golden::readFile(dir / "election.out"), kSuccess));
     EXPECT_TRUE(holds(golden::readFile(dir / "loadrep.out"), "Ballot Verification Successful."));
-    EXPECT_EQ(listFolder(dir), reportsAndInput());
-    EXPECT_EQ(listFolder(root.path()), (std::set<std::string>{"count", "precious.txt"}));
+    EXPECT_EQ(golden::listFolder(dir), reportsAndInput());
+    EXPECT_EQ(golden::listFolder(root.path()), (std::set<std::string>{"count", "precious.txt"}));
 }
 
 // A run interrupted while the operator is asked at a tie: every report is the previous run's
@@ -102,7 +96,7 @@ TEST(HostileReports, AnInterruptedRunLeavesEveryReportAsThePreviousRunLeftIt) {
         for (const char* name : kReports)
             EXPECT_EQ(golden::readFile(dir.path() / name), std::string("old ") + name + "\n")
                 << name;
-        EXPECT_EQ(listFolder(dir.path()), reportsAndInput());
+        EXPECT_EQ(golden::listFolder(dir.path()), reportsAndInput());
     }
 }
 
@@ -196,7 +190,7 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
         golden::TempDir dir;
         previousRun(dir.path(), big);
         c.prepare(dir.path());
-        const std::set<std::string> before = listFolder(dir.path());
+        const std::set<std::string> before = golden::listFolder(dir.path());
         hostile::ConsoleRun run = runConsole(dir.path(), {"election.in"}, "", c.maxFileSize);
         EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
         std::string listing = "Reports written in .:\n";
@@ -223,7 +217,7 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
         EXPECT_TRUE(holds(run.err, "not written whole (the file of that name was left as it was):" +
                                        names + "\n"))
             << run.err;
-        EXPECT_EQ(listFolder(dir.path()), before);
+        EXPECT_EQ(golden::listFolder(dir.path()), before);
     }
 }
 
@@ -240,7 +234,7 @@ TEST(HostileReports, AReadOnlyFolderIsNamedAndNothingIsListed) {
     EXPECT_FALSE(holds(run.out, "  election.out\n")) << run.out;
     EXPECT_TRUE(holds(run.err, "The report file \"election.out\" could not be written."))
         << run.err;
-    EXPECT_EQ(listFolder(dir.path()), (std::set<std::string>{"election.in"}));
+    EXPECT_EQ(golden::listFolder(dir.path()), (std::set<std::string>{"election.in"}));
 }
 
 // Stop Tally at the tie: the tally's message stays, a second one says the count was not
@@ -317,7 +311,7 @@ TEST(HostileReports, AFailedLoadShowsItsFirstErrorOnStandardError) {
         EXPECT_EQ(run.err, wantErr);
         if (c.arg[0] == '/') {
             EXPECT_EQ(run.out.find("/nonexistent-quorvane-folder/loadrep.out"), std::string::npos);
-            EXPECT_EQ(listFolder(dir.path()), (std::set<std::string>{"sub"}));
+            EXPECT_EQ(golden::listFolder(dir.path()), (std::set<std::string>{"sub"}));
         }
     }
 }

@@ -327,10 +327,8 @@ TEST(ContestBatch, AnInterruptedRunLeavesTheReportsOfContestsNotEndedAsTheyWere)
             {"results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"});
         for (const std::string& folder : {first, second}) {
             SCOPED_TRACE(folder);
-            std::set<std::string> left;
-            for (const auto& e : fs::directory_iterator(dir.path() / folder))
-                left.insert(e.path().filename().string());
-            EXPECT_EQ(left, folder == first ? counted : reportsAndInput);
+            EXPECT_EQ(golden::listFolder(dir.path() / folder),
+                      folder == first ? counted : reportsAndInput);
         }
         EXPECT_NE(golden::readFile(dir.path() / first / "election.out")
                       .find("ELECTION COUNT SUCCESSFULLY COMPLETED"),

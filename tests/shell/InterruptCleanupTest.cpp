@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> listFolder(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 TEST(InterruptCleanup, EveryContestsTemporaryFilesGoAndTheSignalEndsTheProgram) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
@@ -44,7 +38,7 @@ TEST(InterruptCleanup, EveryContestsTemporaryFilesGoAndTheSignalEndsTheProgram) 
                 report.setReportSet(sets[i].get());
                 report.writeText("this run\n");
                 report.close();
-                if (listFolder(folders[i]).size() != 3) _exit(3);
+                if (golden::listFolder(folders[i]).size() != 3) _exit(3);
                 cleanups[i] = std::make_unique<InterruptCleanup>(*sets[i]);
             }
             std::raise(sig);
@@ -55,7 +49,7 @@ TEST(InterruptCleanup, EveryContestsTemporaryFilesGoAndTheSignalEndsTheProgram) 
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), sig);
         for (const golden::TempDir* dir : {&first, &second}) {
-            EXPECT_EQ(listFolder(dir->path()), std::set<std::string>{"election.out"});
+            EXPECT_EQ(golden::listFolder(dir->path()), std::set<std::string>{"election.out"});
             EXPECT_EQ(golden::readFile(dir->path() / "election.out"), "previous run\n");
         }
     }

@@ -36,6 +36,13 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     out << text;
 }
 
+std::set<std::string> listFolder(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
 static std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 namespace golden {
@@ -21,6 +22,9 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
+
+// The names of the entries of a folder, without the folder.
+std::set<std::string> listFolder(const std::filesystem::path& dir);
 
 struct RunResult {
     int exitCode = -1;
