@@ -20,7 +20,9 @@ import subprocess
 import sys
 import tempfile
 
-ENV = dict(os.environ, SOURCE_DATE_EPOCH="914239440", TZ="UTC")
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from golden_run import ENV, count
+
 failures = []
 
 
@@ -183,29 +185,6 @@ def check_against_report(case, dom, election_out):
     names = {n for r in rounds.values() for n in r if n != "\0exhausted"}
     if candidates != len(names):
         fail(case, f"{candidates} candidate rows, election.out names {len(names)} candidates")
-
-
-def count(console, source, folder):
-    """Copies a golden case (or an election file) into folder and counts it there."""
-    if os.path.isdir(source):
-        for entry in os.listdir(source):
-            path = os.path.join(source, entry)
-            if entry == "expected":
-                continue
-            if os.path.isdir(path):
-                shutil.copytree(path, os.path.join(folder, entry))
-            else:
-                shutil.copy(path, folder)
-    else:
-        shutil.copy(source, os.path.join(folder, "election.in"))
-    args = []
-    args_file = os.path.join(folder, "args")
-    if os.path.exists(args_file):
-        args = open(args_file).read().split()
-    answers_file = os.path.join(folder, "answers")
-    answers = open(answers_file, "rb").read() if os.path.exists(answers_file) else b""
-    subprocess.run([console, *args, "election.in"], cwd=folder, input=answers, env=ENV,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
 
 def read(path, errors="strict"):

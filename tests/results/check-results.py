@@ -23,10 +23,12 @@ import math
 import os
 import random
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+import golden_run
 
 failures = []
 
@@ -363,19 +365,7 @@ def check_manifest(case, tmp, console):
 
 def run_case(console, source, case):
     with tempfile.TemporaryDirectory(prefix="quorvane-results-") as tmp:
-        for entry in os.listdir(source):
-            path = os.path.join(source, entry)
-            if entry == "expected":
-                continue
-            if os.path.isdir(path):
-                shutil.copytree(path, os.path.join(tmp, entry))
-            else:
-                shutil.copy(path, tmp)
-        args = open(os.path.join(source, "args")).read().split() if os.path.exists(os.path.join(source, "args")) else []
-        answers = open(os.path.join(source, "answers")).read() if os.path.exists(os.path.join(source, "answers")) else ""
-        env = dict(os.environ, SOURCE_DATE_EPOCH="914239440", TZ="UTC")
-        subprocess.run([console] + args + ["election.in"], cwd=tmp, input=answers.encode(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        golden_run.count(console, source, tmp)
         election = open(os.path.join(tmp, "election.out"), encoding="latin-1").read()
         word = "COUNT" if re.search(r"^COUNT 1 -- ", election, re.M) else "ROUND"
         report = parse_rounds(election, word)
