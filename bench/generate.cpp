@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "GeneratorSupport.h"
+
 namespace {
 
 struct Options {
@@ -41,21 +43,7 @@ void usage() {
         "  --out FILE       output file (default standard output)\n");
 }
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-
-private:
-    std::uint64_t state_;
-};
+using bench::Random;
 
 // Candidate codes: A to Z, then AA, AB, ...
 std::string codeOf(int i) {
@@ -67,11 +55,7 @@ std::string codeOf(int i) {
 
 bool parse(int argc, char** argv, Options& o) {
     bool keyingGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") return false;
-        if (i + 1 >= argc) return false;
-        const char* v = argv[++i];
+    const bool ok = bench::readOptions(argc, argv, [&](const std::string& a, const char* v) {
         if (a == "--ballots")
             o.ballots = std::atol(v);
         else if (a == "--candidates")
@@ -93,7 +77,9 @@ bool parse(int argc, char** argv, Options& o) {
             o.out = v;
         else
             return false;
-    }
+        return true;
+    });
+    if (!ok) return false;
     if (!keyingGiven && o.preset == "nyc") o.keying = "other";
     return o.ballots >= 0 && o.candidates >= 1 && o.candidates <= 250 && o.seats >= 1 &&
            o.rankings >= 1 &&

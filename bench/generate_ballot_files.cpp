@@ -10,22 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "GeneratorSupport.h"
+
 namespace {
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-
-private:
-    std::uint64_t state_;
-};
+using bench::Random;
 
 std::FILE* create(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -44,26 +33,27 @@ int main(int argc, char** argv) {
     int rankings = 5;
     std::uint64_t seed = 1;
     std::string dir = ".";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
+    const bool ok = bench::readOptions(argc, argv, [&](const std::string& a, const char* v) {
         if (a == "--ballots")
-            ballots = std::atol(argv[i + 1]);
+            ballots = std::atol(v);
         else if (a == "--candidates")
-            candidates = std::atoi(argv[i + 1]);
+            candidates = std::atoi(v);
         else if (a == "--rankings")
-            rankings = std::atoi(argv[i + 1]);
+            rankings = std::atoi(v);
         else if (a == "--seed")
-            seed = std::strtoull(argv[i + 1], nullptr, 10);
+            seed = std::strtoull(v, nullptr, 10);
         else if (a == "--dir")
-            dir = argv[i + 1];
-        else {
-            std::fprintf(
-                stderr,
-                "Usage: generate_ballot_files [--ballots N] [--candidates N (1-250)] [--rankings N] [--seed N] [--dir DIR]\n");
-            return 2;
-        }
+            dir = v;
+        else
+            return false;
+        return true;
+    });
+    if (!ok || ballots < 1 || candidates < 1 || candidates > 250 || rankings < 1) {
+        std::fprintf(
+            stderr,
+            "Usage: generate_ballot_files [--ballots N] [--candidates N (1-250)] [--rankings N] [--seed N] [--dir DIR]\n");
+        return 2;
     }
-    if (ballots < 1 || candidates < 1 || candidates > 250 || rankings < 1) return 2;
     if (rankings > candidates) rankings = candidates;
 
     std::FILE* json = create(dir + "/cvr.json");
