@@ -371,13 +371,19 @@ int main(int argc, char** argv) {
 
     printWinners(app.result());
 
-    // Only the reports this run wrote are listed.
+    // Only the reports this run wrote are listed; when it wrote none the line says so, rather
+    // than a heading standing over an empty list.
     const std::vector<std::string>& written = app.reports().written();
-    std::printf("Reports written in %s:\n", escapeControls(folder).c_str());
+    std::string listing;
     for (const char* name :
          {"loadrep.out", "election.out", "transfer.out", "tabrpt.out", "finpiles.out", "ballot.out",
           "results.json", "results.csv", "results.html", "audit.json", "manifest.sha256"})
-        if (holds(written, app.context().reportPath(name))) std::printf("  %s\n", name);
+        if (holds(written, app.context().reportPath(name)))
+            listing += "  " + std::string(name) + "\n";
+    if (listing.empty())
+        std::printf("Reports written in %s: none\n", escapeControls(folder).c_str());
+    else
+        std::printf("Reports written in %s:\n%s", escapeControls(folder).c_str(), listing.c_str());
     if (!failed.empty()) {
         std::string names;
         for (const std::string& name : failed) names += " " + name;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -184,6 +185,14 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
          },
          0,
          {"tabrpt.out"}},
+        {"EveryReportIsAFolder",
+         [](const fs::path& d) {
+             for (const char* name : kReports) {
+                 fs::remove(d / name);
+                 fs::create_directory(d / name);
+             }
+         },
+         0, std::set<std::string>(std::begin(kReports), std::end(kReports))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +202,7 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
         const std::set<std::string> before = golden::listFolder(dir.path());
         hostile::ConsoleRun run = runConsole(dir.path(), {"election.in"}, "", c.maxFileSize);
         EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
-        std::string listing = "Reports written in .:\n";
+        std::string listing;
         std::string names;
         for (const char* name : kReports) {
             SCOPED_TRACE(name);
@@ -213,7 +222,9 @@ TEST(HostileReports, AReportNotWrittenWholeIsNamedAndKeepsThePreviousFile) {
                 EXPECT_NE(golden::readFile(dir.path() / name), std::string("old ") + name + "\n");
             }
         }
-        EXPECT_TRUE(holds(run.out, listing)) << run.out;
+        EXPECT_TRUE(holds(run.out, listing.empty() ? "Reports written in .: none\n"
+                                                   : "Reports written in .:\n" + listing))
+            << run.out;
         EXPECT_TRUE(holds(run.err, "not written whole (the file of that name was left as it was):" +
                                        names + "\n"))
             << run.err;
@@ -230,7 +241,8 @@ TEST(HostileReports, AReadOnlyFolderIsNamedAndNothingIsListed) {
     hostile::ConsoleRun run = runConsole(dir.path(), {"election.in"});
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
-    EXPECT_TRUE(holds(run.out, "Reports written in .:\n")) << run.out;
+    EXPECT_TRUE(holds(run.out, "Reports written in .: none\n")) << run.out;
+    EXPECT_FALSE(holds(run.out, "Reports written in .:\n")) << run.out;
     EXPECT_FALSE(holds(run.out, "  election.out\n")) << run.out;
     EXPECT_TRUE(holds(run.err, "The report file \"election.out\" could not be written."))
         << run.err;
