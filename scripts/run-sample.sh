@@ -128,6 +128,12 @@ if ((!in_place)); then
 fi
 status=0
 "$root/build/app/console/talmorex-console" "$work/$(basename "$election")" || status=$?
-echo "The reports are in $work"
+if ((status == 0)); then
+    echo "The reports are in $work"
+else
+    # A failed run may have written no report at all: say so rather than point at the folder.
+    echo "talmorex-console ended with exit status $status (doc/failures.md says what it means);" \
+        "its messages above name what it wrote in $work" >&2
+fi
 echo "Built: ${targets[*]} (in $root/build)"
 exit "$status"
