@@ -116,6 +116,25 @@ copied="$(sed -nE 's|^would copy: '"$work"'/run/(.*) -> .*/out/el/(.*)$|\1=\2|p'
 printf '.INCLUDE ../outside.in\n' >"$work/run/up.in"
 check "run-sample.sh refuses a file outside the folder" 2 "" "*outside the election's folder*" -- bash "$sample" --dry-run up.in
 
+# The console's exit statuses: --help, the README's table, doc/failures.md's table and the
+# manual page list the same numbers (128 stands for 128 + signal).
+statuses() { sort -n | tr '\n' ' '; }
+from_help="$("$console" --help | sed -n '/^Exit status:/,$p' | sed -nE 's/^  ([0-9]+)[ +].*/\1/p' | statuses)"
+from_readme="$(sed -n '/^Exit status of `talmorex-console`/,/^What each failure/p' "$src/README.md" |
+    sed -nE 's/^\| ([0-9]+)( \+ signal)? \|.*/\1/p' | statuses)"
+from_failures="$(sed -n '/^## talmorex-console exit codes/,/^## /p' "$src/doc/failures.md" |
+    sed -nE 's/^\| ([0-9]+)( \+ signal)? \|.*/\1/p' | statuses)"
+from_man="$(sed -n '/^\.SH EXIT STATUS/,/^\.SH ENVIRONMENT/p' "$src/doc/man/talmorex-console.1.in" |
+    sed -nE 's/^\.B ([0-9]+)( \+ signal)?$/\1/p' | statuses)"
+for listed in "README.md:$from_readme" "doc/failures.md:$from_failures" "talmorex-console.1:$from_man"; do
+    if [[ "${listed#*:}" == "$from_help" && -n "$from_help" ]]; then
+        echo "ok   exit statuses of ${listed%%:*}"
+    else
+        echo "FAIL exit statuses: --help lists $from_help, ${listed%%:*} lists ${listed#*:}"
+        failures=$((failures + 1))
+    fi
+done
+
 test_sh="$src/scripts/test.sh"
 check "test.sh --help" 0 "Usage: bash scripts/test.sh*" "" -- bash "$test_sh" --help
 check "test.sh --bogus" 2 "" "scripts/test.sh: unknown option '--bogus'"$'\n'"Try*" -- bash "$test_sh" --bogus
