@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "reports/ResultWords.h"
 
@@ -37,6 +39,18 @@ QString votes(const CountResult& r, long double v) { return text(voteText(v, r.f
 QString candidateName(const CountResult& r, int candidate) {
     return candidate < 0 ? QCoreApplication::translate("CResultView", "Exhausted")
                          : text(r.candidates[static_cast<std::size_t>(candidate)].name);
+}
+
+// What a bar says after its votes, as the page says it: a winner of an earlier round is not
+// marked as elected again.
+QString barMark(const CandidateRound& cr, int roundNumber) {
+    if (cr.status == ResultStatus::kElected && cr.statusRound == roundNumber)
+        return QCoreApplication::translate("CRoundBarChart", "elected");
+    if (cr.status == ResultStatus::kElected)
+        return QCoreApplication::translate("CRoundBarChart", "elected earlier");
+    if (cr.status == ResultStatus::kDefeated)
+        return QCoreApplication::translate("CRoundBarChart", "defeated");
+    return {};
 }
 
 QColor candidateColour(int candidate) {
@@ -239,6 +253,8 @@ void CResultView::fillTable() {
                 standing = tr("continuing");
                 break;
         }
+        const std::string note = reasonNote(c.reason);
+        if (!note.empty()) standing += " (" + text(note) + ")";
         row << cell(standing, static_cast<int>(c.status) * 1000 - c.statusRound);
         model_->appendRow(row);
     }
@@ -318,10 +334,14 @@ void CRoundBarChart::setRound(const CountResult* result, int index) {
             shown_.push_back(i);
         }
         QStringList parts;
-        for (int i : shown_)
-            parts << tr("%1 %2").arg(
-                candidateName(*result_, i),
-                votes(*result_, round.candidates[static_cast<std::size_t>(i)].total));
+        for (int i : shown_) {
+            const CandidateRound& cr = round.candidates[static_cast<std::size_t>(i)];
+            const QString mark = barMark(cr, round.number);
+            parts << (mark.isEmpty()
+                          ? tr("%1 %2").arg(candidateName(*result_, i), votes(*result_, cr.total))
+                          : tr("%1 %2 %3")
+                                .arg(candidateName(*result_, i), votes(*result_, cr.total), mark));
+        }
         setAccessibleDescription(parts.join("; "));
     }
     updateGeometry();
@@ -348,37 +368,46 @@ void CRoundBarChart::paintEvent(QPaintEvent*) {
     for (int i : shown_)
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(candidateName(*result_, i)) + 12);
     labelWidth = std::min(labelWidth, width() / 3);
-    const int valueWidth = fm.horizontalAdvance("0000.0000 defeated") + 12;
+    const int valueWidth = fm.horizontalAdvance("0000.0000 elected earlier") + 12;
     const double barWidth = std::max(40, width() - labelWidth - valueWidth);
     const int top = 24;
     const int rowHeight = std::max(
         18, std::min(28, (height() - top - 8) / std::max<int>(1, static_cast<int>(shown_.size()))));
+    // The bars, then the threshold line across them, then each total on a clear ground, so
+    // that the line never runs through the figures.
+    const double x = labelWidth + static_cast<double>(result_->threshold.value / most) * barWidth;
+    std::vector<std::pair<QRectF, QString>> values;
     int y = top;
     for (int i : shown_) {
         const CandidateRound& cr = round.candidates[static_cast<std::size_t>(i)];
         QColor colour(0x15, 0x65, 0xc0);
-        QString mark;
-        if (cr.status == ResultStatus::kElected) {
+        if (cr.status == ResultStatus::kElected)
             colour = QColor(0x2e, 0x7d, 0x32);
-            mark = tr("elected");
-        } else if (cr.status == ResultStatus::kDefeated) {
+        else if (cr.status == ResultStatus::kDefeated)
             colour = QColor(0x9e, 0x9e, 0x9e);
-            mark = tr("defeated");
-        }
+        const QString mark = barMark(cr, round.number);
         p.setPen(palette().text().color());
         p.drawText(QRect(0, y, labelWidth - 6, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                    fm.elidedText(candidateName(*result_, i), Qt::ElideRight, labelWidth - 8));
         const double w = static_cast<double>(std::max(0.0L, cr.total) / most) * barWidth;
         p.fillRect(QRectF(labelWidth, y + 3, w, rowHeight - 6), colour);
-        p.drawText(
-            QRectF(labelWidth + w + 6, y, valueWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        values.emplace_back(
+            QRectF(labelWidth + w + 6, y, valueWidth, rowHeight),
             mark.isEmpty() ? votes(*result_, cr.total) : votes(*result_, cr.total) + ' ' + mark);
         y += rowHeight;
     }
-    const double x = labelWidth + static_cast<double>(result_->threshold.value / most) * barWidth;
     QPen dashed(QColor(0xb7, 0x1c, 0x1c), 2, Qt::DashLine);
     p.setPen(dashed);
     p.drawLine(QPointF(x, top - 4), QPointF(x, y + 2));
+    p.setPen(palette().text().color());
+    for (const auto& [box, value] : values) {
+        const double textHeight = fm.height();
+        p.fillRect(QRectF(box.left() - 2, box.center().y() - textHeight / 2,
+                          fm.horizontalAdvance(value) + 4, textHeight),
+                   palette().base());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, value);
+    }
+    p.setPen(dashed);
     const QString word =
         text(result_->threshold.word.empty() ? std::string("threshold") : result_->threshold.word);
     p.drawText(QRectF(x - 100, 2, 200, top - 6), Qt::AlignHCenter | Qt::AlignBottom,

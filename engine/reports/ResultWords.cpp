@@ -33,6 +33,17 @@ std::string thresholdText(long double value) {
     return format("%.4Lf", value);
 }
 
+std::string reasonNote(ResultReason reason) {
+    switch (reason) {
+        case ResultReason::kRestElected:
+            return "the candidates left fill the open seats";
+        case ResultReason::kRestDefeated:
+            return "the seats are filled";
+        default:
+            return {};
+    }
+}
+
 std::string roundName(const CountResult& result, int number) {
     std::string word = result.roundWord.empty() ? std::string("round") : result.roundWord;
     word[0] = static_cast<char>(word[0] - ('a' <= word[0] && word[0] <= 'z' ? 'a' - 'A' : 0));

@@ -190,7 +190,7 @@ ol#winners li{font-size:1.15rem;font-weight:bold}
 figure{overflow-x:auto;margin:1rem 0;break-inside:avoid;page-break-inside:avoid}figcaption{font-weight:bold;margin-bottom:.3rem}
 svg{width:100%;height:auto;display:block}svg text{font-size:13px;fill:#1a1a1a}
 .bar.elected rect{fill:#2e7d32}.bar.continuing rect{fill:#1565c0}.bar.defeated rect{fill:#9e9e9e}
-.bar .mark{font-weight:bold}.bar.elected .mark{fill:#2e7d32}.bar.defeated .mark{fill:#b71c1c}
+.bar text.value{paint-order:stroke;stroke:#fff;stroke-width:4px;stroke-linejoin:round}.bar .mark{font-weight:bold}.bar.elected .mark{fill:#2e7d32}.bar.defeated .mark{fill:#b71c1c}
 line.threshold{stroke:#b71c1c;stroke-width:2;stroke-dasharray:6 4}text.threshold{fill:#b71c1c}
 path.kept{fill:#d0d0d0;opacity:.7}path.transfer{opacity:.55}
 .scroll{overflow-x:auto}
@@ -276,6 +276,16 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                     round(rd.number) + "; " + thresholdWord() + " " +
                     thresholdText(r_.threshold.value) + "</title>\n";
             out_ += format("<g class=\"round-bars\" data-round=\"%d\">\n", rd.number);
+            // The threshold line goes under the bars, so that a total written across it stays
+            // legible on its white halo.
+            const double tx =
+                labelWidth + static_cast<double>(r_.threshold.value / most) * barWidth;
+            const double bottom = top + rowHeight * static_cast<double>(order.size());
+            out_ += "<line class=\"threshold\" x1=\"" + px(tx) + "\" y1=\"" + px(top - 6) +
+                    "\" x2=\"" + px(tx) + "\" y2=\"" + px(bottom + 2) + "\"/>";
+            out_ += "<text class=\"threshold\" x=\"" + px(tx) + "\" y=\"" + px(top - 10) +
+                    "\" text-anchor=\"middle\">" + thresholdWord() + " " +
+                    thresholdText(r_.threshold.value) + "</text>\n";
             double y = top;
             for (int i : order) {
                 const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
@@ -298,13 +308,6 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                         "</text></g>\n";
                 y += rowHeight;
             }
-            const double tx =
-                labelWidth + static_cast<double>(r_.threshold.value / most) * barWidth;
-            out_ += "<line class=\"threshold\" x1=\"" + px(tx) + "\" y1=\"" + px(top - 6) +
-                    "\" x2=\"" + px(tx) + "\" y2=\"" + px(y + 2) + "\"/>";
-            out_ += "<text class=\"threshold\" x=\"" + px(tx) + "\" y=\"" + px(top - 10) +
-                    "\" text-anchor=\"middle\">" + thresholdWord() + " " +
-                    thresholdText(r_.threshold.value) + "</text>\n";
             out_ += "</g>\n</svg>\n</figure>\n";
         }
         out_ += "</section>\n";
@@ -503,6 +506,11 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     }
 
     std::string standing(const ResultCandidate& c) const {
+        const std::string note = reasonNote(c.reason);
+        return note.empty() ? status(c) : status(c) + " (" + escaped(note) + ")";
+    }
+
+    std::string status(const ResultCandidate& c) const {
         switch (c.status) {
             case ResultStatus::kElected:
                 return "elected in " + round(c.statusRound);

@@ -123,7 +123,10 @@ void ResultViewTest::roundTableHasAColumnPerRoundAndTheReportsTotals() {
     const Row rows[] = {
         {0, {"Alice Archer", "5.5000", "5.0000", "5.0000", "5.0000", "elected in Round 1"}},
         {1, {"Bruno Baker", "2.5000", "2.7273", "2.8182", "0.0000", "defeated in Round 3"}},
-        {2, {"Carla Cruz", "2.0000", "2.1818", "3.1818", "4.8182", "elected in Round 4"}},
+        // Elected under the threshold: the seats left are filled by the candidates left.
+        {2,
+         {"Carla Cruz", "2.0000", "2.1818", "3.1818", "4.8182",
+          "elected in Round 4 (the candidates left fill the open seats)"}},
         {3, {"Dmitri Dahl", "2.0000", "2.0909", "0.0000", "0.0000", "defeated in Round 2"}},
         {4, {"Exhausted ballots", "0.0000", "0.0000", "1.0000", "2.1818", ""}},
         {5, {"Total", "12.0000", "12.0000", "12.0000", "12.0000", ""}},
@@ -164,7 +167,8 @@ void ResultViewTest::copyGivesTheSelectedRowsAsTabSeparatedText() {
     view()->findChild<QAction*>("copyAction")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString("Candidate\tRound 1\tRound 2\tRound 3\tRound 4\tResult\n"
-                     "Carla Cruz\t2.0000\t2.1818\t3.1818\t4.8182\telected in Round 4\n"));
+                     "Carla Cruz\t2.0000\t2.1818\t3.1818\t4.8182\telected in Round 4 (the "
+                     "candidates left fill the open seats)\n"));
     // Ctrl+C in the table does the same.
     table->setFocus();
     table->selectRow(0);
@@ -185,6 +189,9 @@ void ResultViewTest::barChartShowsTheChosenRound() {
     QCOMPARE(bars->roundIndex(), 3);  // the last round first
     // Round 4 leaves out Bruno Baker and Dmitri Dahl, defeated in earlier rounds.
     QCOMPARE(bars->shown(), (std::vector<int>{0, 2}));
+    // A winner of an earlier round is not marked as elected again.
+    QCOMPARE(bars->accessibleDescription(),
+             QString("Alice Archer 5.0000 elected earlier; Carla Cruz 4.8182 elected"));
     chooser->setCurrentIndex(1);
     QCOMPARE(bars->roundIndex(), 1);
     QCOMPARE(bars->shown(), (std::vector<int>{0, 1, 2, 3}));

@@ -155,10 +155,36 @@ def check_no_outside(case, dom, text):
         fail(case, "the style loads something")
 
 
+# The remarks of election.out's last round that elect or defeat the candidates left, and the
+# note the page's Result column gives those candidates instead.
+REST_NOTES = (
+    (("are declared ELECTED this round", "ELECTED because s/he is the only candidate left"),
+     "elected", "(the candidates left fill the open seats)"),
+    (("The rest of the candidates are DEFEATED because",), "defeated", "(the seats are filled)"),
+)
+
+
+def check_rest_notes(case, dom, election_out, last):
+    """A Result cell bears a note exactly when election.out's last round declares the
+    candidates left elected (or defeated), and only for candidates it decided in that round."""
+    tail = election_out[election_out.rfind(f" {last} -- "):]
+    for remarks, word, note in REST_NOTES:
+        noted = [row for row in dom.table if row[-1].strip().endswith(note)]
+        if any(r in tail for r in remarks):
+            if not noted:
+                fail(case, f"election.out's last round has the candidates left {word}; no Result says {note}")
+        elif noted:
+            fail(case, f"{[row[0] for row in noted]} say {note}, election.out's last round does not")
+        for row in noted:
+            if not re.match(rf"{word} in \w+ {last} \(", row[-1].strip()):
+                fail(case, f"{row[0]!r}: {row[-1]!r} is not {word} in the last round, {last}")
+
+
 def check_against_report(case, dom, election_out):
     rounds, declared = report_rounds(election_out)
     if not rounds:
         return
+    check_rest_notes(case, dom, election_out, max(rounds))
     want = [str(r) for r in sorted(rounds)]
     if dom.bar_groups != want:
         fail(case, f"bar groups {dom.bar_groups}, election.out has rounds {want}")
