@@ -45,6 +45,17 @@ protected:
             count().lastRound = rec;
         }
     }
+    // Every candidate continuing again and nobody elected or defeated: the start of the next
+    // case of a table.
+    void restart() {
+        for (int i = 0; i < 4; ++i) {
+            c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
+            c(i).flags = 0;
+        }
+        count().numElected = 0;
+        count().numDefeated = 0;
+        count().numContinuing = 4;
+    }
     void elect(int i, std::int16_t round) {
         c(i).setStatus(ELECTED, round, REASON_THRESHOLD, 0);
         ++count().numElected;
@@ -88,12 +99,7 @@ TEST_F(Decision, SameRoundWinnersByVotesThenIndex) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        for (int i = 0; i < 4; ++i) {
-            c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
-            c(i).flags = 0;
-        }
-        count().numElected = 0;
-        count().numContinuing = 4;
+        restart();
         e().rules.numToElect = 3;
         e().rules.simultaneousWinners = k.simultaneous;
         e().threshold = 10;
@@ -137,9 +143,7 @@ TEST_F(Decision, BatchCutoffNeedsAStrictExcess) {
                  "Defeated multiple lower candidates -- transferring all votes.");
 
     // 11 is no more than the 5 + 6 below it: no cutoff, nobody defeated.
-    for (int i = 0; i < 4; ++i) c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
-    count().numDefeated = 0;
-    count().numContinuing = 4;
+    restart();
     setVotes({5, 6, 11, 11});
     EXPECT_EQ(count().findBatchCutoff(), nullptr);
     EXPECT_EQ(count().defeatBatch(), nullptr);
@@ -272,12 +276,7 @@ TEST_F(ExactTies, ThresholdAndSurplus) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        for (int i = 0; i < 4; ++i) {
-            c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
-            c(i).flags = 0;
-        }
-        count().numElected = 0;
-        count().numContinuing = 4;
+        restart();
         e().rules.numToElect = 3;
         e().threshold = 4;
         setVotes({k.votes, 1, 2, 3});
