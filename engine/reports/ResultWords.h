@@ -18,9 +18,10 @@ std::string voteText(long double votes, bool fractional);
 // The threshold as election.out states it: whole when it is whole, else four decimals.
 std::string thresholdText(long double value);
 
-// Why a candidate was elected or defeated, where neither the status nor the figures say it:
-// "the candidates left fill the open seats" for one elected without reaching the threshold,
-// "the seats are filled" for one defeated because no seat is left; empty for any other reason.
+// Why a candidate was elected or defeated, where neither the status nor the figures say it, as
+// election.out's last round does: "the candidates left fill the open seats" for one elected
+// because no more candidates were left than seats (under the threshold, as may be), "the seats
+// are filled" for one defeated because no seat was left; empty for any other reason.
 std::string reasonNote(ResultReason reason);
 
 // "Round 3", or "Count 3" under the Cambridge rules.

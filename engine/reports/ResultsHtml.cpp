@@ -633,8 +633,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 break;
         }
         out_ += "<dt>" + thresholdWord() + "</dt><dd>" + thresholdText(t.value) + " votes: " + how +
-                format(", with v = %s valid votes and s = %d seats", votes(t.validVotes).c_str(),
-                       t.seats) +
+                format(", with v = %s valid votes and s = %d %s", votes(t.validVotes).c_str(),
+                       t.seats, t.seats == 1 ? "seat" : "seats") +
                 "</dd>\n";
         if (!r_.thresholdNote.empty())
             out_ += "<dt>Note</dt><dd>" + escaped(r_.thresholdNote) + "</dd>\n";

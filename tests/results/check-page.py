@@ -180,6 +180,17 @@ def check_rest_notes(case, dom, election_out, last):
                 fail(case, f"{row[0]!r}: {row[-1]!r} is not {word} in the last round, {last}")
 
 
+def check_threshold_rule(case, text, election_out):
+    """The rules section works the threshold out with election.out's seats, singular for one."""
+    m = re.search(r"^Electing (\d+) candidates?\.$", election_out, re.M)
+    if m is None:
+        return
+    seats = int(m.group(1))
+    want = f" and s = {seats} {'seat' if seats == 1 else 'seats'}</dd>"
+    if want not in text:
+        fail(case, f"the threshold's rule does not end {want!r}")
+
+
 def check_against_report(case, dom, election_out):
     rounds, declared = report_rounds(election_out)
     if not rounds:
@@ -256,7 +267,9 @@ def main():
             text = read(page)
             dom = parse(text)
             check_no_outside(case, dom, text)
-            check_against_report(case, dom, read(os.path.join(folder, "election.out"), "replace"))
+            election_out = read(os.path.join(folder, "election.out"), "replace")
+            check_against_report(case, dom, election_out)
+            check_threshold_rule(case, text, election_out)
             checked += 1
         if checked < 20:
             fail("golden", f"only {checked} counted cases found")
