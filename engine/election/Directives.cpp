@@ -435,6 +435,20 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             e.rules.stopOnThreshold = w == kOn;
             return kLoadOk;
         }
+        case kDirSurplusOrder: {
+            const std::int16_t w = args.nextKeyword();
+            if (w != kElection && w != kLargest) return kLoadBadWord;
+            e.rules.surplusOrder = w;
+            return kLoadOk;
+        }
+        case kDirEndWhenFilled: {
+            // No word turns the rule on; ON or OFF overrides a preset read before.
+            const std::int16_t w = args.nextKeyword();
+            if (w != kNoWord && w != kOn && w != kOff) return kLoadBadWord;
+            if (args.next() != nullptr) return kLoadBadWord;
+            e.rules.endWhenFilled = w != kOff;
+            return kLoadOk;
+        }
         case kDirTitle: {
             const char* text = args.rest();
             if (!e.titles.add(text ? text : "")) (void)reportError(e.context(), kListFull);

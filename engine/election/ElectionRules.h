@@ -52,6 +52,10 @@ struct ElectionRules {
     // index; 0 for a candidate the line does not name.
     std::int16_t tieOrderPlace[256] = {};
     std::int16_t tieOrderCount = 0;  // codes in .TIE-ORDER
+    // .SURPLUS-ORDER and .END-WHEN-FILLED; each stays "not given" (today's rule) until its
+    // directive is read.
+    std::int16_t surplusOrder = kNoWord;  // kElection or kLargest; kNoWord acts as kElection
+    bool endWhenFilled = false;           // no surplus is passed on once the seats are filled
     char quotaWord[25] = "threshold";
     char roundWord[25] = "round";
 };

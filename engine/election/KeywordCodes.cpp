@@ -41,6 +41,9 @@ const KeywordRow kDirectiveRows[] = {
     {kDirTieOrder, ".TIE-ORDER"},
     {kDirBatchElimination, ".BATCH-ELIMINATION"},
     {kDirStopOnThreshold, ".STOP-ON-THRESHOLD"},
+    {kDirDecimals, ".DECIMALS"},
+    {kDirSurplusOrder, ".SURPLUS-ORDER"},
+    {kDirEndWhenFilled, ".END-WHEN-FILLED"},
     {kNoWord, ""},
 };
 
@@ -87,6 +90,9 @@ const KeywordRow kKeywordRows[] = {
     {kCandidateOrder, "CANDIDATE-ORDER"},
     {kRandomSeed, "RANDOM-SEED"},
     {kGivenOrder, "GIVEN-ORDER"},
+    {kElection, "ELECTION"},
+    {kLargest, "LARGEST"},
+    {kScotland, "SCOTLAND"},
     {kNoWord, ""},
 };
 

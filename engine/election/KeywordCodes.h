@@ -42,6 +42,9 @@ enum KeywordCode : std::int16_t {
     kDirTieOrder = 110,
     kDirBatchElimination = 111,
     kDirStopOnThreshold = 141,
+    kDirDecimals = 130,
+    kDirSurplusOrder = 131,
+    kDirEndWhenFilled = 132,
 
     // Keywords.
     kDroop = 27,
@@ -83,6 +86,9 @@ enum KeywordCode : std::int16_t {
     kCandidateOrder = 100,  // tie method: the later .CANDIDATE line loses
     kRandomSeed = 101,      // tie method: a draw from the generator seeded with the number given
     kGivenOrder = 102,      // tie method: the later code of .TIE-ORDER loses
+    kElection = 133,        // .SURPLUS-ORDER: in order of election
+    kLargest = 134,         // .SURPLUS-ORDER: the largest surplus first
+    kScotland = 135,        // .COMPLY-WITH: Scottish local government STV
 };
 
 // The ballot-line layout: at most kMaxFormatFields field codes (keyword codes above), ended by

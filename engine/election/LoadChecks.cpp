@@ -44,6 +44,21 @@ void addBallotRules(const ElectionRules& rules, std::vector<RuleText>& lines) {
     if (rules.maxRankings != 0) lines.push_back({"Max Rankings", format("%d", rules.maxRankings)});
 }
 
+// The count rules of .SURPLUS-ORDER and .END-WHEN-FILLED; like the ballot rules, a line only
+// for a rule that was given.
+void addCountRules(Election& e, std::vector<RuleText>& lines) {
+    const ElectionRules& rules = e.rules;
+    if (rules.surplusOrder == kElection)
+        lines.push_back({"Surplus Order", "In order of election"});
+    else if (rules.surplusOrder == kLargest)
+        lines.push_back(
+            {"Surplus Order",
+             format("Largest first; equal ones by the earlier %ss, then by the tie methods",
+                    e.termText(1, 1, 0))});
+    if (rules.endWhenFilled)
+        lines.push_back({"Count Ends", "When the last seat is filled; no surplus passed on after"});
+}
+
 }  // namespace
 
 LoadStatus Election::loadChecks() {
@@ -186,5 +201,6 @@ std::vector<RuleText> Election::rulesInWords() {
                 }
         lines.push_back({"Tie Order", text});
     }
+    addCountRules(*this, lines);
     return lines;
 }

@@ -67,7 +67,9 @@ void appendStep(std::string& out, const CountResult& result, const TieStep& step
 void appendTie(std::string& out, const CountResult& result, const Tie& tie) {
     out += "    {\n      \"round\": " + std::to_string(tie.round) + ",\n";
     appendMember(out, "      ", "for");
-    appendJsonString(out, tie.forSeats ? "last-seats" : "defeat");
+    appendJsonString(out, tie.forSeats          ? "last-seats"
+                          : tie.forSurplusOrder ? "surplus-order"
+                                                : "defeat");
     out += ",\n      \"tied\": [";
     for (std::size_t k = 0; k < tie.tied.size(); ++k) {
         out += k == 0 ? "\n        " : ",\n        ";
@@ -88,7 +90,10 @@ void appendTie(std::string& out, const CountResult& result, const Tie& tie) {
     else
         out += "null";
     out += ",\n";
-    appendMember(out, "      ", tie.forSeats ? "leftOut" : "defeated");
+    appendMember(out, "      ",
+                 tie.forSeats          ? "leftOut"
+                 : tie.forSurplusOrder ? "surplusWaits"
+                                       : "defeated");
     appendCandidate(out, result, tie.chosen);
     out += "\n    }";
 }

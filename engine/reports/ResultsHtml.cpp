@@ -554,8 +554,9 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             for (const Tie& tie : rd.ties) {
                 any = true;
                 out_ += "<div class=\"tie\">\n<h3>" + round(rd.number) + ": " +
-                        (tie.forSeats ? std::string("a tie for the last open seats")
-                                      : std::string("a tie for the candidate to defeat")) +
+                        (tie.forSeats          ? std::string("a tie for the last open seats")
+                         : tie.forSurplusOrder ? std::string("a tie of equal surpluses")
+                                               : std::string("a tie for the candidate to defeat")) +
                         "</h3>\n<ul class=\"tied\">\n";
                 for (const TiedCandidate& t : tie.tied)
                     out_ += "<li>" + name(t.candidate) + ": " + votes(t.votes) + " votes</li>\n";
@@ -565,7 +566,9 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 if (tie.chosen < 0)
                     out_ += "The count was stopped at this tie.";
                 else
-                    out_ += (tie.forSeats ? "Left out of the seats: " : "Defeated: ") +
+                    out_ += (tie.forSeats          ? "Left out of the seats: "
+                             : tie.forSurplusOrder ? "Surplus passed on later: "
+                                                   : "Defeated: ") +
                             name(tie.chosen) + ".";
                 out_ += "</p>\n</div>\n";
             }

@@ -81,6 +81,9 @@ public:
     void declareRemaining(CandStatus status, std::int16_t round);
     bool surplusPending() const;
     void checkInitialDrop();
+    // .SURPLUS-ORDER LARGEST: of the elected candidates whose surpluses wait, the one to pass
+    // on first; nullptr when the operator stopped the count at a tie of equal surpluses.
+    Candidate* largestSurplus(const std::vector<Candidate*>& waiting);
 
     // --- The driver's steps (Driver.cpp, Decision.cpp, Elimination.cpp) ---
     Candidate* countFirstPreferences();
@@ -107,10 +110,12 @@ public:
     int transferAllBallots(Candidate& candidate, long double limit, long double factor);
 
     // --- Tie-breaking (Ties.cpp) ---
-    Candidate* breakTie(const std::vector<Candidate*>& tied);
+    // The candidate the tie methods choose among tied: the one to defeat, or the one the
+    // prompt (shown to an operator) asks for; nullptr when the operator stopped the count.
+    Candidate* breakTie(const std::vector<Candidate*>& tied, const char* prompt = nullptr);
     int tieByPreviousRound(const std::vector<Candidate*>& tied);
     int tieByLot(const std::vector<Candidate*>& tied);
-    int tieByHuman(const std::vector<Candidate*>& tied);
+    int tieByHuman(const std::vector<Candidate*>& tied, const char* prompt);
     int tieByListOrder(const std::vector<Candidate*>& tied, bool given);
     int tieBySeededDraw(const std::vector<Candidate*>& tied);
 

@@ -37,6 +37,10 @@ public:
     void markLastTieForSeats() {
         if (!roundTies_.empty()) roundTies_.back().forSeats = true;
     }
+    // The tie ended last was one of equal surpluses: its choice's surplus waits.
+    void markLastTieForSurplusOrder() {
+        if (!roundTies_.empty()) roundTies_.back().forSurplusOrder = true;
+    }
 
     // The round just closed into record, with the candidates as it left them.
     void closeRound(const Election& election, const RoundRecord& record);

@@ -149,6 +149,7 @@ struct Tie {
     int chosen = -1;                  // the candidate defeated (with forSeats: left out); -1
                                       // when the count was stopped
     bool forSeats = false;
+    bool forSurplusOrder = false;  // equal surpluses (.SURPLUS-ORDER LARGEST): chosen waits
 };
 
 // One line of the rules in words, as election.out's "ELECTION RULES:" block gives it:

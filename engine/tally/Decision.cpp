@@ -8,9 +8,13 @@
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
 #include "tally/Count.h"
+#include "tally/RoundRecord.h"
 #include "tally/VoteCompare.h"
 
 namespace {
+
+constexpr const char* kSurplusOrderPrompt =
+    "We have found a tie between equal surpluses for which one is transferred first.  Please choose a candidate whose surplus will wait.  You must select one candidate.  If necessary, flip a coin or draw lots.";
 
 // The continuing candidates who reached the threshold and are elected now. Never more than
 // the open seats: when more reached it, those with the most votes win, and a tie for the last
@@ -109,15 +113,50 @@ void Count::checkInitialDrop() {
     }
 }
 
+Candidate* Count::largestSurplus(const std::vector<Candidate*>& waiting) {
+    const VoteCompare votes(election_.ballots.totalValue);
+    // Every surplus is the votes less the same threshold: the most votes, the largest surplus.
+    std::vector<Candidate*> tied;
+    for (Candidate* c : waiting) {
+        if (tied.empty() || votes.greater(c->votes, tied.front()->votes))
+            tied.assign(1, c);
+        else if (votes.equal(c->votes, tied.front()->votes))
+            tied.push_back(c);
+    }
+    // Equal surpluses: going back one round at a time, only those with the most votes in that
+    // round stay; the first round where one alone has the most decides.
+    for (const RoundRecord* rec = lastRound; rec != nullptr && tied.size() > 1; rec = rec->prev) {
+        long double most = rec->rows[tied.front()->index].total;
+        for (const Candidate* c : tied) most = std::max(most, rec->rows[c->index].total);
+        std::erase_if(tied, [&](const Candidate* c) {
+            return !votes.equal(rec->rows[c->index].total, most);
+        });
+    }
+    // Equal in every round: the tie methods name, one run at a time, a surplus that waits.
+    while (tied.size() > 1) {
+        Candidate* waits = breakTie(tied, kSurplusOrderPrompt);
+        countRecorder.markLastTieForSurplusOrder();
+        if (waits == nullptr) return nullptr;  // the operator stopped the count
+        tieNotes[waits->index].clear();        // the tie is told as a tie of surpluses
+        tied.erase(std::find(tied.begin(), tied.end(), waits));
+    }
+    return tied.empty() ? nullptr : tied.front();
+}
+
 Candidate* Count::decideNextAction() {
     const std::int16_t r = currentRound();
-    if (numElected + numContinuing <= election_.rules.numToElect && !surplusPending()) {
+    const bool endWhenFilled = election_.rules.endWhenFilled;
+    // Once the continuing candidates no more than fill the open seats they are elected; with
+    // .END-WHEN-FILLED at once, without first passing on a surplus that could change nothing.
+    if (numElected + numContinuing <= election_.rules.numToElect &&
+        (endWhenFilled || !surplusPending())) {
         declareRemaining(ELECTED, r);
         return nullptr;
     }
     // Under the Cambridge rules the count goes on after the seats are filled, so that every
-    // candidate ends elected or defeated.
-    if (numElected >= election_.rules.numToElect && election_.rules.compliance != kCambridge) {
+    // candidate ends elected or defeated (unless .END-WHEN-FILLED ends it there).
+    if (numElected >= election_.rules.numToElect &&
+        (election_.rules.compliance != kCambridge || endWhenFilled)) {
         declareRemaining(DEFEATED, r);
         return nullptr;
     }
@@ -127,6 +166,8 @@ Candidate* Count::decideNextAction() {
     if (election_.threshold != 0) winners = chooseWinners(*this);
     ActionList simultaneous;
     Candidate* single = nullptr;
+    const bool largestFirst = election_.rules.surplusOrder == kLargest;
+    std::vector<Candidate*> waiting;  // the surpluses to pass on, largest first
     if (election_.threshold != 0) {
         for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
             Candidate& c = election_.candidates.get(i);
@@ -140,6 +181,8 @@ Candidate* Count::decideNextAction() {
             if (c.status != ELECTED || votes.atMost(c.votes, election_.threshold)) continue;
             if (election_.rules.simultaneousWinners) {
                 simultaneous.append(c);
+            } else if (largestFirst) {
+                waiting.push_back(&c);
             } else if (single == nullptr || c.statusRound < single->statusRound ||
                        (c.statusRound == single->statusRound &&
                         votes.greater(c.votes, single->votes))) {
@@ -153,10 +196,15 @@ Candidate* Count::decideNextAction() {
     // their surpluses, which could no longer elect anybody. Under the Cambridge rules the
     // count goes on, so that every candidate ends elected or defeated; with one seat it ends
     // there too.
-    if ((numElected >= election_.rules.numToElect && election_.rules.compliance != kCambridge) ||
+    if ((numElected >= election_.rules.numToElect &&
+         (election_.rules.compliance != kCambridge || endWhenFilled)) ||
         (election_.rules.numToElect == 1 && numElected == 1)) {
         declareRemaining(DEFEATED, r);
         return nullptr;
+    }
+    if (!waiting.empty()) {
+        single = largestSurplus(waiting);
+        if (stopRequested) return nullptr;  // stopped at a tie of equal surpluses
     }
     if (single != nullptr) {
         single->nextInAction = nullptr;

@@ -13,7 +13,7 @@ constexpr const char* kTiePrompt =
     "We have a found a tie for which candidate will be the next to be declared defeated.  Please choose the candidate to defeat.  You must select one candidate.  If necessary, flip a coin or draw lots.";
 }
 
-Candidate* Count::breakTie(const std::vector<Candidate*>& tied) {
+Candidate* Count::breakTie(const std::vector<Candidate*>& tied, const char* prompt) {
     int decided = -1;
     countRecorder.beginTie(currentRound(), tied);
     // Slots after the tenth count as empty; an empty slot always ends in a lot or the
@@ -33,7 +33,7 @@ Candidate* Count::breakTie(const std::vector<Candidate*>& tied) {
             countRecorder.noteTieStep(TieMethod::kPreviousRound, decided, std::move(step));
         } else {
             (void)tieByPreviousRound(tied);  // for its explanation only
-            decided = election_.rules.operatorAbsent ? tieByLot(tied) : tieByHuman(tied);
+            decided = election_.rules.operatorAbsent ? tieByLot(tied) : tieByHuman(tied, prompt);
         }
         if (decided != -1 || stopRequested) break;
     }
@@ -171,9 +171,9 @@ int Count::tieByPreviousRound(const std::vector<Candidate*>& tied) {
     return chosen->index;
 }
 
-int Count::tieByHuman(const std::vector<Candidate*>& tied) {
+int Count::tieByHuman(const std::vector<Candidate*>& tied, const char* prompt) {
     CandidateSelection selection;
-    selection.prompt = kTiePrompt;
+    selection.prompt = prompt != nullptr ? prompt : kTiePrompt;
     for (Candidate* c : tied)
         selection.candidates.push_back({c->index, std::string(c->name.view()), c->votes});
     selection.infoText = tieText.text();

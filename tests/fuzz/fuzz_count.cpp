@@ -23,6 +23,8 @@ const char* const kPresets[] = {
     // Elected partway through a fractional transfer.
     ".COMPLY-WITH CAMBRIDGE\n.SURPLUS FRACTIONAL\n.INITIAL-DROP LESS-THAN 0\n",
     ".STOP-ON-THRESHOLD ON\n.THRESHOLD HARE\n",
+    ".SURPLUS-ORDER LARGEST\n.BATCH-ELIMINATION OFF\n",
+    ".COMPLY-WITH CAMBRIDGE\n.END-WHEN-FILLED\n.SURPLUS-ORDER LARGEST\n",
 };
 
 }  // namespace

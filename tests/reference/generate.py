@@ -21,6 +21,8 @@ PRESETS = [
     "random-nth",
     "random-stop",
     "random-all",
+    "largest-first",
+    "cambridge-filled",
 ]
 
 NAMES = ["Ann", "Bea", "Cal", "Dee", "Eve", "Fay", "Gus", "Hal", "Ida", "Jon", "Kim", "Lou"]
@@ -54,6 +56,20 @@ def preset_lines(rng, preset):
             lines.append(".STOP-ON-THRESHOLD OFF")
     elif preset == "new-york-city":
         lines.append(".COMPLY-WITH NEW-YORK-CITY")
+    elif preset == "largest-first":
+        lines.append(".SURPLUS-ORDER LARGEST")
+        if rng.random() < 0.3:
+            lines.append(".BATCH-ELIMINATION OFF")
+        if rng.random() < 0.3:
+            lines.append(".END-WHEN-FILLED")
+    elif preset == "cambridge-filled":
+        lines.append(".COMPLY-WITH CAMBRIDGE")
+        lines.append(rng.choice([".END-WHEN-FILLED", ".END-WHEN-FILLED ON"]))
+        if rng.random() < 0.3:
+            lines.append(".SURPLUS-ORDER " + rng.choice(["ELECTION", "LARGEST"]))
+        drop = rng.choice([None, 0, 2, 5])
+        if drop is not None:
+            lines.append(".INITIAL-DROP LESS-THAN %d" % drop)
     else:
         words = {
             "random": [],
@@ -131,6 +147,10 @@ def ballot_id(rng, number):
 def generate(rng, preset):
     ncand = rng.randint(3, 12)
     seats = rng.randint(1, 4)
+    if preset == "largest-first":
+        # Several winners at once, so that surpluses wait side by side.
+        ncand = rng.randint(6, 12)
+        seats = rng.randint(3, ncand - 2)
     nballots = rng.choice([rng.randint(5, 12), rng.randint(5, 30), rng.randint(5, 80),
                            rng.randint(5, 300)])
     codes = [chr(ord("A") + i) for i in range(ncand)]

@@ -31,6 +31,7 @@ KEYWORDS = {
     "RANDOM": 30, "BY-LOT-COMPUTER": 52, "SIMUL-XFER-WINNERS": 36,
     "DON'T-SIMUL-XFER-WINNERS": 37, "SORT-ORDER": 46, "STOP-ON-THRESHOLD": 35,
     "CANDIDATE-ORDER": 100, "RANDOM-SEED": 101, "GIVEN-ORDER": 102,
+    "ELECTION": 133, "LARGEST": 134, "SCOTLAND": 135,
 }
 BLANKS = " \t\n\v\f\r"
 
@@ -139,6 +140,8 @@ class Rules:
         self.skippedRankings = None  # a number (UNLIMITED: a very large one)
         self.repeated = None        # "SKIP", "EXHAUST"
         self.maxRankings = None
+        self.largestSurplusFirst = 0  # .SURPLUS-ORDER LARGEST
+        self.endWhenFilled = 0
 
     def ballot_rules_given(self):
         return (self.overvote, self.skippedRankings, self.repeated, self.maxRankings) != (
@@ -314,6 +317,18 @@ class Election:
             if k not in (58, 59):
                 raise LoadError("stop-on-threshold word")
             r.stopOnThreshold = 1 if k == 58 else 0
+            return
+        if word == ".SURPLUS-ORDER":
+            k = keyword(args[0]) if args else 0
+            if k not in (133, 134):
+                raise LoadError("surplus order word")
+            r.largestSurplusFirst = 1 if k == 134 else 0
+            return
+        if word == ".END-WHEN-FILLED":
+            k = keyword(args[0]) if args else 0
+            if k not in (0, 58, 59) or len(args) > 1:
+                raise LoadError("end when filled word")
+            r.endWhenFilled = 0 if k == 59 else 1
             return
         if word == ".TIE-ORDER":
             order = []
@@ -694,13 +709,15 @@ class Election:
         r = self.rules
         rnd = self.current_round()
         S = r.numToElect
-        if self.numElected + self.numContinuing <= S and not self.surplus_pending():
+        ends_filled = r.compliance != KW_CAMBRIDGE or r.endWhenFilled
+        if self.numElected + self.numContinuing <= S and (
+                r.endWhenFilled or not self.surplus_pending()):
             self.declare_remaining(True, rnd)
             return None
-        if self.numElected >= S and r.compliance != KW_CAMBRIDGE:
+        if self.numElected >= S and ends_filled:
             self.declare_remaining(False, rnd)
             return None
-        action, choice = [], None
+        action, choice, waiting = [], None, []
         if self.threshold != 0:
             winners = self.choose_winners()
             for c in self.cands[4:]:
@@ -712,6 +729,8 @@ class Election:
                     if c.status == ELECTED and c.votes > self.threshold:
                         if r.simultaneousWinners:
                             action.append(c)
+                        elif r.largestSurplusFirst:
+                            waiting.append(c)
                         elif choice is None or c.statusRound < choice.statusRound or (
                                 c.statusRound == choice.statusRound and c.votes > choice.votes):
                             choice = c
@@ -720,10 +739,15 @@ class Election:
         if self.stopRequested:
             return None
         # the seats filled by this round's winners end the count now (but Cambridge counts on)
-        if (self.numElected >= S and r.compliance != KW_CAMBRIDGE) or \
+        if (self.numElected >= S and ends_filled) or \
                 (S == 1 and self.numElected == 1):
             self.declare_remaining(False, rnd)
             return None
+        if waiting:
+            first = self.largest_surplus(waiting)
+            if self.stopRequested:
+                return None
+            action = [first]
         if action:
             return action
         action = self.defeat_batch()
@@ -731,6 +755,24 @@ class Election:
             c = self.find_lowest(False)
             action = [c] if c is not None else None
         return action or None
+
+    def largest_surplus(self, waiting):
+        """The most votes; equal ones by the latest earlier round that has one alone at the
+        most; then the tie methods name, one run at a time, one whose surplus waits."""
+        most = max(c.votes for c in waiting)
+        tied = [c for c in waiting if c.votes == most]
+        for rec in reversed(self.rounds):
+            if len(tied) == 1:
+                break
+            top = max(rec["totals"][c.index] for c in tied)
+            tied = [c for c in tied if rec["totals"][c.index] == top]
+        while len(tied) > 1:
+            waits = self.break_tie(tied)
+            if waits is None:
+                return None
+            self.tie_notes[waits.index] = ""
+            tied.remove(waits)
+        return tied[0]
 
     def choose_winners(self):
         """The continuing candidates at or over the threshold who win now: at most the open
