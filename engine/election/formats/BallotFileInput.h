@@ -38,6 +38,15 @@ public:
     // Bytes taken so far (the byte offset of the next byte).
     std::size_t offset() const { return before_ + pos_; }
 
+    // The bytes of the piece not yet taken, reading the next piece when none are left; empty
+    // at the end. They stay in place until skip or another read takes bytes past them.
+    std::string_view rest() {
+        if (pos_ == size_ && !fill()) return {};
+        return std::string_view(data_ + pos_, size_ - pos_);
+    }
+    // Takes n bytes of rest() at once (n at most its size).
+    void skip(std::size_t n) { pos_ += n; }
+
     // The next line without its line feed (and a carriage return before it); false at the
     // end of the file. A UTF-8 byte order mark at the start of the file is skipped.
     bool readLine(std::string& line);

@@ -7,6 +7,10 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <unordered_map>
 
@@ -19,22 +23,104 @@ constexpr std::uint32_t kNoSelection = 0xffffffffu;       // marks that the CVR 
 constexpr std::uint32_t kUnknownSelection = 0xfffffffeu;  // a selection of another contest
 constexpr long kMaxRank = 10000;
 
-// RapidJSON's input stream over a ballot file.
+// RapidJSON's input stream over a ballot file: the bytes of one piece of the file at a time,
+// taken by pointer, so that the parser's inner loops (the blanks between tokens, the text of a
+// string) run over the piece without a call per byte.
 class JsonStream {
 public:
     using Ch = char;
     explicit JsonStream(BallotFileInput& in) : in_(in) {}
-    Ch Peek() const { return in_.peek(); }
-    Ch Take() { return in_.take(); }
-    std::size_t Tell() const { return in_.offset(); }
+    Ch Peek() { return p_ != end_ || refill() ? *p_ : '\0'; }
+    Ch Take() { return p_ != end_ || refill() ? *p_++ : '\0'; }
+    std::size_t Tell() const { return offset_ + static_cast<std::size_t>(p_ - start_); }
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
     void Flush() {}
     std::size_t PutEnd(Ch*) { return 0; }
 
+    // The bytes of the piece not yet taken, [cursor, end); moveTo takes those before p.
+    const char* cursor() const { return p_; }
+    const char* end() const { return end_; }
+    void moveTo(const char* p) { p_ = p; }
+    // Called when every byte of the piece is taken: the next piece; false at the end of the
+    // file (Peek then gives '\0', which the parser takes for the end).
+    bool refill() {
+        in_.skip(static_cast<std::size_t>(end_ - start_));
+        const std::string_view piece = in_.rest();
+        offset_ = in_.offset();
+        start_ = p_ = piece.data();
+        end_ = piece.data() + piece.size();
+        return !piece.empty();
+    }
+
 private:
     BallotFileInput& in_;
+    const char* start_ = nullptr;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    std::size_t offset_ = 0;  // the file offset of start_
 };
+
+// The end of the run of plain text in [p, end): the first double quote, backslash or control
+// character, or end. Sixteen bytes at a time where the processor allows.
+const char* plainTextEnd(const char* p, const char* const end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1f);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));  // unsigned byte <= 0x1f
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+    return p;
+}
+
+}  // namespace
+
+// The parser's two inner loops over whole runs of the piece: RapidJSON's own versions for its
+// memory streams, written for this stream. Neither changes what is read or where an error is
+// found; each only stops early at the end of a piece and goes on with the next.
+namespace rapidjson {
+
+template <>
+inline void SkipWhitespace<JsonStream>(JsonStream& is) {
+    for (;;) {
+        const char* p = is.cursor();
+        const char* const end = is.end();
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        is.moveTo(p);
+        if (p != end || !is.refill()) return;
+    }
+}
+
+// Copies the text of a string up to its closing quote, an escape or a control character,
+// which the parser then reads one at a time as before.
+template <>
+template <>
+inline void Reader::ScanCopyUnescapedString<JsonStream, Reader::StackStream<char>>(
+    JsonStream& is, Reader::StackStream<char>& os) {
+    for (;;) {
+        const char* const p = is.cursor();
+        const char* const end = is.end();
+        const char* const q = plainTextEnd(p, end);
+        if (q != p) {
+            std::memcpy(os.Push(static_cast<SizeType>(q - p)), p, static_cast<std::size_t>(q - p));
+            is.moveTo(q);
+        }
+        if (q != end || !is.refill()) return;
+    }
+}
+
+}  // namespace rapidjson
+
+namespace {
 
 // Interns identifiers as small numbers.
 class Names {
@@ -72,6 +158,96 @@ private:
     std::string key_;
 };
 
+// The keys the reader looks at; every other key is kOther.
+enum class Field : std::uint8_t {
+    kOther,
+    kElection,
+    kCvr,
+    kCandidate,
+    kContest,
+    kContestSelection,
+    kCandidateIds,
+    kCvrSnapshot,
+    kCvrContest,
+    kCvrContestSelection,
+    kSelectionPosition,
+    kAtId,
+    kName,
+    kNumberElected,
+    kIsWriteIn,
+    kCandidateId,
+    kUniqueId,
+    kBallotPrePrintedId,
+    kCurrentSnapshotId,
+    kType,
+    kContestId,
+    kContestSelectionId,
+    kRank,
+    kHasIndication,
+    kIsAllocable,
+    kNumberVotes,
+};
+
+// Every key of the file passes here: the length picks the few names to compare.
+Field keyOf(std::string_view text) {
+    switch (text.size()) {
+        case 3:
+            if (text == "CVR") return Field::kCvr;
+            if (text == "@id") return Field::kAtId;
+            break;
+        case 4:
+            if (text == "Name") return Field::kName;
+            if (text == "Type") return Field::kType;
+            if (text == "Rank") return Field::kRank;
+            break;
+        case 7:
+            if (text == "Contest") return Field::kContest;
+            break;
+        case 8:
+            if (text == "Election") return Field::kElection;
+            if (text == "UniqueId") return Field::kUniqueId;
+            break;
+        case 9:
+            if (text == "Candidate") return Field::kCandidate;
+            if (text == "IsWriteIn") return Field::kIsWriteIn;
+            if (text == "ContestId") return Field::kContestId;
+            break;
+        case 10:
+            if (text == "CVRContest") return Field::kCvrContest;
+            break;
+        case 11:
+            if (text == "CVRSnapshot") return Field::kCvrSnapshot;
+            if (text == "CandidateId") return Field::kCandidateId;
+            if (text == "IsAllocable") return Field::kIsAllocable;
+            if (text == "NumberVotes") return Field::kNumberVotes;
+            break;
+        case 12:
+            if (text == "CandidateIds") return Field::kCandidateIds;
+            break;
+        case 13:
+            if (text == "NumberElected") return Field::kNumberElected;
+            if (text == "HasIndication") return Field::kHasIndication;
+            break;
+        case 16:
+            if (text == "ContestSelection") return Field::kContestSelection;
+            break;
+        case 17:
+            if (text == "SelectionPosition") return Field::kSelectionPosition;
+            if (text == "CurrentSnapshotId") return Field::kCurrentSnapshotId;
+            break;
+        case 18:
+            if (text == "BallotPrePrintedId") return Field::kBallotPrePrintedId;
+            if (text == "ContestSelectionId") return Field::kContestSelectionId;
+            break;
+        case 19:
+            if (text == "CVRContestSelection") return Field::kCvrContestSelection;
+            break;
+        default:
+            break;
+    }
+    return Field::kOther;
+}
+
 enum class Node : std::uint8_t {
     kOther,
     kRoot,
@@ -98,22 +274,22 @@ enum class Node : std::uint8_t {
 
 struct Child {
     Node parent;
-    const char* key;
+    Field key;
     Node list;     // the node of an array under that key
     Node element;  // the node of an object in that array (or under the key itself)
 };
 
 const Child kChildren[] = {
-    {Node::kRoot, "Election", Node::kElections, Node::kElection},
-    {Node::kRoot, "CVR", Node::kCvrs, Node::kCvr},
-    {Node::kElection, "Candidate", Node::kCandidates, Node::kCandidate},
-    {Node::kElection, "Contest", Node::kContests, Node::kContest},
-    {Node::kContest, "ContestSelection", Node::kSelections, Node::kSelection},
-    {Node::kSelection, "CandidateIds", Node::kCandidateIds, Node::kOther},
-    {Node::kCvr, "CVRSnapshot", Node::kSnapshots, Node::kSnapshot},
-    {Node::kSnapshot, "CVRContest", Node::kCvrContests, Node::kCvrContest},
-    {Node::kCvrContest, "CVRContestSelection", Node::kCvrSelections, Node::kCvrSelection},
-    {Node::kCvrSelection, "SelectionPosition", Node::kPositions, Node::kPosition},
+    {Node::kRoot, Field::kElection, Node::kElections, Node::kElection},
+    {Node::kRoot, Field::kCvr, Node::kCvrs, Node::kCvr},
+    {Node::kElection, Field::kCandidate, Node::kCandidates, Node::kCandidate},
+    {Node::kElection, Field::kContest, Node::kContests, Node::kContest},
+    {Node::kContest, Field::kContestSelection, Node::kSelections, Node::kSelection},
+    {Node::kSelection, Field::kCandidateIds, Node::kCandidateIds, Node::kOther},
+    {Node::kCvr, Field::kCvrSnapshot, Node::kSnapshots, Node::kSnapshot},
+    {Node::kSnapshot, Field::kCvrContest, Node::kCvrContests, Node::kCvrContest},
+    {Node::kCvrContest, Field::kCvrContestSelection, Node::kCvrSelections, Node::kCvrSelection},
+    {Node::kCvrSelection, Field::kSelectionPosition, Node::kPositions, Node::kPosition},
 };
 
 struct Selection {
@@ -163,7 +339,7 @@ public:
     bool StartObject() { return open(true); }
     bool StartArray() { return open(false); }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        key_.assign(text, length);
+        key_ = keyOf(std::string_view(text, length));
         return true;
     }
     bool EndObject(rapidjson::SizeType) { return close(); }
@@ -254,7 +430,7 @@ private:
             default:
                 break;
         }
-        key_.clear();
+        key_ = Field::kOther;
         return true;
     }
 
@@ -262,7 +438,7 @@ private:
         if (frames_.empty()) return true;
         Node node = frames_.back().node;
         frames_.pop_back();
-        key_.clear();
+        key_ = Field::kOther;
         switch (node) {
             case Node::kPosition:
                 ++positions_;
@@ -326,24 +502,24 @@ private:
     bool scalar(std::string_view text, long n, bool isBool, bool notWhole = false) {
         if (frames_.empty()) return true;
         const Node node = frames_.back().node;
-        const std::string& k = key_;
+        const Field k = key_;
         switch (node) {
             case Node::kCandidate:
-                if (k == "@id") candidates.back().id = text;
-                if (k == "Name") candidates.back().name = text;
+                if (k == Field::kAtId) candidates.back().id = text;
+                if (k == Field::kName) candidates.back().name = text;
                 break;
             case Node::kContest:
-                if (k == "@id") contests.back().id = text;
-                if (k == "Name") contests.back().name = text;
-                if (k == "NumberElected" && text.empty() && !isBool)
+                if (k == Field::kAtId) contests.back().id = text;
+                if (k == Field::kName) contests.back().name = text;
+                if (k == Field::kNumberElected && text.empty() && !isBool)
                     contests.back().seats = notWhole ? 0 : n;
                 break;
             case Node::kSelection:
                 if (contests.empty() || contests.back().selections.empty()) break;
-                if (k == "@id") contests.back().selections.back().id = text;
-                if (k == "IsWriteIn")
+                if (k == Field::kAtId) contests.back().selections.back().id = text;
+                if (k == Field::kIsWriteIn)
                     contests.back().selections.back().writeIn = isBool ? n != 0 : text == "true";
-                if (k == "CandidateId")
+                if (k == Field::kCandidateId)
                     contests.back().selections.back().candidateIds.emplace_back(text);
                 break;
             case Node::kCandidateIds:
@@ -351,20 +527,20 @@ private:
                     contests.back().selections.back().candidateIds.emplace_back(text);
                 break;
             case Node::kCvr:
-                if (k == "UniqueId") uniqueId_ = text;
-                if (k == "BallotPrePrintedId") printedId_ = text;
-                if (k == "CurrentSnapshotId") currentSnapshot_ = text;
+                if (k == Field::kUniqueId) uniqueId_ = text;
+                if (k == Field::kBallotPrePrintedId) printedId_ = text;
+                if (k == Field::kCurrentSnapshotId) currentSnapshot_ = text;
                 break;
             case Node::kSnapshot:
-                if (k == "@id") snapshots_[snapshotCount_ - 1].id = text;
-                if (k == "Type") snapshots_[snapshotCount_ - 1].type = text;
+                if (k == Field::kAtId) snapshots_[snapshotCount_ - 1].id = text;
+                if (k == Field::kType) snapshots_[snapshotCount_ - 1].type = text;
                 break;
             case Node::kCvrContest:
-                if (k == "ContestId") contest_ = contestIds.of(text);
+                if (k == Field::kContestId) contest_ = contestIds.of(text);
                 break;
             case Node::kCvrSelection:
-                if (k == "ContestSelectionId") selection_ = selectionIds.of(text);
-                if (k == "Rank") {
+                if (k == Field::kContestSelectionId) selection_ = selectionIds.of(text);
+                if (k == Field::kRank) {
                     if (notWhole || isBool || !text.empty())
                         return fail("a Rank must be a whole number from 1 to 10000");
                     if (n < 1 || n > kMaxRank)
@@ -373,11 +549,11 @@ private:
                 }
                 break;
             case Node::kPosition:
-                if (k == "HasIndication") indicated_ = text != "no";
-                if (k == "IsAllocable") allocable_ = text != "no";
-                if (k == "NumberVotes" && !isBool && text.empty() && !notWhole && n == 0)
+                if (k == Field::kHasIndication) indicated_ = text != "no";
+                if (k == Field::kIsAllocable) allocable_ = text != "no";
+                if (k == Field::kNumberVotes && !isBool && text.empty() && !notWhole && n == 0)
                     indicated_ = false;
-                if (k == "Rank") {
+                if (k == Field::kRank) {
                     if (notWhole || isBool || !text.empty())
                         return fail("a Rank must be a whole number from 1 to 10000");
                     if (n < 1 || n > kMaxRank)
@@ -397,7 +573,7 @@ private:
     }
 
     std::vector<Frame> frames_;
-    std::string key_;
+    Field key_ = Field::kOther;
     std::vector<Snapshot> snapshots_;
     std::size_t snapshotCount_ = 0;
     std::string uniqueId_;

@@ -128,6 +128,28 @@ TEST(CdfJson, TheContestBringsCandidatesSeatsAndTitle) {
     }
 }
 
+// The file is read in pieces of 1 MiB: blanks before the CVRs move every token of the first
+// CVR (keys, strings with escapes, numbers, the blanks between them) across the end of a
+// piece in turn, and each file must give the ballots the file without blanks gives.
+TEST(CdfJson, TokensAcrossTheEndOfAPieceReadTheSame) {
+    const std::string cvrs = cvr("b\\u0031", sel("m-ben", 2) + "," + sel("m-ann", 1)) + ", " +
+                             cvr("b2", sel("m-cleo", 1));
+    const std::string want = "b1) ann, ben\nb2) cleo\n";
+    const std::size_t piece = 1 << 20;
+    const std::size_t before = report("").find("[]") + 1;  // the bytes before the blanks
+    const std::string blanks = " \n\t\r";
+    for (std::size_t end = before + 4; end < before + 4 + 330; end += 3) {
+        SCOPED_TRACE(end);
+        std::string pad;
+        for (std::size_t i = 0; pad.size() < piece - end; ++i) pad += blanks[i % blanks.size()];
+        LoadHarness h;
+        h.write("cvr.json", report(pad + cvrs));
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        EXPECT_EQ(storedBallots(h.election()), want);
+    }
+}
+
 struct BadCase {
     const char* name;
     std::string json;
@@ -149,6 +171,11 @@ TEST(CdfJson, BadRecordsAreReported) {
          "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the file holds no contest whose @id or Name is \"sheriff\"\n"},
         {"ContestNotNamed", report(""), "",
          "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the file holds 2 contests; name one after the file's name: \"Mayor\" (mayor), \"Council\" (council)\n"},
+        {"NotJsonAfterTwoPieces", "{\"CVR\": [" + std::string(2000000, ' ') + "1,", "mayor",
+         "ERROR in ballot file \"cvr.json\", byte 2000011:\n   error type: the file is not JSON: Invalid value.\n"},
+        {"StringUnendedAcrossAPiece", "{\"CVR\": [" + std::string((1 << 20) - 11, ' ') + "\"abc",
+         "mayor",
+         "ERROR in ballot file \"cvr.json\", byte 1048578:\n   error type: the file is not JSON: Missing a closing quotation mark in string.\n"},
         {"ArrayAtTheTop", "[]", "",
          "ERROR in ballot file \"cvr.json\", byte 0:\n   error type: the file must hold one JSON object, a cast vote record report\n"},
         {"Truncated", report(cvr("b1", sel("m-ann", 1))).substr(0, 60), "mayor",
