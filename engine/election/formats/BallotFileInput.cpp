@@ -10,6 +10,14 @@ constexpr std::size_t kPieceSize = 1 << 20;
 }
 
 BallotFileInput::~BallotFileInput() {
+    if (helper_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        helper_.join();
+    }
     if (file_ != nullptr) std::fclose(file_);
 }
 
@@ -19,13 +27,58 @@ bool BallotFileInput::open(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) return false;
-    buffer_.resize(kPieceSize);
+    for (Piece& p : pieces_) p.bytes.resize(kPieceSize);
+    helper_ = std::thread([this] { readAhead(); });
     return true;
 }
 
 void BallotFileInput::openText(std::string_view text) {
     text_ = text;
     textGiven_ = true;
+}
+
+// The helper thread: reads the pieces in turn into whichever of the two the reader does not
+// hold, and adds each to the digest, so that the file is hashed in the order of its bytes.
+void BallotFileInput::readAhead() {
+    for (int w = 0;; w ^= 1) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return stop_ || !pieces_[w].full; });
+            if (stop_) return;
+        }
+        Piece& piece = pieces_[w];
+        const std::size_t n = std::fread(piece.bytes.data(), 1, piece.bytes.size(), file_);
+        if (n > 0) digest_.update(piece.bytes.data(), n);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (n == 0) {
+                if (std::ferror(file_)) readFailed_ = true;
+                ended_ = true;
+            } else {
+                piece.size = n;
+                piece.full = true;
+            }
+        }
+        changed_.notify_all();
+        if (n == 0) return;
+    }
+}
+
+// Gives the held piece back to the helper and waits for the next; false at the end.
+bool BallotFileInput::takePiece() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (held_ >= 0) {
+        pieces_[held_].full = false;
+        held_ = -1;
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return pieces_[nextPiece_].full || ended_; });
+    if (!pieces_[nextPiece_].full) return false;
+    held_ = nextPiece_;
+    nextPiece_ ^= 1;
+    data_ = pieces_[held_].bytes.data();
+    size_ = pieces_[held_].size;
+    return true;
 }
 
 // Called when every byte of the piece has been taken: reads the next piece. At the end of
@@ -41,20 +94,14 @@ bool BallotFileInput::fill() {
         }
         data_ = text_.data();
         size_ = text_.size();
+        digest_.update(data_, size_);
     } else {
-        if (file_ == nullptr) return false;
-        pos_ = 0;
-        size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-        if (size_ == 0) {
-            if (std::ferror(file_)) readFailed_ = true;
-            std::fclose(file_);
-            file_ = nullptr;
+        if (!helper_.joinable() || !takePiece()) {
+            pos_ = size_ = 0;
             return false;
         }
-        data_ = buffer_.data();
     }
     pos_ = 0;
-    digest_.update(data_, size_);
     if (first && size_ >= 3 && data_[0] == '\xEF' && data_[1] == '\xBB' && data_[2] == '\xBF') {
         pos_ = 3;  // the byte order mark some programs put before UTF-8 text
     }
@@ -83,5 +130,6 @@ bool BallotFileInput::readLine(std::string& line) {
 
 std::string BallotFileInput::finishDigest() {
     while (fill()) pos_ = size_;
+    if (helper_.joinable()) helper_.join();  // it has fed the last piece to the digest
     return digest_.hexDigest();
 }

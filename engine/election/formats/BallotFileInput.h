@@ -1,12 +1,18 @@
 // BallotFileInput: a ballot file read in large pieces, each piece added to the file's SHA-256
 // as it passes, handed out as lines or byte by byte. Nothing of the file is kept beyond the
-// piece being read, so a file of any size is read in a fixed amount of memory.
+// piece being read and the one read ahead, so a file of any size is read in a fixed amount of
+// memory. A file on disk is read ahead, and its digest taken, by a helper thread of its own
+// while the reader works on the piece before.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "foundation/Sha256.h"
@@ -54,13 +60,28 @@ public:
     // Reads whatever is left, so that the digest covers the whole file; then the digest.
     std::string finishDigest();
     // True once a read of the file failed (an I/O error, not the end of the file).
-    bool readFailed() const { return readFailed_; }
+    bool readFailed() const { return readFailed_.load(); }
 
 private:
     bool fill();
+    bool takePiece();
+    void readAhead();
 
     std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
+    // The two pieces of a file on disk: the helper fills one while the reader holds the other.
+    struct Piece {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        bool full = false;
+    };
+    Piece pieces_[2];
+    int held_ = -1;       // the piece the reader holds, -1 for none
+    int nextPiece_ = 0;   // the piece the reader takes next
+    bool ended_ = false;  // the helper has read the whole file, or failed
+    bool stop_ = false;   // the reader is done with the file before its end
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread helper_;
     std::string_view text_;  // the in-memory text, when there is no file
     bool textGiven_ = false;
     const char* data_ = nullptr;
@@ -68,6 +89,6 @@ private:
     std::size_t pos_ = 0;
     std::size_t before_ = 0;  // bytes of the pieces before this one
     bool started_ = false;
-    bool readFailed_ = false;
-    Sha256 digest_;
+    std::atomic<bool> readFailed_{false};
+    Sha256 digest_;  // fed by the helper when there is one
 };
