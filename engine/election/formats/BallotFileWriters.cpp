@@ -1,4 +1,5 @@
 // Writing a loaded election as a BLT file or as a plain election file.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -38,10 +39,25 @@ private:
     bool failed_ = false;
 };
 
-// A ballot value in the shortest exact decimal form: whole values as integers.
+// A ballot value in the shortest exact decimal form: whole values as integers (those not
+// negative, nearly every ballot's, without printf).
 std::string valueText(long double value) {
+    if (value == std::trunc(value) && !std::signbit(value) && value < 1e15L) {
+        std::string text(24, '\0');
+        const auto end =
+            std::to_chars(text.data(), text.data() + text.size(), static_cast<long long>(value))
+                .ptr;
+        text.resize(static_cast<std::size_t>(end - text.data()));
+        return text;
+    }
     if (value == std::trunc(value) && std::fabs(value) < 1e15L) return format("%.0Lf", value);
     return format("%.17Lg", value);
+}
+
+void appendNumber(std::string& line, int n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    line.append(digits, end);
 }
 
 // A text in double quotes: BLT has no escape for a double quote inside a name, so it is
@@ -100,8 +116,8 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
         if (b->lineStatus == kLoadOk) {
             for (int k = 0; b->entry(k) != 0; ++k) {
                 RankingEntry entry = b->entry(k);
-                line += format("%s%d", k > 0 && entryTied(b->entry(k - 1)) ? "=" : " ",
-                               entryCandidate(entry) - kFirstRealCandidate + 1);  // numbered from 1
+                line += k > 0 && entryTied(b->entry(k - 1)) ? '=' : ' ';
+                appendNumber(line, entryCandidate(entry) - kFirstRealCandidate + 1);  // from 1
             }
         }
         out.put(line + " 0\n");
