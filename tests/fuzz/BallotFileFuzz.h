@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../election/formats/PieceReading.h"
 #include "FuzzSupport.h"
 #include "election/formats/BallotFormats.h"
 
@@ -28,6 +29,14 @@ inline LoadStatus loadBallotFile(Election& election, const std::string& name,
     require(election.ballots.validCount >= 0 && election.ballots.invalidCount >= 0,
             "counts are never negative");
     return status;
+}
+
+// The reader gives the same outcome on the bytes cut into pieces of pieceSize as on the bytes
+// in one piece.
+template <typename Read>
+void requireAlikeInPieces(const std::string& bytes, std::size_t pieceSize, Read read) {
+    require(readInPieces(bytes, pieceSize, read) == readInPieces(bytes, 0, read),
+            "the reader gives the same wherever the pieces of the file end");
 }
 
 }  // namespace fuzz

@@ -1,5 +1,6 @@
 // Fuzz target: CSV cast vote records read through .BALLOTS-FROM, under four layouts
-// (commas, named columns, semicolons with weights, tabs with weights).
+// (commas, named columns, semicolons with weights, tabs with weights); and the reader on the
+// file cut into small pieces.
 #include "BallotFileFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,5 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     lines += layouts[data[0] & 3];
     (void)fuzz::loadBallotFile(election, "in.csv", bytes, lines);
+    CsvLayout layout;
+    if (data[0] & 2) layout.delimiter = data[0] & 1 ? '\t' : ';';
+    if (data[0] & 2) layout.weightColumn = "W";
+    const std::vector<FileCandidate> names = {{"A", "Ann Archer"}, {"B", "Ben Baker"}};
+    fuzz::requireAlikeInPieces(bytes, 1 + (data[0] >> 2) % 16,
+                               [&](BallotFileInput& in, BallotFileContents& c, RecordError& e) {
+                                   return readCsv(in, layout, names, c, e);
+                               });
     return 0;
 }

@@ -1,6 +1,7 @@
 // BallotFileInput: reading a ballot file in pieces while its digest is taken.
 #include "election/formats/BallotFileInput.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -32,9 +33,10 @@ bool BallotFileInput::open(const std::string& path) {
     return true;
 }
 
-void BallotFileInput::openText(std::string_view text) {
+void BallotFileInput::openText(std::string_view text, std::size_t pieceSize) {
     text_ = text;
     textGiven_ = true;
+    textPiece_ = pieceSize;
 }
 
 // The helper thread: reads the pieces in turn into whichever of the two the reader does not
@@ -88,13 +90,17 @@ bool BallotFileInput::fill() {
     before_ += size_;
     started_ = true;
     if (textGiven_) {
-        if (!first) {
+        if (first) digest_.update(text_.data(), text_.size());
+        std::size_t n = text_.size() - textTaken_;
+        if (textPiece_ > 0)
+            n = std::min(n, first ? std::max<std::size_t>(textPiece_, 3) : textPiece_);
+        if (n == 0) {
             pos_ = size_ = 0;  // the end: nothing is left to take
             return false;
         }
-        data_ = text_.data();
-        size_ = text_.size();
-        digest_.update(data_, size_);
+        data_ = text_.data() + textTaken_;
+        size_ = n;
+        textTaken_ += n;
     } else {
         if (!helper_.joinable() || !takePiece()) {
             pos_ = size_ = 0;

@@ -27,8 +27,10 @@ public:
     // Opens a regular file for reading; false when it is missing, not a regular file or
     // cannot be opened.
     bool open(const std::string& path);
-    // Reads from a text held in memory (the fuzz targets and a few tests).
-    void openText(std::string_view text);
+    // Reads from a text held in memory (the fuzz targets and a few tests), in one piece, or
+    // in pieces of pieceSize bytes (the first at least 3, for the byte order mark) so that a
+    // reader can be tried on every way of cutting a file into pieces.
+    void openText(std::string_view text, std::size_t pieceSize = 0);
 
     // The next byte without taking it; '\0' at the end (a NUL inside the file is also
     // '\0': atEnd tells them apart).
@@ -84,6 +86,8 @@ private:
     std::thread helper_;
     std::string_view text_;  // the in-memory text, when there is no file
     bool textGiven_ = false;
+    std::size_t textPiece_ = 0;  // 0: the text in one piece
+    std::size_t textTaken_ = 0;  // bytes of the text handed out in pieces so far
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
