@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 struct Candidate;
@@ -23,6 +25,33 @@ inline constexpr RankingEntry kCandidateBits = 0x0fff;
 inline int entryCandidate(RankingEntry e) { return e & kCandidateBits; }
 inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
 
+// A ballot's value: a long double kept in the bytes that hold its digits (10 of them for
+// the 80-bit type), without the padding to 16 bytes and the alignment the type asks for. It
+// reads and writes as a long double, so every sum over ballots is what it would be with one.
+class BallotValue {
+public:
+    BallotValue(long double v = 1.0L) { set(v); }  // NOLINT: converts like the value it holds
+    operator long double() const {                   // NOLINT
+        long double v = 0.0L;
+        std::memcpy(&v, bytes_, kBytes);
+        return v;
+    }
+    BallotValue& operator=(long double v) {
+        set(v);
+        return *this;
+    }
+    BallotValue& operator+=(long double v) { return *this = *this + v; }
+    BallotValue& operator-=(long double v) { return *this = *this - v; }
+    BallotValue& operator*=(long double v) { return *this = *this * v; }
+    BallotValue& operator/=(long double v) { return *this = *this / v; }
+
+private:
+    static constexpr std::size_t kBytes =
+        std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+    void set(long double v) { std::memcpy(bytes_, &v, kBytes); }
+    unsigned char bytes_[kBytes];
+};
+
 struct Ballot {
     static constexpr std::uint8_t kPart = 0x01;
     static constexpr std::uint8_t kPromoted = 0x02;
@@ -30,12 +59,15 @@ struct Ballot {
         0x40;  // allocated alone, not in the store's blocks
     static constexpr int kMaxIdLength = 30;
 
-    long double value = 1.0L;
     Ballot* nextInStore = nullptr;
     Ballot* prevInStore = nullptr;
     Ballot* parent = nullptr;
     Ballot** parts = nullptr;
     const RankingEntry* rankings = nullptr;
+    // The ID's text, ended by a zero byte. A stored ballot's ID lives in the store's ID
+    // blocks, once for the ballot and all its parts; a ballot being read points at the
+    // reader's buffer.
+    const char* id = "";
     std::uint32_t randomKey = 0;
     // Where the ballot stands in its holder's pile (Candidate::pile).
     std::uint32_t pileSlot = 0;
@@ -49,7 +81,7 @@ struct Ballot {
     std::uint8_t holder = 0;
     std::uint8_t flags = 0;
     std::int8_t lineStatus = 0;
-    char id[kMaxIdLength + 1] = {};
+    BallotValue value = 1.0L;
 
     bool isPart() const { return (flags & kPart) != 0; }
     bool isPromoted() const { return (flags & kPromoted) != 0; }
@@ -77,6 +109,13 @@ struct Ballot {
 
     // The ballot-line form: "ID) A, B = C, D\n".
     std::string asText(const CandidateCollection& candidates) const;
+};
+
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 96, "a stored ballot is 96 bytes");
+
+// Room for a ballot's ID while it is read, before the store keeps it.
+struct BallotIdBuffer {
+    char text[Ballot::kMaxIdLength + 1] = {};
 };
 
 // Pile operations: a pile is the candidate's list of ballots in order of receipt.

@@ -98,8 +98,11 @@ bool applyRules(const ElectionRules& rules, std::vector<RankingEntry>& rankings)
 }  // namespace
 
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
-                     std::vector<RankingEntry>& rankings, String& badWord) {
+                     std::vector<RankingEntry>& rankings, String& badWord,
+                     BallotIdBuffer& idBuffer) {
     ballot = Ballot{};
+    idBuffer.text[0] = '\0';
+    ballot.id = idBuffer.text;
     rankings.clear();
     badWord.clear();
 
@@ -127,9 +130,9 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
             switch (kind) {
                 case kBallotIdAlpha:
                 case kBallotIdNumeric:
-                    if (token.size() < sizeof ballot.id) {
-                        std::memcpy(ballot.id, token.data(), token.size());
-                        ballot.id[token.size()] = '\0';
+                    if (token.size() < sizeof idBuffer.text) {
+                        std::memcpy(idBuffer.text, token.data(), token.size());
+                        idBuffer.text[token.size()] = '\0';
                     } else {
                         ballot.lineStatus = kLoadIdTooLong;
                     }

@@ -2,6 +2,8 @@
 #include "election/BallotStore.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "election/BallotLineParser.h"
 #include "election/DoubleEntry.h"
@@ -21,23 +23,40 @@ BallotStore::~BallotStore() {
     ballotOut.release();
 }
 
-Ballot* BallotStore::allocateBallot() {
+static_assert(std::is_trivially_destructible_v<Ballot>,
+              "ballots in the store's blocks are never destroyed one by one");
+
+Ballot* BallotStore::freeSlot() {
     if (ballotsUsed_ == kBallotBlock) {
-        ballotBlocks_.push_back(std::make_unique<Ballot[]>(kBallotBlock));
+        ballotBlocks_.emplace_back(
+            static_cast<Ballot*>(::operator new(kBallotBlock * sizeof(Ballot))));
         ballotsUsed_ = 0;
     }
-    return &ballotBlocks_.back()[ballotsUsed_++];
+    return new (ballotBlocks_.back().get() + ballotsUsed_) Ballot;
 }
 
 RankingEntry* BallotStore::allocateRankings(std::size_t n) {
     if (rankingsCapacity_ - rankingsUsed_ < n) {
         std::size_t size = n > kRankingBlock ? n : kRankingBlock;
-        rankingBlocks_.push_back(std::make_unique<RankingEntry[]>(size));
+        rankingBlocks_.push_back(std::make_unique_for_overwrite<RankingEntry[]>(size));
         rankingsUsed_ = 0;
         rankingsCapacity_ = size;
     }
     RankingEntry* out = rankingBlocks_.back().get() + rankingsUsed_;
     rankingsUsed_ += n;
+    return out;
+}
+
+const char* BallotStore::keepId(const char* id) {
+    const std::size_t n = std::strlen(id) + 1;
+    if (idsCapacity_ - idsUsed_ < n) {
+        idBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kIdBlock));
+        idsUsed_ = 0;
+        idsCapacity_ = kIdBlock;
+    }
+    char* out = idBlocks_.back().get() + idsUsed_;
+    std::memcpy(out, id, n);
+    idsUsed_ += n;
     return out;
 }
 
@@ -47,31 +66,38 @@ LoadStatus BallotStore::addLine(const char* text) {
 }
 
 LoadStatus BallotStore::addLine(const char* text, String& badWord) {
-    Ballot parsed;
-    parseBallotLine(text, *owner_, parsed, parsedRankings_, badWord_);
-    LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
+    Ballot* ballot = freeSlot();
+    parseBallotLine(text, *owner_, *ballot, parsedRankings_, badWord_, idBuffer_);
+    LoadStatus status = static_cast<LoadStatus>(ballot->lineStatus);
     if (status != kLoadOk && status != kLoadInvalidBallot) {
         if (status == kLoadBadWord) badWord.assign(badWord_.view());
         return status;
     }
-    storeParsed(parsed, parsedRankings_);
+    // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
+    // twice is one ballot and is counted once. A place not taken is handed out again.
+    const Placement placement = place(*ballot);
+    if (placement.store) keep(ballot, status, parsedRankings_, placement);
     return kLoadOk;
 }
 
 void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries) {
     const LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
     parsed.rankings = entries.data();
-    // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
-    // twice is one ballot and is counted once.
     const Placement placement = place(parsed);
     if (!placement.store) return;
-    if (status == kLoadInvalidBallot) ++invalidCount;
-
-    Ballot* ballot = allocateBallot();
+    Ballot* ballot = freeSlot();
     *ballot = parsed;
+    keep(ballot, status, entries, placement);
+}
+
+void BallotStore::keep(Ballot* ballot, LoadStatus status, const std::vector<RankingEntry>& entries,
+                       const Placement& placement) {
+    ++ballotsUsed_;
+    if (status == kLoadInvalidBallot) ++invalidCount;
     RankingEntry* rankings = allocateRankings(entries.size());
     std::memcpy(rankings, entries.data(), entries.size() * sizeof(RankingEntry));
     ballot->rankings = rankings;
+    ballot->id = keepId(ballot->id);
     link(ballot, placement);
     if (status == kLoadOk) {
         ++validCount;

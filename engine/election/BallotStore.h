@@ -1,7 +1,8 @@
 // BallotStore: every ballot of an election in one doubly linked list, in file order or, when
 // sorting is on, in ID order with the double-entry comparison of second keyings.
 //
-// Stored ballots and their rankings live in large blocks owned by the store; part ballots
+// Stored ballots, their rankings and their IDs live in large blocks owned by the store; a ballot
+// line is parsed straight into the next free place of the ballot blocks. Part ballots
 // made by the count, and parts promoted to ballots of their own, are allocated one by one.
 // While sorting stays on from the first ballot, an ordered index of the IDs answers every
 // search with the same position the step-by-step walk along the list would reach, so a
@@ -86,8 +87,14 @@ private:
     // Decides where a ballot with this ID goes, and compares a second entry.
     Placement place(const Ballot& ballot);
     void link(Ballot* ballot, const Placement& placement);
-    Ballot* allocateBallot();
+    // The next free place in the ballot blocks, a default ballot; it is taken by keep().
+    Ballot* freeSlot();
+    // Takes the free place ballot stands in: copies its rankings and ID into the store's
+    // blocks, links it in, and counts it.
+    void keep(Ballot* ballot, LoadStatus status, const std::vector<RankingEntry>& entries,
+              const Placement& placement);
     RankingEntry* allocateRankings(std::size_t n);
+    const char* keepId(const char* id);
 
     Election* owner_ = nullptr;
     Ballot* first_ = nullptr;
@@ -97,13 +104,23 @@ private:
 
     static constexpr std::size_t kBallotBlock = 4096;
     static constexpr std::size_t kRankingBlock = 65536;
-    std::vector<std::unique_ptr<Ballot[]>> ballotBlocks_;
+    static constexpr std::size_t kIdBlock = 65536;
+    // Ballot blocks are raw storage: a place is constructed when it is handed out, so a block
+    // is neither zeroed nor touched before its ballots are read.
+    struct RawDelete {
+        void operator()(Ballot* p) const { ::operator delete(p); }
+    };
+    std::vector<std::unique_ptr<Ballot, RawDelete>> ballotBlocks_;
     std::size_t ballotsUsed_ = kBallotBlock;
     std::vector<std::unique_ptr<RankingEntry[]>> rankingBlocks_;
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
+    std::vector<std::unique_ptr<char[]>> idBlocks_;
+    std::size_t idsUsed_ = 0;
+    std::size_t idsCapacity_ = 0;
 
     // Scratch of the parse, reused for every line.
     std::vector<RankingEntry> parsedRankings_;
     String badWord_;
+    BallotIdBuffer idBuffer_;
 };

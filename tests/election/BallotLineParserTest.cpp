@@ -67,7 +67,8 @@ TEST_P(ParseLine, GivesTheBallot) {
     Ballot ballot;
     std::vector<RankingEntry> rankings;
     String badWord;
-    parseBallotLine(c.line.c_str(), e, ballot, rankings, badWord);
+    BallotIdBuffer idBuffer;
+    parseBallotLine(c.line.c_str(), e, ballot, rankings, badWord, idBuffer);
     EXPECT_EQ(ballot.lineStatus, c.status);
     EXPECT_STREQ(ballot.id, c.id);
     if (c.status == kLoadOk || c.status == kLoadInvalidBallot) {

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ballot ballot;
     std::vector<RankingEntry> rankings;
     String badWord;
-    parseBallotLine(line.c_str(), election, ballot, rankings, badWord);
+    BallotIdBuffer idBuffer;
+    parseBallotLine(line.c_str(), election, ballot, rankings, badWord, idBuffer);
 
     fuzz::require(!rankings.empty() && rankings.back() == 0, "rankings end with the end entry");
     fuzz::require(ballot.rankings == rankings.data(), "the ballot reads the rankings given");

@@ -106,6 +106,7 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
     std::vector<RankingRun> runs;
     std::vector<int> marks;
     std::vector<RankingEntry> entries;
+    BallotIdBuffer idBuffer;
     const CastBallots& ballots = contents.ballots;
     for (std::size_t b = 0; b < ballots.size(); ++b) {
         const CastBallots::View v = ballots.ballot(b);
@@ -154,8 +155,9 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
         while (!runs.empty() && runs.back().kind == RankingKind::kSkipped) runs.pop_back();
 
         Ballot parsed;
-        std::memcpy(parsed.id, v.id.data(), v.id.size());
-        parsed.id[v.id.size()] = '\0';
+        std::memcpy(idBuffer.text, v.id.data(), v.id.size());
+        idBuffer.text[v.id.size()] = '\0';
+        parsed.id = idBuffer.text;
         parsed.value = static_cast<long double>(v.weight);
         entries.clear();
         for (const RankingRun& run : runs) {

@@ -12,7 +12,7 @@ inline std::string storedBallots(const Election& e) {
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         std::string text = b->asText(e.candidates);
         text.pop_back();  // the line feed
-        if (b->value != 1.0L) text += format(" [value %Lg]", b->value);
+        if (b->value != 1.0L) text += format(" [value %Lg]", static_cast<long double>(b->value));
         if (b->lineStatus == kLoadInvalidBallot) text += " [invalid]";
         out += text + "\n";
     }
