@@ -31,7 +31,7 @@ inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
 class BallotValue {
 public:
     BallotValue(long double v = 1.0L) { set(v); }  // NOLINT: converts like the value it holds
-    operator long double() const {                   // NOLINT
+    operator long double() const {                 // NOLINT
         long double v = 0.0L;
         std::memcpy(&v, bytes_, kBytes);
         return v;
@@ -111,7 +111,8 @@ struct Ballot {
     std::string asText(const CandidateCollection& candidates) const;
 };
 
-static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 96, "a stored ballot is 96 bytes");
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 96,
+              "a stored ballot is 96 bytes");
 
 // Room for a ballot's ID while it is read, before the store keeps it.
 struct BallotIdBuffer {

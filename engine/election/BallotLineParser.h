@@ -10,9 +10,9 @@ class Election;
 class String;
 
 // Fills ballot (id, value, lineStatus, holder, position) and rankings (ended by the end entry)
-// from the line; ballot.id points at idBuffer. lineStatus is kLoadOk, kLoadInvalidBallot, or the status that refuses the
-// line (kLoadBadWord with badWord set to the ranking text that named no candidate,
-// kLoadIdTooLong, kLoadVaryingValues). ballot.rankings is left pointing into rankings.
+// from the line; ballot.id points at idBuffer. lineStatus is kLoadOk, kLoadInvalidBallot, or the
+// status that refuses the line (kLoadBadWord with badWord set to the ranking text that named no
+// candidate, kLoadIdTooLong, kLoadVaryingValues). ballot.rankings is left pointing into rankings.
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
                      std::vector<RankingEntry>& rankings, String& badWord,
                      BallotIdBuffer& idBuffer);

@@ -3,9 +3,15 @@
 // end of a ballot's rankings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "election/BallotStore.h"
+#include "election/DoubleEntry.h"
 #include "election/LoadHarness.h"
 
 namespace {
@@ -91,6 +97,93 @@ TEST(BallotStore, ATrailingTieEndsAtTheEndOfTheRankings) {
     EXPECT_EQ(third.position, 2);
     EXPECT_FALSE(third.skipGroup(e.rules));  // at the end it stays there
     EXPECT_EQ(third.position, 2);
+}
+
+// Ballots fill several ballot blocks and ID blocks; every one keeps its own ID and rankings,
+// in file order and in the ID order double entry sorts by, and a second keying takes no room.
+TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
+    const int n = 9000;  // beyond two blocks of ballots; 30-character IDs fill four ID blocks
+    auto idOf = [](int i) {
+        std::string digits = std::to_string(i);
+        return std::string(30 - digits.size(), i % 2 ? 'x' : 'Y') + digits;
+    };
+    auto rankingOf = [](int i) {
+        static const char* forms[] = {"A", "B, C", "C = A, B", "B = C = A", ""};
+        return std::string(forms[i % 5]);
+    };
+    struct Case {
+        const char* name;
+        const char* directives;
+        bool keyTwice;
+    } cases[] = {
+        {"FileOrder", "", false},
+        {"DoubleEntry", ".DOUBLE-ENTRY-VERIFICATION\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lines = std::string(kThreeCandidates) + c.directives;
+        for (int i = 0; i < n; ++i) lines += idOf(i) + ") " + rankingOf(i) + "\n";
+        if (c.keyTwice) {
+            lines += ".START-VERIFICATION\n";
+            for (int i = n - 1; i >= 0; --i) lines += idOf(i) + ") " + rankingOf(i) + "\n";
+        }
+        LoadHarness h;
+        h.write("election.in", lines);
+        ASSERT_EQ(h.load(), kLoadOk);
+        Election& e = h.election();
+        std::vector<std::string> want;
+        for (int i = 0; i < n; ++i) want.push_back(idOf(i) + ") " + rankingOf(i) + "\n");
+        if (c.keyTwice)
+            std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+                return compareIds(a.substr(0, 30).c_str(), b.substr(0, 30).c_str()) < 0;
+            });
+        std::vector<std::string> got;
+        for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+            got.push_back(b->asText(e.candidates));
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+        EXPECT_EQ(e.ballots.validCount + e.ballots.invalidCount, n);
+        EXPECT_EQ(e.ballots.invalidCount, n / 5);  // the ballots that rank nobody
+        EXPECT_EQ(e.ballots.mismatchCount, 0);
+    }
+}
+
+// A ballot's value keeps every bit of the 80-bit number, and arithmetic on it is that of
+// long double: a value kept in a double would lose the last bits of a third or of a
+// fractional transfer's product.
+TEST(BallotValue, KeepsEveryBitOfTheLongDouble) {
+    const long double third = 1.0L / 3.0L;
+    const long double values[] = {1.0L,
+                                  0.0L,
+                                  -0.0L,
+                                  third,
+                                  1.0L + std::numeric_limits<long double>::epsilon(),
+                                  std::numeric_limits<long double>::denorm_min(),
+                                  std::numeric_limits<long double>::max(),
+                                  -32767.0L,
+                                  0.7L * third};
+    for (long double v : values) {
+        SCOPED_TRACE(static_cast<double>(v));
+        Ballot b;
+        b.value = v;
+        const long double back = b.value;
+        EXPECT_EQ(
+            std::memcmp(&back, &v,
+                        std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double)),
+            0);
+        EXPECT_EQ(std::signbit(back), std::signbit(v));
+        Ballot copy = b;
+        EXPECT_EQ(static_cast<long double>(copy.value), v);
+        copy.value *= third;
+        EXPECT_EQ(static_cast<long double>(copy.value), v * third);
+        copy.value += third;
+        EXPECT_EQ(static_cast<long double>(copy.value), v * third + third);
+        copy.value /= 7.0L;
+        EXPECT_EQ(static_cast<long double>(copy.value), (v * third + third) / 7.0L);
+        copy.value -= v;
+        EXPECT_EQ(static_cast<long double>(copy.value), (v * third + third) / 7.0L - v);
+    }
+    EXPECT_EQ(static_cast<long double>(Ballot{}.value), 1.0L);  // a new ballot counts once
 }
 
 }  // namespace
