@@ -106,20 +106,35 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
     rankings.clear();
     badWord.clear();
 
-    std::string_view line(text);
-    const char* seps = election.ballotSeparators.text();
-    std::string_view separators(seps);
+    // The separators as a set of byte values, so each byte of the line is tested once.
+    std::uint64_t separatorSet[4] = {0, 0, 0, 0};
+    bool noSeparators = true;
+    for (const char* s = election.ballotSeparators.text(); *s != '\0'; ++s) {
+        const auto c = static_cast<unsigned char>(*s);
+        separatorSet[c >> 6] |= std::uint64_t{1} << (c & 63);
+        noSeparators = false;
+    }
+    auto isSeparator = [&separatorSet](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return ((separatorSet[c >> 6] >> (c & 63)) & 1) != 0;
+    };
+
+    const char* p = text;
+    const char* const lineEnd = text + std::strlen(text);
     bool inRankings = false;
     int field = 0;
-    std::size_t pos = 0;
     for (;;) {
         // Next token: empty pieces between two separators do not exist.
-        pos = separators.empty() ? pos : line.find_first_not_of(separators, pos);
-        if (pos == std::string_view::npos || pos >= line.size()) break;
-        std::size_t end = separators.empty() ? line.npos : line.find_first_of(separators, pos);
-        if (end == std::string_view::npos) end = line.size();
-        std::string_view token = line.substr(pos, end - pos);
-        pos = end < line.size() ? end + 1 : end;
+        if (!noSeparators)
+            while (p < lineEnd && isSeparator(*p)) ++p;
+        if (p >= lineEnd) break;
+        const char* q = p;
+        if (noSeparators)
+            q = lineEnd;
+        else
+            while (q < lineEnd && !isSeparator(*q)) ++q;
+        std::string_view token(p, static_cast<std::size_t>(q - p));
+        p = q < lineEnd ? q + 1 : q;
 
         if (ballot.lineStatus != kLoadOk) break;
         if (!inRankings) {

@@ -135,12 +135,29 @@ LoadStatus CandidateCollection::appendLine(const char* text, ReportFile& loadRep
     return appendFailed() ? kLoadBadWord : kLoadOk;
 }
 
+namespace {
+
+// A stored code (ended by a zero byte) against a code read from a line, A-Z taken as a-z,
+// without measuring the stored one first: most slots differ in their first byte.
+bool sameCode(const char* stored, std::string_view code) {
+    for (char ch : code) {
+        auto a = static_cast<unsigned char>(*stored++);
+        auto b = static_cast<unsigned char>(ch);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+        if (a != b || a == 0) return false;
+    }
+    return *stored == '\0';
+}
+
+}  // namespace
+
 Candidate* CandidateCollection::findByCode(std::string_view code) {
     for (std::size_t i = hashOf(code) % kCodeSlots;; i = (i + 1) % kCodeSlots) {
         std::int16_t k = codeSlots_[i];
         if (k < 0) return nullptr;
         Candidate& c = array_[static_cast<std::size_t>(k)];
-        if (equalFolded(c.code.view(), code)) return &c;
+        if (sameCode(c.code.text(), code)) return &c;
     }
 }
 
