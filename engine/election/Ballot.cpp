@@ -105,8 +105,7 @@ void allocateParts(Ballot& ballot, int n) {
 Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate) {
     Ballot* part = new Ballot(ballot);
     part->flags = static_cast<std::uint8_t>(part->flags | Ballot::kPart | Ballot::kOwnAllocation);
-    part->parent = &ballot;
-    part->parts = nullptr;
+    part->parent = &ballot;  // in place of the parent's parts, which it does not own
     part->partsCapacity = part->partsCount = 0;
     part->nextInStore = part->prevInStore = nullptr;
     part->value = ballot.value / divisor;
@@ -135,6 +134,7 @@ void addShareToParts(Ballot& parent, long double share, const CandidateCollectio
 }
 
 void releaseParts(Ballot& ballot) {
+    if (ballot.isPart()) return;  // it holds its parent, not parts of its own
     for (int i = 0; i < ballot.partsCount; ++i) delete ballot.parts[i];
     delete[] ballot.parts;
     ballot.parts = nullptr;

@@ -61,8 +61,13 @@ struct Ballot {
 
     Ballot* nextInStore = nullptr;
     Ballot* prevInStore = nullptr;
-    Ballot* parent = nullptr;
-    Ballot** parts = nullptr;
+    // A part's parent, or the parts of a ballot split over equally ranked candidates. A part
+    // is never split itself (its parent is split again instead), so one field serves both;
+    // isPart() says which it holds.
+    union {
+        Ballot* parent = nullptr;
+        Ballot** parts;
+    };
     const RankingEntry* rankings = nullptr;
     // The ID's text, ended by a zero byte. A stored ballot's ID lives in the store's ID
     // blocks, once for the ballot and all its parts; a ballot being read points at the
@@ -111,8 +116,8 @@ struct Ballot {
     std::string asText(const CandidateCollection& candidates) const;
 };
 
-static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 96,
-              "a stored ballot is 96 bytes");
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 80,
+              "a stored ballot is 80 bytes");
 
 // Room for a ballot's ID while it is read, before the store keeps it.
 struct BallotIdBuffer {
