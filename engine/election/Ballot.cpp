@@ -98,7 +98,7 @@ void allocateParts(Ballot& ballot, int n) {
     // Any earlier parts have been detached by now; only their array is left.
     delete[] ballot.parts;
     ballot.parts = new Ballot*[n > 0 ? n : 1];
-    ballot.partsCapacity = static_cast<std::int16_t>(n);
+    ballot.partsCapacity = static_cast<std::uint8_t>(n < 0 ? 0 : n > 255 ? 255 : n);
     ballot.partsCount = 0;
 }
 

@@ -81,8 +81,10 @@ struct Ballot {
     std::uint32_t entries = 1;
     std::int16_t passTag = 0;
     std::int16_t position = 0;
-    std::int16_t partsCapacity = 0;
-    std::int16_t partsCount = 0;
+    // A ballot is split over the distinct candidates of one group, whose indices are bytes,
+    // so its parts never number more than a byte holds.
+    std::uint8_t partsCapacity = 0;
+    std::uint8_t partsCount = 0;
     std::uint8_t holder = 0;
     std::uint8_t flags = 0;
     std::int8_t lineStatus = 0;
@@ -116,8 +118,8 @@ struct Ballot {
     std::string asText(const CandidateCollection& candidates) const;
 };
 
-static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 80,
-              "a stored ballot is 80 bytes");
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 72,
+              "a stored ballot is 72 bytes");
 
 // Room for a ballot's ID while it is read, before the store keeps it.
 struct BallotIdBuffer {
