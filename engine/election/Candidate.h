@@ -39,11 +39,14 @@ enum DecisionReason : std::int16_t {
     REASON_EXCLUDED = 7,
     REASON_BATCH = 8,
     REASON_EARLY_DROP_TIED = 9,
+    REASON_UNDECLARED_WRITE_IN = 10,  // defeated in the first round, whatever its votes
 };
 
 struct Candidate {
     static constexpr std::uint8_t kTransferred = 0x01;
     static constexpr std::uint8_t kInvalid = 0x04;
+    // .UNDECLARED-WRITE-IN: defeated in the first round and never elected.
+    static constexpr std::uint8_t kUndeclaredWriteIn = 0x08;
 
     std::int16_t codeNumber = 0;  // the code as a whole number 1 to 32767, or 0
     String code;
@@ -69,6 +72,7 @@ struct Candidate {
     void setTransferred() { flags |= kTransferred; }
     bool invalid() const { return (flags & kInvalid) != 0; }
     bool isRegular() const { return type == CAND_REGULAR; }
+    bool undeclaredWriteIn() const { return (flags & kUndeclaredWriteIn) != 0; }
     // The first and the last ballot of the pile; nullptr when it is empty.
     Ballot* pileFront() const {
         for (Ballot* b : pile)

@@ -259,6 +259,24 @@ LoadStatus excludeCandidate(Arguments& args, Election& e) {
     return kLoadOk;
 }
 
+// .UNDECLARED-WRITE-IN code, "name": a candidate line like .CANDIDATE's whose candidate is
+// defeated in the first round and can never be elected. A code already defined is refused
+// rather than ignored: the line would otherwise turn a declared candidate into one who cannot
+// win, or leave a write-in standing as a declared one.
+LoadStatus undeclaredWriteIn(Arguments& args, Election& e) {
+    const char* text = args.rest();
+    if (text == nullptr) return kLoadBadWord;
+    const int before = e.candidates.count();
+    if (LoadStatus s = e.candidates.appendLine(text, e.loadReport); s != kLoadOk) return s;
+    if (e.candidates.count() == before) {
+        std::string code(text);
+        args.setLast(code.substr(0, code.find(',')));
+        return kLoadBadWord;
+    }
+    e.candidates.get(e.candidates.count() - 1).flags |= Candidate::kUndeclaredWriteIn;
+    return kLoadOk;
+}
+
 // .TEST: a whole second election, read, checked, verified and counted inside this load.
 LoadStatus testElection(const char* path, Election& e) {
     // The second election shares the first one's context: it writes its reports under the
@@ -331,6 +349,8 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             if (text == nullptr) return kLoadBadWord;
             return e.candidates.appendLine(text, e.loadReport);
         }
+        case kDirUndeclaredWriteIn:
+            return undeclaredWriteIn(args, e);
         case kDirComplyWith: {
             std::int16_t preset = args.nextKeyword();
             if (preset == kNewYorkCity)

@@ -40,6 +40,7 @@ const KeywordRow kDirectiveRows[] = {
     {kDirMaxRankings, ".MAX-RANKINGS"},
     {kDirTieOrder, ".TIE-ORDER"},
     {kDirBatchElimination, ".BATCH-ELIMINATION"},
+    {kDirUndeclaredWriteIn, ".UNDECLARED-WRITE-IN"},
     {kDirStopOnThreshold, ".STOP-ON-THRESHOLD"},
     {kDirDecimals, ".DECIMALS"},
     {kDirSurplusOrder, ".SURPLUS-ORDER"},

@@ -41,6 +41,7 @@ enum KeywordCode : std::int16_t {
     kDirMaxRankings = 84,
     kDirTieOrder = 110,
     kDirBatchElimination = 111,
+    kDirUndeclaredWriteIn = 140,
     kDirStopOnThreshold = 141,
     kDirDecimals = 130,
     kDirSurplusOrder = 131,

@@ -188,6 +188,13 @@ std::vector<RuleText> Election::rulesInWords() {
             break;
     }
     lines.push_back({"Ties", text});
+    text.clear();
+    for (int i = kFirstRealCandidate; i < candidates.count(); ++i)
+        if (candidates.get(i).undeclaredWriteIn()) {
+            if (!text.empty()) text += ", ";
+            text += candidates.get(i).name.view();
+        }
+    if (!text.empty()) lines.push_back({"Undeclared Write-ins", text});
     if (rules.batchEliminationGiven)
         lines.push_back({"Batch Elimination", rules.batchElimination ? "On" : "Off"});
     if (rules.tieOrderCount != 0) {

@@ -151,8 +151,8 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     ReportFile& out = store.ballotOut;
     for (int i = kFirstRealCandidate; i < candidates.count(); ++i) {
         const Candidate& c = candidates.get(i);
-        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" +
-                      std::string(c.name.view()) + "\"\n");
+        out.writeText((c.undeclaredWriteIn() ? ".UNDECLARED-WRITE-IN " : ".CANDIDATE ") +
+                      std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
     }
     store.dropIndex();
     std::vector<std::pair<std::uint64_t, Ballot*>> order;

@@ -60,8 +60,9 @@ bool writePilesFile(Election& e) {
     out.writeText("# The Candidates:\n");
     for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         const Candidate& c = e.candidates.get(i);
-        out.writeText(".CANDIDATE " + std::string(c.code.view()) + ", \"" +
-                      std::string(c.name.view()) + "\"\n");
+        // An undeclared write-in stays one in a recount from this file.
+        out.writeText((c.undeclaredWriteIn() ? ".UNDECLARED-WRITE-IN " : ".CANDIDATE ") +
+                      std::string(c.code.view()) + ", \"" + std::string(c.name.view()) + "\"\n");
     }
     out.writeText("\n");
     out.writeText("# The following lines exclude those candidates who\n");

@@ -117,6 +117,10 @@ std::string reasonText(Election& e, std::int16_t (&memory)[4], const Candidate& 
                 "\n  -- All candidates with less than %d vote%s are automatically DEFEATED\n     this %s.  ",
                 n, n == 1 ? "" : "s", e.termText(1, 1, 0));
         }
+        case REASON_UNDECLARED_WRITE_IN:
+            return format(
+                "\n  -- %s is declared DEFEATED because s/he is an undeclared write-in,\n     who cannot be elected.",
+                name);
         case REASON_BATCH:
             if (!firstOfGroup(memory, 3, round)) return "";
             return format(

@@ -60,6 +60,8 @@ void TabularReport::writeSeparator(int a, int b) {
 std::string TabularReport::labelCell(const Candidate* head) const {
     if (head == nullptr) return format("%-15s|", "NULL");
     if (head->reason == REASON_BATCH) return format("%-15s|", " SIMULTANEOUS");
+    if (head->reason == REASON_UNDECLARED_WRITE_IN && head->nextInAction != nullptr)
+        return format("%-15s|", "   WRITE-INS");
     if (head->reason == REASON_EARLY_DROP)
         return format("%-15s|", format(" LESS THAN %d", election_.rules.initialDrop).c_str());
     std::string label = transferLabel(std::string(head->name.view()));

@@ -103,6 +103,8 @@ public:
 
     // --- Elimination (Elimination.cpp) ---
     Candidate* defeatBatch();
+    // Defeats every continuing undeclared write-in (Decision.cpp); the chain of them, or nullptr.
+    Candidate* defeatUndeclaredWriteIns();
     Candidate* findBatchCutoff();
     Candidate* findLowest(bool earlyDrop);
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);

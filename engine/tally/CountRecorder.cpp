@@ -19,6 +19,7 @@ int positionOf(int index) { return index - CAND_REGULAR; }
 ActionKind kindOf(const Candidate* action) {
     if (action == nullptr) return ActionKind::kNone;
     if (action->reason == REASON_BATCH) return ActionKind::kBatch;
+    if (action->reason == REASON_UNDECLARED_WRITE_IN) return ActionKind::kUndeclaredWriteIns;
     if (action->reason == REASON_EARLY_DROP || action->reason == REASON_EARLY_DROP_TIED)
         return ActionKind::kEarlyDrop;
     if (action->status == ELECTED)

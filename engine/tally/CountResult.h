@@ -33,6 +33,7 @@ enum class ResultReason : std::uint8_t {
     kExcluded = 7,       // excluded by the election file before the count
     kBatch = 8,          // defeated with other low candidates as certain to lose
     kEarlyDropTied = 9,  // early drop of a candidate tied for lowest
+    kUndeclaredWriteIn = 10,  // an undeclared write-in, defeated in the first round
 };
 
 // How the count ended.
@@ -61,6 +62,7 @@ enum class ActionKind : std::uint8_t {
     kDefeat = 3,                 // all ballots of one defeated candidate
     kBatch = 4,                  // all ballots of candidates defeated together as certain to lose
     kEarlyDrop = 5,              // all ballots of candidates under the early-drop limit
+    kUndeclaredWriteIns = 6,     // all ballots of the undeclared write-ins
 };
 
 // How one step of a tie-break went about it.
@@ -241,6 +243,8 @@ inline const char* reasonName(ResultReason r) {
             return "batch";
         case ResultReason::kEarlyDropTied:
             return "early-drop-tied";
+        case ResultReason::kUndeclaredWriteIn:
+            return "undeclared-write-in";
     }
     return "unknown";
 }
@@ -291,6 +295,8 @@ inline const char* actionName(ActionKind k) {
             return "batch";
         case ActionKind::kEarlyDrop:
             return "early-drop";
+        case ActionKind::kUndeclaredWriteIns:
+            return "undeclared-write-ins";
     }
     return "unknown";
 }

@@ -27,7 +27,8 @@ std::vector<Candidate*> chooseWinners(Count& count) {
     std::vector<Candidate*> reached;
     for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i) {
         Candidate& c = e.candidates.get(i);
-        if (c.status == CONTINUING && votes.atLeast(c.votes, e.threshold)) reached.push_back(&c);
+        if (c.status == CONTINUING && !c.undeclaredWriteIn() && votes.atLeast(c.votes, e.threshold))
+            reached.push_back(&c);
     }
     const int open = e.rules.numToElect - count.numElected;
     if (static_cast<int>(reached.size()) <= open) return reached;
@@ -64,7 +65,7 @@ std::vector<Candidate*> chooseWinners(Count& count) {
 }  // namespace
 
 void Count::declareElected(Candidate& candidate, std::int16_t round) {
-    if (!candidate.isRegular()) return;
+    if (!candidate.isRegular() || candidate.undeclaredWriteIn()) return;
     candidate.setStatus(ELECTED, round, REASON_THRESHOLD, electedThisRound);
     // Candidates elected one after another within a whole-ballot round are numbered in the
     // order they reached the threshold.
@@ -102,9 +103,11 @@ void Count::checkInitialDrop() {
     if (election_.rules.initialDrop <= 0) return;
     const VoteCompare votes(election_.ballots.totalValue);
     int atLimit = 0;
-    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i)
-        if (votes.atLeast(election_.candidates.get(i).votes, election_.rules.initialDrop))
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        const Candidate& c = election_.candidates.get(i);
+        if (!c.undeclaredWriteIn() && votes.atLeast(c.votes, election_.rules.initialDrop))
             ++atLimit;
+    }
     if (election_.rules.numToElect > atLimit) {
         election_.electionOut.writeText(format(
             "\n\nNot enough candidates have enough votes; the\nearly drop of candidates with less than %i votes\nis therefore not in force for this contest.\n\n",
@@ -143,9 +146,25 @@ Candidate* Count::largestSurplus(const std::vector<Candidate*>& waiting) {
     return tied.empty() ? nullptr : tied.front();
 }
 
+Candidate* Count::defeatUndeclaredWriteIns() {
+    ActionList action;
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        Candidate& c = election_.candidates.get(i);
+        if (c.status != CONTINUING || !c.undeclaredWriteIn()) continue;
+        c.setStatus(DEFEATED, 1, REASON_UNDECLARED_WRITE_IN, 0);
+        ++numDefeated;
+        --numContinuing;
+        action.append(c);
+    }
+    return action.head;
+}
+
 Candidate* Count::decideNextAction() {
     const std::int16_t r = currentRound();
     const bool endWhenFilled = election_.rules.endWhenFilled;
+    // The undeclared write-ins are defeated by the first decision, before anything else is
+    // decided: whatever they hold, they take no seat, and their ballots move in round 2.
+    Candidate* writeIns = r == 1 ? defeatUndeclaredWriteIns() : nullptr;
     // Once the continuing candidates no more than fill the open seats they are elected; with
     // .END-WHEN-FILLED at once, without first passing on a surplus that could change nothing.
     if (numElected + numContinuing <= election_.rules.numToElect &&
@@ -202,6 +221,8 @@ Candidate* Count::decideNextAction() {
         declareRemaining(DEFEATED, r);
         return nullptr;
     }
+    // The write-ins' ballots move before any surplus: a winner's surplus then waits a round.
+    if (writeIns != nullptr) return writeIns;
     if (!waiting.empty()) {
         single = largestSurplus(waiting);
         if (stopRequested) return nullptr;  // stopped at a tie of equal surpluses

@@ -154,6 +154,8 @@ int Count::transferAllBallots(Candidate& candidate, long double limit, long doub
 void Count::writeActionText(Candidate* action) {
     if (action == nullptr) {
         actionText.clear();
+    } else if (action->reason == REASON_UNDECLARED_WRITE_IN && action->nextInAction != nullptr) {
+        actionText.assign("Undeclared write-ins DEFEATED -- transferring all votes");
     } else if (action->reason == REASON_BATCH) {
         actionText.assign("Defeated multiple lower candidates -- transferring all votes.");
     } else if (action->reason == REASON_EARLY_DROP && election_.rules.initialDrop != 0) {

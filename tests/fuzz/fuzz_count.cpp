@@ -25,6 +25,9 @@ const char* const kPresets[] = {
     ".STOP-ON-THRESHOLD ON\n.THRESHOLD HARE\n",
     ".SURPLUS-ORDER LARGEST\n.BATCH-ELIMINATION OFF\n",
     ".COMPLY-WITH CAMBRIDGE\n.END-WHEN-FILLED\n.SURPLUS-ORDER LARGEST\n",
+    // A write-in who can never win; inputs that rank WI give it votes, and inputs with
+    // .UNDECLARED-WRITE-IN lines of their own bring more.
+    ".UNDECLARED-WRITE-IN WI, \"Write-in\"\n",
 };
 
 }  // namespace
@@ -46,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(!count.countStalled, "the count made progress every round");
     fuzz::require(result == 1, "the count ended without an internal error");
     int elected = 0;
-    for (int i = 4; i < election.candidates.count(); ++i)
-        if (election.candidates.get(i).status == ELECTED) ++elected;
+    for (int i = 4; i < election.candidates.count(); ++i) {
+        const Candidate& c = election.candidates.get(i);
+        if (c.status == ELECTED) ++elected;
+        fuzz::require(!(c.undeclaredWriteIn() && c.status == ELECTED),
+                      "an undeclared write-in is never elected");
+    }
     fuzz::require(count.numElected <= election.rules.numToElect && elected == count.numElected,
                   "never more elected than seats");
 

@@ -188,9 +188,15 @@ def generate(rng, preset):
     ballot_rules = rules_rng.random() < 0.35
     if ballot_rules:
         lines += ballot_rule_lines(rules_rng)
+    # Undeclared write-ins, from a generator of their own for the same reason.
+    write_in_rng = random.Random(hash(rng.getstate()) + 1)
+    write_ins = []
+    if write_in_rng.random() < 0.15:
+        write_ins = write_in_rng.sample(codes, write_in_rng.choice([1, 1, 2]))
     lines.append(".ELECT %d" % seats)
     for c in codes:
-        lines.append('.CANDIDATE %s, "%s"' % (c, names[c]))
+        word = ".UNDECLARED-WRITE-IN" if c in write_ins else ".CANDIDATE"
+        lines.append('%s %s, "%s"' % (word, c, names[c]))
     if tie_order is not None:
         listed = rng.sample(codes, ncand if tie_order < 0.7 else rng.randint(1, ncand))
         lines.append(".TIE-ORDER " + " ".join(listed))

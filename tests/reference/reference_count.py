@@ -17,6 +17,7 @@ CAND_NULL, CAND_EXHAUSTED, CAND_INVALID, CAND_NOTA = 0, 1, 2, 3
 
 R_NONE, R_THRESHOLD, R_LOWEST, R_TIE_LOST, R_REST_ELECTED, R_REST_DEFEATED = 0, 1, 2, 3, 4, 5
 R_EARLY_DROP, R_EXCLUDED, R_BATCH, R_EARLY_DROP_TIED = 6, 7, 8, 9
+R_UNDECLARED_WRITE_IN = 10
 
 KW_NYC, KW_CAMBRIDGE = 56, 57
 TIE_LOT, TIE_HUMAN, TIE_PREVIOUS = 52, 53, 55
@@ -89,6 +90,7 @@ class Candidate:
         self.transferred = False
         self.lowerSum = Fraction(0)
         self.lowerCount = 0
+        self.undeclared = False  # .UNDECLARED-WRITE-IN: can never be elected
 
     @property
     def real(self):
@@ -221,6 +223,15 @@ class Election:
             code, name = pieces[0], quoted[1]
             if self.find_code(code) is None:
                 self.cands.append(Candidate(len(self.cands), code, name, 4))
+            return
+        if word == ".UNDECLARED-WRITE-IN":
+            pieces = [p for p in rest.split(",") if p != ""]
+            quoted = [p for p in rest.split('"') if p != ""]
+            if not pieces or len(quoted) < 2 or self.find_code(pieces[0]) is not None:
+                raise LoadError("bad write-in " + rest)
+            c = Candidate(len(self.cands), pieces[0], quoted[1], 4)
+            c.undeclared = True
+            self.cands.append(c)
             return
         if word == ".BALLOT-FORMAT-FIELDS":
             # only layouts with codes as rankings are modelled
@@ -667,7 +678,7 @@ class Election:
         c.status, c.statusRound, c.reason, c.electionOrder = status, rnd, reason, order
 
     def declare_elected(self, c, rnd):
-        if not c.real:
+        if not c.real or c.undeclared:
             return
         self.set_status(c, ELECTED, rnd, R_THRESHOLD, self.electedThisRound)
         if not self.rules.surplusFractional and rnd != 1:
@@ -709,6 +720,16 @@ class Election:
         r = self.rules
         rnd = self.current_round()
         S = r.numToElect
+        # Round 1's decision defeats the undeclared write-ins before anything else; their
+        # ballots move in round 2, ahead of any surplus.
+        write_ins = []
+        if rnd == 1:
+            for c in self.cands[4:]:
+                if c.status == CONTINUING and c.undeclared:
+                    self.set_status(c, DEFEATED, 1, R_UNDECLARED_WRITE_IN, 0)
+                    self.numDefeated += 1
+                    self.numContinuing -= 1
+                    write_ins.append(c)
         ends_filled = r.compliance != KW_CAMBRIDGE or r.endWhenFilled
         if self.numElected + self.numContinuing <= S and (
                 r.endWhenFilled or not self.surplus_pending()):
@@ -743,6 +764,8 @@ class Election:
                 (S == 1 and self.numElected == 1):
             self.declare_remaining(False, rnd)
             return None
+        if write_ins:
+            return write_ins
         if waiting:
             first = self.largest_surplus(waiting)
             if self.stopRequested:
@@ -779,7 +802,7 @@ class Election:
         seats, those with the most votes first; a tie for the last seats goes to the tie
         methods, each run leaving out the candidate it names."""
         reached = [c for c in self.cands[4:]
-                   if c.status == CONTINUING and c.votes >= self.threshold]
+                   if c.status == CONTINUING and not c.undeclared and c.votes >= self.threshold]
         seats = self.rules.numToElect - self.numElected
         if len(reached) <= seats:
             return reached
@@ -1094,7 +1117,7 @@ class Election:
     def check_initial_drop(self):
         N = self.rules.initialDrop
         if N > 0:
-            n = sum(1 for c in self.cands[4:] if c.votes >= N)
+            n = sum(1 for c in self.cands[4:] if c.votes >= N and not c.undeclared)
             if self.rules.numToElect > n:
                 self.early_drop_note = True
                 self.rules.initialDrop = 0
@@ -1123,7 +1146,9 @@ class Election:
             return
         h = action[0]
         N = self.rules.initialDrop
-        if h.reason == R_BATCH:
+        if h.reason == R_UNDECLARED_WRITE_IN and len(action) > 1:
+            t = "Undeclared write-ins DEFEATED -- transferring all votes"
+        elif h.reason == R_BATCH:
             t = "Defeated multiple lower candidates -- transferring all votes."
         elif h.reason == R_EARLY_DROP and N != 0:
             t = "Under %d ballots DEFEATED -- transferring all votes" % N
@@ -1240,6 +1265,9 @@ class Election:
                     "     this round.  "
             return "\n  -- All candidates with less than %d vote%s are automatically DEFEATED" \
                 "\n     this %s.  " % (N, "" if N == 1 else "s", rw)
+        if c.reason == R_UNDECLARED_WRITE_IN:
+            return "\n  -- %s is declared DEFEATED because s/he is an undeclared write-in,\n" \
+                "     who cannot be elected." % c.name
         if c.reason == R_BATCH:
             if not self.once("batch", rnd):
                 return ""

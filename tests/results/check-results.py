@@ -276,6 +276,7 @@ TIES = {
     "count-tie-previous-round": [(2, "defeat", {"B": 3, "C": 3}, ["previous-round"], "previous-round", "C")],
     "count-tie-stopped": [(1, "defeat", {"B": 2, "C": 2}, ["previous-round", "operator"], None, None)],
     "count-tie-unbroken-operator": [(2, "defeat", {"A": 4, "B": 4}, ["previous-round", "operator"], "operator", "B")],
+    "count-undeclared-write-in": [(3, "defeat", {"A": 4, "B": 4}, ["previous-round"], "previous-round", "B")],
 }
 
 

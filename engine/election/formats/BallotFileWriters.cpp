@@ -102,6 +102,13 @@ bool closeOut(OutFile& out, const std::string& path, std::string& error) {
 
 bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     if (refuseCounted(e, error)) return false;
+    // A BLT file has no undeclared write-ins: written as a candidate, the write-in could win.
+    for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i)
+        if (e.candidates.get(i).undeclaredWriteIn()) {
+            error = format("the undeclared write-in \"%s\" cannot be written in a BLT file",
+                           e.candidates.get(i).name.text());
+            return false;
+        }
     OutFile out;
     if (!openOut(out, path, error)) return false;
     const CandidateCollection& cands = e.candidates;
@@ -157,7 +164,8 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
     out.put(format(".ELECT %d\n", e.rules.numToElect));
     for (int i = kFirstRealCandidate; i < cands.count(); ++i) {
         const Candidate& c = cands.get(i);
-        out.put(".CANDIDATE " + std::string(c.code.view()) + ", " + inQuotes(c.name.view()) + "\n");
+        out.put((c.undeclaredWriteIn() ? ".UNDECLARED-WRITE-IN " : ".CANDIDATE ") +
+                std::string(c.code.view()) + ", " + inQuotes(c.name.view()) + "\n");
     }
     for (int i = kFirstRealCandidate; i < cands.count(); ++i)
         if (cands.get(i).status == EXCLUDED)
