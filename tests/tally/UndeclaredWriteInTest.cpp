@@ -240,6 +240,31 @@ TEST(UndeclaredWriteIn, WrittenFilesKeepTheRule) {
     EXPECT_EQ(second.report("election.out"), first.report("election.out"));
 }
 
+// A cast-vote-record file's write-ins that name nobody go to the candidate coded WRITE-IN;
+// declared an undeclared write-in, it cannot win. Threshold 4 (7 / 2 + 1): the write-in's 4
+// first choices move in round 2 (Ann 3, Bea 3, one exhausts); Ann, behind in round 1, loses
+// the tie, and Bea is elected as the only candidate left.
+TEST(UndeclaredWriteIn, TakesTheUnnamedWriteInsOfABallotFile) {
+    TallyHarness h;
+    h.write("cvr.csv",
+            "Ballot ID,Rank 1,Rank 2\n1,write-in,Ann\n2,write-in,Ann\n3,write-in,Bea\n4,Ann,\n"
+            "5,Bea,\n6,Bea,\n7,write-in,\n");
+    h.loadText(
+        ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n"
+        ".UNDECLARED-WRITE-IN WRITE-IN, \"Write-in\"\n.BALLOTS-FROM CSV \"cvr.csv\"\n");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    (void)h.count().tally();
+    const CountResult& r = h.count().result();
+    ASSERT_EQ(r.rounds.size(), 3u);
+    EXPECT_EQ(r.rounds[0].candidates[2].total, 4);
+    EXPECT_EQ(r.rounds[1].candidates[0].total, 3);
+    EXPECT_EQ(r.rounds[1].candidates[1].total, 3);
+    EXPECT_EQ(r.rounds[1].exhausted, 1);
+    EXPECT_EQ(r.candidates[2].reason, ResultReason::kUndeclaredWriteIn);
+    EXPECT_EQ(r.candidates[0].status, ResultStatus::kDefeated);
+    EXPECT_EQ(r.candidates[1].status, ResultStatus::kElected);
+}
+
 // finpiles.out (for a vacancy recount) and ballot.out (the randomized ballots) keep the
 // write-in's line, so a count from either cannot elect it.
 TEST(UndeclaredWriteIn, TheFinalPilesAndTheRandomizedBallotsKeepTheLine) {
