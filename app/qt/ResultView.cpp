@@ -34,7 +34,9 @@ constexpr int kPileRole = Qt::UserRole + 1;  // set on the exhausted and total r
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-QString votes(const CountResult& r, long double v) { return text(voteText(v, r.fractional)); }
+QString votes(const CountResult& r, long double v) {
+    return text(voteText(v, r.fractional, r.decimals));
+}
 
 QString candidateName(const CountResult& r, int candidate) {
     return candidate < 0 ? QCoreApplication::translate("CResultView", "Exhausted")

@@ -86,6 +86,35 @@ void applyCambridge(Election& e) {
     e.ballots.doubleEntry = 0;
 }
 
+// The single transferable vote of Scottish local government elections: the whole Droop quota,
+// fractional surpluses from all ballots with every value cut to 5 decimal places, the largest
+// surplus first, one candidate defeated at a time, and the count over once the seats are
+// filled. The tie methods stay as they are: the earlier stages, then the returning officer's
+// lot (the operator).
+void applyScotland(Election& e) {
+    ElectionRules& r = e.rules;
+    r.compliance = kScotland;
+    r.requireDoubleEntry = 0;
+    r.avoidExhausted = 0;
+    r.stopOnThreshold = 0;
+    r.hareThreshold = 0;
+    r.fractionalThreshold = 0;
+    r.surplusFractional = 1;
+    r.simultaneousWinners = 0;
+    r.fromAllBallots = 1;
+    r.lastReceivedRandom = 0;
+    r.everyNthCambridge = 0;
+    r.batchElimination = 0;
+    r.initialDrop = 0;
+    r.duplicatesMustResolve = 0;
+    r.duplicatesSkipped = 0;
+    r.decimals = 5;
+    r.surplusOrder = kLargest;
+    r.endWhenFilled = 1;
+    std::snprintf(r.quotaWord, sizeof r.quotaWord, "%s", "quota");
+    std::snprintf(r.roundWord, sizeof r.roundWord, "%s", "stage");
+}
+
 LoadStatus ballotFormatFields(Arguments& args, Election& e) {
     int n = 0;
     while (n < kMaxFormatFields) {
@@ -357,6 +386,8 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
                 applyNewYorkCity(e);
             else if (preset == kCambridge)
                 applyCambridge(e);
+            else if (preset == kScotland)
+                applyScotland(e);
             else
                 return kLoadBadWord;
             return kLoadOk;
@@ -453,6 +484,15 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             const std::int16_t w = args.nextKeyword();
             if (w != kOn && w != kOff) return kLoadBadWord;
             e.rules.stopOnThreshold = w == kOn;
+            return kLoadOk;
+        }
+        case kDirDecimals: {
+            // A whole number of places; a count cannot cut finer than its 80-bit reals hold.
+            const char* w = args.next();
+            long places = 0;
+            if (w == nullptr || readWholeNumber(w, 0, kMaxDecimals, &places) != NumberRead::kOk)
+                return kLoadBadWord;
+            e.rules.decimals = static_cast<std::int16_t>(places);
             return kLoadOk;
         }
         case kDirSurplusOrder: {

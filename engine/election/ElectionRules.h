@@ -16,6 +16,10 @@ inline constexpr std::int16_t kDefaultTieMethods[2] = {kPreviousRound, kByHuman}
 inline constexpr std::int32_t kBlankInvalidates = -1;
 inline constexpr std::int32_t kUnlimitedBlanks = 0x7fffffff;
 
+// .DECIMALS: without it, votes are never cut; with it, from 0 to kMaxDecimals places.
+inline constexpr std::int16_t kNoDecimals = -1;
+inline constexpr std::int16_t kMaxDecimals = 9;
+
 struct ElectionRules {
     std::int16_t numToElect = 1;
     bool surplusFractional = true;          // surplus moves as a fraction of every ballot
@@ -52,10 +56,11 @@ struct ElectionRules {
     // index; 0 for a candidate the line does not name.
     std::int16_t tieOrderPlace[256] = {};
     std::int16_t tieOrderCount = 0;  // codes in .TIE-ORDER
-    // .SURPLUS-ORDER and .END-WHEN-FILLED; each stays "not given" (today's rule) until its
-    // directive is read.
+    // .SURPLUS-ORDER, .END-WHEN-FILLED and .DECIMALS; each stays "not given" (today's rule)
+    // until its directive or the Scottish preset is read.
     std::int16_t surplusOrder = kNoWord;  // kElection or kLargest; kNoWord acts as kElection
     bool endWhenFilled = false;           // no surplus is passed on once the seats are filled
+    std::int16_t decimals = kNoDecimals;  // places surplus values are cut to
     char quotaWord[25] = "threshold";
     char roundWord[25] = "round";
 };

@@ -44,10 +44,15 @@ void addBallotRules(const ElectionRules& rules, std::vector<RuleText>& lines) {
     if (rules.maxRankings != 0) lines.push_back({"Max Rankings", format("%d", rules.maxRankings)});
 }
 
-// The count rules of .SURPLUS-ORDER and .END-WHEN-FILLED; like the ballot rules, a line only
-// for a rule that was given.
+// The count rules of .SURPLUS-ORDER, .END-WHEN-FILLED and .DECIMALS, and the preset that sets
+// them; like the ballot rules, a line only for a rule that was given.
 void addCountRules(Election& e, std::vector<RuleText>& lines) {
     const ElectionRules& rules = e.rules;
+    if (rules.compliance == kScotland) {
+        lines.push_back({"Preset", "Scottish local government STV"});
+        if (!rules.batchEliminationGiven)
+            lines.push_back({"Batch Elimination", "Off (one candidate at a time)"});
+    }
     if (rules.surplusOrder == kElection)
         lines.push_back({"Surplus Order", "In order of election"});
     else if (rules.surplusOrder == kLargest)
@@ -57,6 +62,9 @@ void addCountRules(Election& e, std::vector<RuleText>& lines) {
                     e.termText(1, 1, 0))});
     if (rules.endWhenFilled)
         lines.push_back({"Count Ends", "When the last seat is filled; no surplus passed on after"});
+    if (rules.decimals != kNoDecimals)
+        lines.push_back({"Decimals", format("Surplus transfer values cut to %d place%s",
+                                            rules.decimals, rules.decimals == 1 ? "" : "s")});
 }
 
 }  // namespace

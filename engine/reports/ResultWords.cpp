@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Format.h"
+#include "tally/Decimals.h"
 
 std::string outcomeLine(CountOutcome outcome) {
     switch (outcome) {
@@ -22,7 +23,8 @@ std::string outcomeLine(CountOutcome outcome) {
     return {};
 }
 
-std::string voteText(long double votes, bool fractional) {
+std::string voteText(long double votes, bool fractional, int decimals) {
+    if (decimals >= 0) return DecimalCut(decimals).text(votes);
     // A trace of rounding below the printed digits would show as "-0".
     if (std::fabs(votes) < 0.00005L) votes = 0.0L;
     return fractional ? format("%.4Lf", votes) : format("%.0Lf", votes);

@@ -159,7 +159,7 @@ private:
                    ? std::string("Exhausted")
                    : escaped(shortened(r_.candidates[static_cast<std::size_t>(candidate)].name));
     }
-    std::string votes(long double v) const { return voteText(v, r_.fractional); }
+    std::string votes(long double v) const { return voteText(v, r_.fractional, r_.decimals); }
     std::string round(int number) const { return roundName(r_, number); }
     // "round" or "count", and with a capital.
     std::string roundWord() const {

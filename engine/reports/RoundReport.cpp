@@ -8,6 +8,7 @@
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
+#include "tally/Decimals.h"
 #include "tally/RoundRecord.h"
 #include "tally/VoteCompare.h"
 
@@ -131,8 +132,25 @@ std::string reasonText(Election& e, std::int16_t (&memory)[4], const Candidate& 
     }
 }
 
+// A row under .DECIMALS: the total cut to the places, and the change as the difference of the
+// two totals so shown, so that each column adds up as printed; a change of 0 shows no sign.
+std::string cutRow(const Election& e, const std::string& label, long double change,
+                   long double total, const std::string& status) {
+    const DecimalCut cut(e.rules.decimals);
+    const long double shownChange = cut.cut(total) - cut.cut(total - change);
+    std::string changeText = cut.signedText(shownChange, 13);
+    if (cut.cut(shownChange) == 0) {
+        const std::size_t sign = changeText.find_first_of("+-");
+        if (sign != std::string::npos) changeText[sign] = ' ';
+    }
+    return "  " + label + "  " + changeText + "  " + format("%13s", cut.text(total).c_str()) +
+           "   " + status + "\n";
+}
+
 // One row of the table; a change of exactly zero shows no sign.
 std::string candidateRow(Election& e, const Candidate& c, long double change, long double total) {
+    if (e.rules.decimals != kNoDecimals)
+        return cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c));
     const bool fractional = e.rules.surplusFractional != 0;
     const char* rowFormat =
         fractional ? "  %s  %+13.4Lf  %13.4Lf   %s\n" : "  %s  %+13.0Lf  %13.0Lf   %s\n";
@@ -232,7 +250,10 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
     totals += exhausted.total;
     const char* rowFormat = e.rules.surplusFractional ? "  %-23.23s  %+13.4Lf  %13.4Lf   %s\n"
                                                       : "  %-23.23s  %+13.0Lf  %13.0Lf   %s\n";
-    out.writeText(format(rowFormat, "TOTALS:", zeroIfTiny(changes), zeroIfTiny(totals), ""));
+    if (e.rules.decimals != kNoDecimals)
+        out.writeText(cutRow(e, fitName("TOTALS:", 23), changes, totals, ""));
+    else
+        out.writeText(format(rowFormat, "TOTALS:", zeroIfTiny(changes), zeroIfTiny(totals), ""));
     out.writeText("\n\n");
     round.remarks.assign(remarks);
     out.writeText("  ");

@@ -14,6 +14,7 @@
 #include "foundation/String.h"
 #include "tally/CountRecorder.h"
 #include "tally/CountResult.h"
+#include "tally/Decimals.h"
 #include "tally/RoundRecord.h"
 
 class Count {
@@ -70,6 +71,11 @@ public:
     std::vector<std::string> tieNotes;
     // Builds the count result as the count goes.
     CountRecorder countRecorder;
+    // .DECIMALS: the cut of the values surpluses pass on, and the surplus and the votes of the
+    // candidate whose surplus is being passed on, as they stood before the walk of its pile.
+    DecimalCut decimals;
+    long double cutSurplus = 0.0L;
+    long double cutVotes = 1.0L;
 
     // --- Round state (RoundState.cpp) ---
     std::int16_t currentRound() const;

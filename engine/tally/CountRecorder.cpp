@@ -41,6 +41,7 @@ void CountRecorder::begin(Election& e) {
     result_.threshold.word = e.rules.quotaWord;
     result_.roundWord = e.rules.roundWord;
     result_.fractional = e.rules.surplusFractional != 0;
+    result_.decimals = e.rules.decimals;
     result_.validBallots = e.ballots.validCount;
     result_.invalidBallots = e.ballots.invalidCount;
     result_.earlyDropLimit = e.rules.initialDrop;

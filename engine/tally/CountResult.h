@@ -194,6 +194,7 @@ struct CountResult {
     ThresholdInfo threshold;
     std::string roundWord;   // "round", or "count" under the Cambridge rules
     bool fractional = true;  // surplus moves as a fraction of every ballot (else whole)
+    int decimals = -1;       // .DECIMALS: the places surplus values are cut to; -1 without it
     std::int32_t validBallots = 0;
     std::int32_t invalidBallots = 0;
     int earlyDropLimit = 0;                   // the .INITIAL-DROP limit named by the election file

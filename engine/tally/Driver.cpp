@@ -161,6 +161,8 @@ Candidate* Count::transferRound(Candidate* action) {
     for (Candidate* c = action; c != nullptr; c = c->nextInAction) {
         if (election_.rules.surplusFractional) {
             const long double factor = transferFactor(*c);
+            cutSurplus = c->votes - election_.threshold;
+            cutVotes = c->votes != 0 ? c->votes : 1.0L;
             walkPileForward(*c, [&](Ballot& b) {
                 transferFractional(b, *c, factor);
                 ++count;

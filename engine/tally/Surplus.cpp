@@ -40,6 +40,13 @@ void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {
 }
 
 void Count::transferFractional(Ballot& ballot, Candidate& from, long double factor) {
+    if (decimals.active() && factor < 1.0L) {
+        // .DECIMALS: the ballot (or part) leaves with its value times the surplus over the
+        // votes, cut to the places, and goes on at that value like a defeated candidate's
+        // ballot. What the cut takes off stays with the candidate passing the surplus on.
+        ballot.value = decimals.cutProduct(ballot.value, cutSurplus, cutVotes);
+        factor = 1.0L;
+    }
     std::uint8_t* list = choiceBuffer.data();
     const bool splitTies = election_.rules.duplicatesAllowed != 0;
     if (ballot.isPart() && splitTies) {

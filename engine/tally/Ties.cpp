@@ -139,7 +139,7 @@ int Count::tieByPreviousRound(const std::vector<Candidate*>& tied) {
             long double v = rec->rows[c->index].total;
             text += c->name.view();
             text += " had ";
-            text += format(numberFormat, v);
+            text += decimals.active() ? decimals.text(v) : format(numberFormat, v);
             text += " votes.\r\n";
             if (first || votes.less(v, least)) least = v;
             first = false;

@@ -28,6 +28,8 @@ const char* const kPresets[] = {
     // A write-in who can never win; inputs that rank WI give it votes, and inputs with
     // .UNDECLARED-WRITE-IN lines of their own bring more.
     ".UNDECLARED-WRITE-IN WI, \"Write-in\"\n",
+    ".COMPLY-WITH SCOTLAND\n",
+    ".DECIMALS 2\n.SURPLUS FRACTIONAL SIMUL-XFER-WINNERS\n",
 };
 
 }  // namespace

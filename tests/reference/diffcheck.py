@@ -42,7 +42,7 @@ def parse_election_out(text):
     rounds = []
     end = None
     for sec in sections:
-        m = re.match(r"\n\n(ROUND|COUNT) (\d+) -- (.*)\n\n", sec)
+        m = re.match(r"\n\n(ROUND|COUNT|STAGE) (\d+) -- (.*)\n\n", sec)
         if not m:
             raise ValueError("unreadable section: %r" % sec[:80])
         lines = sec[m.end():].split("\n")
@@ -74,8 +74,8 @@ def parse_election_out(text):
 
 def parse_transfer_out(text):
     out = []
-    for m in re.finditer(r"\n(ROUND|COUNT) (\d+)\n\n((?:.*\n)*?)\n(\d+) ballots? transferred "
-                         r"this (round|count)\n", text):
+    for m in re.finditer(r"\n(ROUND|COUNT|STAGE) (\d+)\n\n((?:.*\n)*?)\n(\d+) ballots? transferred "
+                         r"this (round|count|stage)\n", text):
         lines = [ln for ln in m.group(3).split("\n") if ln != ""]
         out.append((int(m.group(2)), lines, int(m.group(4))))
     return out
@@ -89,12 +89,18 @@ def shown(value, fractional):
     return value
 
 
-def close_enough(printed, value, fractional):
+def close_enough(printed, value, fractional, decimals=None):
     """True when the engine's printed figure can be the exact value after 80-bit rounding."""
     try:
         p = Fraction(printed)
     except ValueError:
         return False
+    if decimals is not None:
+        # Cut toward zero to the places; a figure within the arithmetic's rounding of the next
+        # multiple is shown as that multiple.
+        scale = 10 ** decimals
+        cut = Fraction(int(value * scale), scale)
+        return p == cut or abs(p - value) <= Fraction(1, 10 ** 12) * max(1, abs(value))
     v = shown(value, fractional)
     half = Fraction(5, 100000) if fractional else Fraction(1, 2)
     slack = half + Fraction(1, 10 ** 9) * max(1, abs(v))
@@ -139,13 +145,13 @@ def compare(text, engine_dir, extended=False):
             w = wrows.get(name)
             if w is None:
                 continue
-            if not close_enough(total, w[1], fractional):
+            if not close_enough(total, w[1], fractional, ref.rules.decimals):
                 diffs.append("round %d %s total: engine %s, reference %s (%.6f)" % (
                     r, name, total, w[1], float(w[1])))
             if status != w[2]:
                 diffs.append("round %d %s status: engine %r, reference %r" % (r, name, status,
                                                                             w[2]))
-        if not close_enough(got["exhausted"], want["exhausted"], fractional):
+        if not close_enough(got["exhausted"], want["exhausted"], fractional, ref.rules.decimals):
             diffs.append("round %d exhausted: engine %s, reference %s" % (
                 r, got["exhausted"], float(want["exhausted"])))
         if got["remarks"] != want["remarks"]:

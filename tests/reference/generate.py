@@ -23,6 +23,8 @@ PRESETS = [
     "random-all",
     "largest-first",
     "cambridge-filled",
+    "decimals",
+    "scotland",
 ]
 
 NAMES = ["Ann", "Bea", "Cal", "Dee", "Eve", "Fay", "Gus", "Hal", "Ida", "Jon", "Kim", "Lou"]
@@ -62,6 +64,14 @@ def preset_lines(rng, preset):
             lines.append(".BATCH-ELIMINATION OFF")
         if rng.random() < 0.3:
             lines.append(".END-WHEN-FILLED")
+    elif preset == "decimals":
+        lines.append(".DECIMALS %d" % rng.choice([0, 1, 2, 3, 4, 5, 9]))
+        if rng.random() < 0.3:
+            lines.append(".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS")
+    elif preset == "scotland":
+        lines.append(".COMPLY-WITH SCOTLAND")
+        if rng.random() < 0.2:
+            lines.append(".DECIMALS %d" % rng.choice([2, 4]))
     elif preset == "cambridge-filled":
         lines.append(".COMPLY-WITH CAMBRIDGE")
         lines.append(rng.choice([".END-WHEN-FILLED", ".END-WHEN-FILLED ON"]))
@@ -147,7 +157,7 @@ def ballot_id(rng, number):
 def generate(rng, preset):
     ncand = rng.randint(3, 12)
     seats = rng.randint(1, 4)
-    if preset == "largest-first":
+    if preset in ("largest-first", "scotland"):
         # Several winners at once, so that surpluses wait side by side.
         ncand = rng.randint(6, 12)
         seats = rng.randint(3, ncand - 2)

@@ -19,7 +19,7 @@ R_NONE, R_THRESHOLD, R_LOWEST, R_TIE_LOST, R_REST_ELECTED, R_REST_DEFEATED = 0, 
 R_EARLY_DROP, R_EXCLUDED, R_BATCH, R_EARLY_DROP_TIED = 6, 7, 8, 9
 R_UNDECLARED_WRITE_IN = 10
 
-KW_NYC, KW_CAMBRIDGE = 56, 57
+KW_NYC, KW_CAMBRIDGE, KW_SCOTLAND = 56, 57, 135
 TIE_LOT, TIE_HUMAN, TIE_PREVIOUS = 52, 53, 55
 TIE_CANDIDATE_ORDER, TIE_RANDOM_SEED, TIE_GIVEN_ORDER = 100, 101, 102
 KEYWORDS = {
@@ -143,6 +143,7 @@ class Rules:
         self.repeated = None        # "SKIP", "EXHAUST"
         self.maxRankings = None
         self.largestSurplusFirst = 0  # .SURPLUS-ORDER LARGEST
+        self.decimals = None  # .DECIMALS: surplus values cut to this many places
         self.endWhenFilled = 0
 
     def ballot_rules_given(self):
@@ -388,8 +389,27 @@ class Election:
                 r.duplicatesSkipped = 1
                 r.quotaWord, r.roundWord = "quota", "count"
                 r.doubleEntry = 0
+            elif k == KW_SCOTLAND:
+                r.compliance = KW_SCOTLAND
+                r.avoidExhausted = r.stopOnThreshold = 0
+                r.hareThreshold = r.fractionalThreshold = 0
+                r.surplusFractional = 1
+                r.simultaneousWinners = 0
+                r.lastReceivedRandom = r.everyNthCambridge = 0
+                r.batchElimination = 0
+                r.initialDrop = 0
+                r.duplicatesMustResolve = r.duplicatesSkipped = 0
+                r.decimals = 5
+                r.largestSurplusFirst = 1
+                r.endWhenFilled = 1
+                r.quotaWord, r.roundWord = "quota", "stage"
             else:
                 raise LoadError("comply word")
+            return
+        if word == ".DECIMALS":
+            if len(args) < 1 or not re.fullmatch(r"[+]?[0-9]+", args[0]) or int(args[0]) > 9:
+                raise LoadError("decimals word")
+            r.decimals = int(args[0])
             return
         if word in (".START-VERIFICATION", ".OFFICE", ".SPECIAL", ".NON-CANDIDATE",
                     ".TEST-RESULTS"):
@@ -968,6 +988,12 @@ class Election:
         return self.R(self.R(c.votes - self.threshold) / v)
 
     def transfer_fractional(self, b, c, f):
+        d = self.rules.decimals
+        if d is not None and f < 1:
+            # the value passed on is cut to the places; the rest stays with c
+            scale = 10 ** d
+            b.value = Fraction(b.value * self.cut_surplus * scale // self.cut_votes, scale)
+            f = Fraction(1)
         E = self.rules.duplicatesAllowed
         if b.is_part and E:
             P = b.parent
@@ -1128,6 +1154,8 @@ class Election:
         for c in action:
             if self.rules.surplusFractional:
                 f = self.transfer_factor(c)
+                self.cut_surplus = c.votes - self.threshold
+                self.cut_votes = c.votes if c.votes != 0 else Fraction(1)
                 for b in list(c.pile):
                     self.transfer_fractional(b, c, f)
                     count += 1

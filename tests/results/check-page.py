@@ -110,7 +110,7 @@ def parse(text):
     return dom
 
 
-ROUND_HEAD = re.compile(r"^(?:ROUND|COUNT) (\d+) -- ")
+ROUND_HEAD = re.compile(r"^(?:ROUND|COUNT|STAGE) (\d+) -- ")
 ROW = re.compile(r"^  (.{23})  +([+-]?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?)   (.*)$")
 EXHAUSTED = re.compile(r"^  EXHAUSTED BALLOTS +([+-]?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?)")
 
@@ -255,7 +255,7 @@ def main():
         checked = 0
         for case in sorted(os.listdir(golden)):
             expected = os.path.join(golden, case, "expected", "election.out")
-            if not os.path.exists(expected) or not re.search(r"^(?:ROUND|COUNT) 1 -- ", read(expected, "replace"), re.M):
+            if not os.path.exists(expected) or not re.search(r"^(?:ROUND|COUNT|STAGE) 1 -- ", read(expected, "replace"), re.M):
                 continue
             folder = os.path.join(tmp, case)
             os.mkdir(folder)

@@ -334,7 +334,7 @@ def check_audit(case, tmp, election, doc):
                     fail(case, f"lot chose {step['chosen']}, the draw falls elsewhere")
             if step["method"] == "operator" and step["stopped"] != (tie["decidedBy"] is None):
                 fail(case, f"operator step {step}")
-            if step["method"] == "previous-round" and not re.match(r"PREVIOUS (ROUND|COUNT) TIEBREAKING METHOD\n", step["explanation"]):
+            if step["method"] == "previous-round" and not re.match(r"PREVIOUS (ROUND|COUNT|STAGE) TIEBREAKING METHOD\n", step["explanation"]):
                 fail(case, f"previous-round step without its explanation: {step['explanation'][:40]!r}")
     if got != TIES.get(case, []):
         fail(case, f"audit.json ties {got}, want {TIES.get(case, [])}")
@@ -368,7 +368,8 @@ def run_case(console, source, case):
     with tempfile.TemporaryDirectory(prefix="quorvane-results-") as tmp:
         golden_run.count(console, source, tmp)
         election = open(os.path.join(tmp, "election.out"), encoding="latin-1").read()
-        word = "COUNT" if re.search(r"^COUNT 1 -- ", election, re.M) else "ROUND"
+        first = re.search(r"^(COUNT|STAGE) 1 -- ", election, re.M)
+        word = first.group(1) if first else "ROUND"
         report = parse_rounds(election, word)
         fractional = "Surplus Transfers:  Fractional" in election
         tolerance = 0.00005 if fractional else 0.5
