@@ -182,12 +182,12 @@ private:
         out_ += "<title>" + contest() + " \xe2\x80\x94 results</title>\n";
         out_ += R"(<style>
 body{font-family:system-ui,-apple-system,"Segoe UI",Roboto,"DejaVu Sans",sans-serif;margin:0;color:#1a1a1a;background:#fff;line-height:1.45}
-main{max-width:60rem;margin:0 auto;padding:1rem}
+main{max-width:60rem;margin:0 auto;padding:1rem;overflow-wrap:break-word}
 h1{font-size:1.7rem;margin:.2rem 0}h2{font-size:1.3rem;margin-top:2rem;border-bottom:2px solid #ccc}
 .outcome{font-weight:bold}.subtitle{margin:0;color:#444}
-dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.2rem 1rem}dl.facts dt{font-weight:bold}dl.facts dd{margin:0}
+dl.facts{display:grid;grid-template-columns:max-content minmax(0,1fr);gap:.2rem 1rem}dl.facts dt{font-weight:bold}dl.facts dd{margin:0}
 ol#winners li{font-size:1.15rem;font-weight:bold}
-figure{overflow-x:auto;margin:1rem 0;break-inside:avoid;page-break-inside:avoid}figcaption{font-weight:bold;margin-bottom:.3rem}
+figure{overflow-x:auto;max-width:100%;margin:1rem 0;break-inside:avoid;page-break-inside:avoid}figcaption{font-weight:bold;margin-bottom:.3rem}
 svg{width:100%;height:auto;display:block}svg text{font-size:13px;fill:#1a1a1a}
 .bar.elected rect{fill:#2e7d32}.bar.continuing rect{fill:#1565c0}.bar.defeated rect{fill:#9e9e9e}
 .bar text.value{paint-order:stroke;stroke:#fff;stroke-width:4px;stroke-linejoin:round}.bar .mark{font-weight:bold}.bar.elected .mark{fill:#2e7d32}.bar.defeated .mark{fill:#b71c1c}
@@ -202,7 +202,7 @@ thead th{background:#eee}tr.elected th[scope=row]{color:#1b5e20}tr.defeated th[s
 td.elected .status{color:#1b5e20}td.defeated .status{color:#b71c1c}
 pre{white-space:pre-wrap;background:#f5f5f5;padding:.5rem;border-radius:4px}
 footer{margin-top:2rem;color:#555;font-size:.9rem}
-@media (max-width:40rem){svg{min-width:34rem}}
+@media (max-width:40rem){svg{min-width:34rem}dl.facts{grid-template-columns:minmax(0,1fr);gap:0}dl.facts dd{margin-bottom:.4rem}}
 @media print{svg{min-width:0}main{max-width:none}h2{break-after:avoid;page-break-after:avoid}.scroll{overflow:visible}a{color:inherit}}
 </style>
 </head>

@@ -9,8 +9,10 @@ declares them, and in the round table every candidate's and the exhausted pile's
 round exactly as election.out prints it. Nothing may load from outside the page and no script
 may be in it. Then a few pages are loaded from their files in headless Chromium: the DOM it
 builds must hold the same winners, rows and bar groups, the names of DATA_DIR/escaped-names.in
-(markup in names and titles) must stay text, and the screenshots (desktop and phone widths)
-are written into SHOT_DIR.
+(markup in names and titles) must stay text, at phone widths the page must be no wider than the
+screen (charts and tables scroll inside their own boxes; DATA_DIR/long-words.in holds names and
+a title that no line can hold whole), and the screenshots (desktop and phone widths) are written
+into SHOT_DIR.
 """
 import html.parser
 import os
@@ -238,6 +240,49 @@ def chromium(args, profile):
     return subprocess.run(command + args, capture_output=True, timeout=120, env=dict(ENV, HOME=profile))
 
 
+# Headless Chromium lays a page out no narrower than 500 pixels, whatever the window, so the page
+# is shown at a phone's width in a frame of that width. The frame's page is measured by the
+# script of the frame's holder (the page itself holds none), which writes what it found into
+# its own document for --dump-dom.
+PHONE_WIDTHS = (390, 320)
+
+
+def phone_frame(folder, page, width, measure):
+    holder = os.path.join(folder, f"phone-{width}.html")
+    script = ""
+    if measure:
+        script = """<pre id="measure"></pre>
+<script>
+var frame = document.getElementById("page");
+frame.onload = function () {
+  var root = frame.contentDocument.documentElement;
+  document.getElementById("measure").textContent =
+    "document " + root.scrollWidth + " view " + root.clientWidth;
+};
+</script>"""
+    with open(holder, "w", encoding="utf-8") as f:
+        f.write(f"""<!DOCTYPE html><html><body style="margin:0">
+<iframe id="page" src="file://{page}" style="width:{width}px;height:2400px;border:0"></iframe>
+{script}</body></html>""")
+    return "file://" + holder
+
+
+def check_phone_widths(case, folder, page, profile):
+    for width in PHONE_WIDTHS:
+        url = phone_frame(folder, page, width, True)
+        run = chromium(["--allow-file-access-from-files", "--virtual-time-budget=5000", "--dump-dom", url],
+                       profile + f"-measure-{width}")
+        found = re.search(r'<pre id="measure">document (\d+) view (\d+)</pre>', run.stdout.decode("utf-8", "replace"))
+        if run.returncode != 0 or found is None:
+            fail(case, f"the page could not be measured at {width} pixels: {run.stderr.decode(errors='replace')[-400:]}")
+            continue
+        document, view = int(found.group(1)), int(found.group(2))
+        if view != width:
+            fail(case, f"the frame of {width} pixels shows the page {view} pixels wide")
+        if document > view:
+            fail(case, f"at {width} pixels the page is {document} pixels wide: it scrolls sideways")
+
+
 # The pages loaded in the browser; the tie cases also say how their tie must read.
 BROWSER_CASES = [
     ("count-cambridge", "golden", None),
@@ -245,6 +290,7 @@ BROWSER_CASES = [
     ("count-tie-operator", "golden", "By the operator: it chose"),
     ("count-tie-previous-round", "golden", "By the earlier rounds: it chose"),
     ("escaped-names", "data", None),
+    ("long-words", "data", None),
 ]
 
 
@@ -308,11 +354,13 @@ def main():
                         fail(case, f"the title reads {dom.h1!r}")
                     if any(tag in ("b", "i", "script") for tag, _ in dom.tags):
                         fail(case, "markup of a name became an element")
-                for label, size in (("desktop", "1000,2400"), ("phone", "390,2400")):
+                check_phone_widths(case, folder, page, profile)
+                phone = phone_frame(folder, page, PHONE_WIDTHS[0], False)
+                for label, size, shown in (("desktop", "1000,2400", url), ("phone", f"{PHONE_WIDTHS[0]},2400", phone)):
                     shot = os.path.join(shots, f"results-{case}-{label}.png")
                     if os.path.exists(shot):
                         os.remove(shot)
-                    run = chromium([f"--window-size={size}", f"--screenshot={shot}", url], profile + "-" + label)
+                    run = chromium([f"--window-size={size}", f"--screenshot={shot}", shown], profile + "-" + label)
                     if run.returncode != 0 or not os.path.exists(shot):
                         fail(case, f"no {label} screenshot: {run.stderr.decode(errors='replace')[-400:]}")
                         continue
