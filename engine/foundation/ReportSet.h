@@ -131,8 +131,8 @@ public:
     // Reports pending at once in one set; a slot whose report is in place serves a new name.
     static constexpr std::size_t kMaxReports = 16;
     // A block of at least this size is hashed on the worker; smaller ones, such as the whole
-    // of a short report, at once.
-    static constexpr std::size_t kQueuedDigest = 64 << 10;
+    // of a short report, at once: hashing them takes less time than waking the worker would.
+    static constexpr std::size_t kQueuedDigest = kBlock / 2;
 
 private:
     Pending* slotFor(const std::string& name);
