@@ -1,6 +1,7 @@
 // engine_bench: times the engine in-process on generated elections — load (with and without
-// double entry), instant runoff and Cambridge counts, randomization and the final piles —
-// and measures the heap held per stored ballot.
+// double entry), instant runoff and Cambridge counts, randomization, the final piles and the
+// result files against the count that writes them — and measures the heap held per stored
+// ballot.
 //
 // Election files are made once by the generator and kept in QUORVANE_BENCH_DIR (default
 // /tmp/quorvane-bench-data); QUORVANE_BENCH_BALLOTS (default 1000000) sets their size.
@@ -8,16 +9,25 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "election/Election.h"
 #include "election/Randomize.h"
 #include "foundation/Operations.h"
+#include "foundation/Sha256.h"
+#include "reports/AuditJson.h"
 #include "reports/FinalPiles.h"
+#include "reports/Manifest.h"
+#include "reports/ResultsCsv.h"
+#include "reports/ResultsHtml.h"
+#include "reports/ResultsJson.h"
 #include "tally/Count.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +97,7 @@ long peakRssKb() {
 std::unique_ptr<Election> load(const Workload& s, benchmark::State& state) {
     const std::string path = electionFile(s);
     benchContext().setReportFolder(fs::path(path).parent_path());
+    benchContext().reports().startRun();  // as the shell does: the manifest names this run's
     auto e = std::make_unique<Election>(benchContext());
     LoadStatus status = e->load(path);
     if (status != kLoadOk || e->verify() == 0) {
@@ -166,6 +177,92 @@ void BM_FinalPiles(benchmark::State& state, const Workload* s) {
     }
 }
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The processor time of the calling thread so far, in milliseconds: on a shared machine it moves
+// far less from run to run than the wall clock.
+double threadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+// The processor time, in milliseconds, that SHA-256 takes over the bytes of these files (read
+// beforehand, untimed).
+double digestMilliseconds(const std::vector<std::string>& paths, double& megabytes) {
+    std::string bytes;
+    for (const std::string& path : paths) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (in == nullptr) continue;
+        char block[1 << 16];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+            bytes.append(block, n);
+        std::fclose(in);
+    }
+    megabytes = static_cast<double>(bytes.size()) / 1e6;
+    const double start = threadCpuMilliseconds();
+    Sha256 sum;
+    sum.update(bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(sum.hexDigest());
+    return threadCpuMilliseconds() - start;
+}
+
+// The files a count writes for publishing — results.json, results.csv, results.html,
+// audit.json and manifest.sha256 — against the count that wrote them. The time measured is
+// that of writing the five files again from the result of a count made just before (untimed,
+// but clocked: count_ms, and count_cpu_ms the processor time of the count's thread, against
+// files_ms and files_cpu_ms); the manifest's digests of the other reports were taken as the count
+// wrote them, mostly on the report set's digest thread: report_digest_ms is what SHA-256
+// takes over those reports' bytes (the thread's work), load_digest_ms over the files the load
+// read (done by the load as it reads).
+void BM_ResultFiles(benchmark::State& state, const Workload* s) {
+    electionFile(*s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Election> e = load(*s, state);
+        if (!e) break;
+        auto count = std::make_unique<Count>(*e);
+        auto start = std::chrono::steady_clock::now();
+        double cpu = threadCpuMilliseconds();
+        count->tally();
+        const double countMs = millisecondsSince(start);
+        const double countCpuMs = threadCpuMilliseconds() - cpu;
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        cpu = threadCpuMilliseconds();
+        Context& context = e->context();
+        const CountResult& result = count->result();
+        bool ok = writeResultsJson(result, context) && writeResultsCsv(result, context) &&
+                  writeResultsHtml(result, context) && writeAuditJson(result, context) &&
+                  writeManifest(result, context);
+        const double filesMs = millisecondsSince(start);
+        const double filesCpuMs = threadCpuMilliseconds() - cpu;
+        state.PauseTiming();
+        if (!ok) state.SkipWithError("a result file could not be written");
+        std::vector<std::string> reports;
+        for (const std::string& name : context.reports().runReports())
+            if (name != context.reportPath("manifest.sha256")) reports.push_back(name);
+        std::vector<std::string> read;
+        for (const FileRead& file : result.filesRead) read.push_back(file.full);
+        double reportMb = 0, readMb = 0;
+        state.counters["count_ms"] = countMs;
+        state.counters["files_ms"] = filesMs;
+        state.counters["files_pct"] = 100 * filesMs / countMs;
+        state.counters["count_cpu_ms"] = countCpuMs;
+        state.counters["files_cpu_ms"] = filesCpuMs;
+        state.counters["files_cpu_pct"] = 100 * filesCpuMs / countCpuMs;
+        state.counters["report_digest_ms"] = digestMilliseconds(reports, reportMb);
+        state.counters["report_MB"] = reportMb;
+        state.counters["load_digest_ms"] = digestMilliseconds(read, readMb);
+        count.reset();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+
 // One ballot line joined from 800,000 physical lines by backslashes, between ordinary ones:
 // joining is linear, so this loads in the time of reading the file.
 void BM_LoadJoinedLines(benchmark::State& state) {
@@ -211,6 +308,8 @@ int main(int argc, char** argv) {
         {"tally/nyc", BM_Tally, &kNewYorkWorkload},
         {"randomize/cambridge", BM_Randomize, &kCambridgeWorkload},
         {"finpiles/cambridge", BM_FinalPiles, &kCambridgeWorkload},
+        {"result_files/instant_runoff", BM_ResultFiles, &kDefaultWorkload},
+        {"result_files/cambridge_9_seats", BM_ResultFiles, &kCambridgeWorkload},
     };
     for (const Entry& en : entries)
         benchmark::RegisterBenchmark(en.name, en.fn, en.workload)
