@@ -4,6 +4,7 @@
 // to the worker as they are written out, so the count goes on writing while they are hashed,
 // and nothing is read back from the disk. The thread starts with the first block and ends
 // with the worker; where no thread can be started, blocks are hashed at once by the caller.
+// The thread takes no signal: they all go to the program's own threads.
 #pragma once
 
 #include <condition_variable>

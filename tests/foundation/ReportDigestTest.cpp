@@ -1,8 +1,13 @@
 // ReportSet digests: taken from the bytes as they are written, they are the SHA-256 of the file
 // the set leaves at the name, however the report was written, reopened or appended to.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -179,6 +184,36 @@ TEST(ReportDigest, ReportsWhoseSlotsServeOtherNamesKeepTheirDigests) {
         ASSERT_TRUE(set.digest(path.string(), hex));
         EXPECT_EQ(hex, sha256Of(golden::readFile(path)));
     }
+}
+
+// The digest thread takes no interrupt: the program's thread holds interrupts off while it puts
+// the reports in place, and one taken by another thread would remove them halfway.
+TEST(ReportDigest, TheDigestThreadTakesNoInterrupt) {
+    golden::TempDir dir;
+    ReportSet set(ReportSet::Commit::kWhenAsked, ReportSet::Durability::kUnsynced);
+    ReportFile report((dir.path() / "transfer.out").c_str());
+    report.setReportSet(&set);
+    ASSERT_TRUE(report.open("wt"));
+    report.writeText(lines(0, 100000));  // several blocks: the digest thread is running
+    const long self = syscall(SYS_gettid);
+    int others = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename().string() == std::to_string(self)) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) != 0) continue;
+            const std::uint64_t blocked = std::stoull(line.substr(7), nullptr, 16);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+                SCOPED_TRACE(sig);
+                EXPECT_NE(blocked & (std::uint64_t{1} << (sig - 1)), 0u);
+            }
+            ++others;
+        }
+    }
+    EXPECT_EQ(others, 1);  // the digest thread
+    report.close();
+    EXPECT_TRUE(set.commit().empty());
 }
 
 }  // namespace
