@@ -176,16 +176,6 @@ int CandidateCollection::candidateIndexFor(std::string_view text) {
     return 511;
 }
 
-Candidate& CandidateCollection::get(int index) {
-    if (index < 0 || index > count_ - 1) return array_[CAND_EXHAUSTED];
-    return array_[index];
-}
-
-const Candidate& CandidateCollection::get(int index) const {
-    if (index < 0 || index > count_ - 1) return array_[CAND_EXHAUSTED];
-    return array_[index];
-}
-
 void CandidateCollection::printCandidates(ReportFile& file) const {
     file.writeText("CANDIDATES:\n");
     for (int i = kFirstRealCandidate; i < count_; ++i) {

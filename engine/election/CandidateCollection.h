@@ -41,9 +41,14 @@ public:
     // a numeric ranking names nobody.
     int candidateIndexFor(std::string_view text);
 
-    // The entry at index; an index outside the collection yields CAND_EXHAUSTED.
-    Candidate& get(int index);
-    const Candidate& get(int index) const;
+    // The entry at index; an index outside the collection yields CAND_EXHAUSTED. Inline: the
+    // count asks for a candidate at every choice of every ballot it moves.
+    Candidate& get(int index) {
+        return array_[index < 0 || index > count_ - 1 ? CAND_EXHAUSTED : index];
+    }
+    const Candidate& get(int index) const {
+        return array_[index < 0 || index > count_ - 1 ? CAND_EXHAUSTED : index];
+    }
     int count() const { return count_; }
     int realCount() const { return count_ - kFirstRealCandidate; }
     int lastIndex() const { return count_ - 1; }

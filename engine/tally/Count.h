@@ -115,6 +115,11 @@ public:
     Candidate* findLowest(bool earlyDrop);
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
     int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
+    // transfer.out's texts of a move by candidate index: ": NAME" after the ballot's ID for
+    // the candidate passing it on, " -> NAME \n" for the one receiving it. Made on the
+    // first move; the names do not change while the count runs.
+    std::vector<std::string> moveFromText;
+    std::vector<std::string> moveToText;
     int transferAllBallots(Candidate& candidate, long double limit, long double factor);
 
     // --- Tie-breaking (Ties.cpp) ---

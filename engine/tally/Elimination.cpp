@@ -56,15 +56,22 @@ Candidate* Count::findLowest(bool earlyDrop) {
 
 Candidate* Count::findBatchCutoff() {
     const VoteCompare votes(election_.ballots.totalValue);
+    // The continuing candidates' votes side by side, in the order of the candidates, so the
+    // sums below add them in that order; a count of 250 candidates looks at them 62,500
+    // times a round.
+    std::vector<long double> continuing;
+    for (int j = kFirstRealCandidate; j < election_.candidates.count(); ++j) {
+        const Candidate& y = election_.candidates.get(j);
+        if (y.status == CONTINUING) continuing.push_back(y.votes);
+    }
     for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
         Candidate& x = election_.candidates.get(i);
         x.lowerSum = 0;
         x.lowerCount = 0;
-        for (int j = kFirstRealCandidate; j < election_.candidates.count(); ++j) {
-            const Candidate& y = election_.candidates.get(j);
-            if (y.status == CONTINUING && votes.less(y.votes, x.votes)) {
+        for (const long double y : continuing) {
+            if (votes.less(y, x.votes)) {
                 ++x.lowerCount;
-                x.lowerSum += y.votes;
+                x.lowerSum += y;
             }
         }
     }
@@ -124,17 +131,22 @@ int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long doubl
     noteReceipt(ballot, *to);
     // The line goes straight into the report's buffer: a count of a million ballots writes
     // about as many lines.
+    const int count = election_.candidates.count();
+    if (static_cast<int>(moveFromText.size()) != count) {
+        moveFromText.assign(static_cast<std::size_t>(count), std::string());
+        moveToText.assign(static_cast<std::size_t>(count), std::string());
+        for (int i = 0; i < count; ++i) {
+            const std::string_view name = election_.candidates.get(i).name.view();
+            moveFromText[static_cast<std::size_t>(i)].append(": ").append(name);
+            moveToText[static_cast<std::size_t>(i)].append(" -> ").append(name).append(" \n");
+        }
+    }
     const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
-    const std::string_view fromName = from->name.view();
-    const std::string_view toName = to->name.view();
+    const std::string& fromText = moveFromText[from->index];
+    const std::string& toText = moveToText[to->index];
     std::string& line =
-        election_.transferOut.appendBuffer(id.size() + fromName.size() + toName.size() + 8);
-    line += id;
-    line += ": ";
-    line += fromName;
-    line += " -> ";
-    line += toName;
-    line += " \n";
+        election_.transferOut.appendBuffer(id.size() + fromText.size() + toText.size());
+    line.append(id).append(fromText).append(toText);
     return 1;
 }
 
