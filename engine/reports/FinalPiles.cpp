@@ -8,6 +8,7 @@
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
+#include "tally/PileWalk.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ void writePile(ReportFile& out, BallotLineWriter& lines, const Candidate& c) {
     // Each line goes straight into the report's buffer. The room asked for covers any usual
     // line; a longer one only makes that block of the file a little larger.
     constexpr std::size_t kLineRoom = 4096;
-    for (const Ballot* b : c.pile)
-        if (b != nullptr) lines.append(*b, 0, out.appendBuffer(kLineRoom));
+    readPile(c, [&](const Ballot& b) { lines.append(b, 0, out.appendBuffer(kLineRoom)); });
     out.writeText("\n\n");
 }
 

@@ -1,6 +1,7 @@
-// Walks along a candidate's pile that pass on the ballots they visit. The pile is an array,
-// so the walk asks for the ballots some steps ahead while it works on the one it stands on:
-// the ballots of a pile lie far apart, and each one read in turn would wait on memory.
+// Walks along a candidate's pile: those of the count, which pass on the ballots they visit,
+// and one for reports. The pile is an array, so a walk asks for the ballots some steps ahead
+// while it works on the one it stands on: the ballots of a pile lie far apart, and each one
+// read in turn would wait on memory.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,20 @@ inline void prefetchRankings(const Ballot* b) {
 }
 
 }  // namespace pilewalk
+
+// Visits the ballots of candidate's pile in order of receipt, for a report that only reads
+// them (finpiles.out).
+template <class Visit>
+void readPile(const Candidate& candidate, Visit visit) {
+    const std::vector<Ballot*>& pile = candidate.pile;
+    for (std::size_t i = 0; i < pile.size(); ++i) {
+        if (i + pilewalk::kRecordAhead < pile.size())
+            pilewalk::prefetchRecord(pile[i + pilewalk::kRecordAhead]);
+        if (i + pilewalk::kRankingsAhead < pile.size())
+            pilewalk::prefetchRankings(pile[i + pilewalk::kRankingsAhead]);
+        if (const Ballot* b = pile[i]; b != nullptr) visit(*b);
+    }
+}
 
 // Visits the ballots of candidate's pile in order of receipt while visit(ballot) returns
 // true. The visit may take the ballot out of the pile and hand ballots to other piles; a
