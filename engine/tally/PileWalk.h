@@ -12,8 +12,8 @@
 
 namespace pilewalk {
 
-// How far ahead the walk asks for a ballot's record, and for its rankings (which need the
-// record to be found).
+// How far ahead the walk asks for a ballot's record, and for its rankings and ID (which need
+// the record to be found).
 inline constexpr std::size_t kRecordAhead = 8;
 inline constexpr std::size_t kRankingsAhead = 4;
 
@@ -23,8 +23,12 @@ inline void prefetchRecord(const Ballot* b) {
     __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(Ballot) - 1);
 }
 
+// The rankings from the current choice on, and the ID, which transfer.out's line and
+// finpiles.out read; both live in blocks of their own, apart from the record.
 inline void prefetchRankings(const Ballot* b) {
-    if (b != nullptr && b->rankings != nullptr) __builtin_prefetch(b->rankings + b->position);
+    if (b == nullptr) return;
+    if (b->rankings != nullptr) __builtin_prefetch(b->rankings + b->position);
+    __builtin_prefetch(b->id);
 }
 
 }  // namespace pilewalk
