@@ -9,7 +9,7 @@
 
 int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
     while (entryCandidate(entry(position)) != 0 &&
-           candidates.get(entryCandidate(entry(position))).status != CONTINUING)
+           !candidates.get(entryCandidate(entry(position))).takesBallots())
         ++position;
     holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
     const int n = listGroup(candidates, out);
@@ -33,7 +33,7 @@ int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) 
         // Listing a candidate once keeps the list within one entry per candidate.
         bool listed = false;
         for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
-        if (c > 3 && !listed && candidates.get(c).status == CONTINUING)
+        if (c > 3 && !listed && candidates.get(c).takesBallots())
             out[n++] = static_cast<std::uint8_t>(c);
         if (!entryTied(e)) break;
     }
@@ -129,7 +129,7 @@ void detachPart(Ballot& parent, Ballot* part, bool keep) {
 
 void addShareToParts(Ballot& parent, long double share, const CandidateCollection& candidates) {
     for (int i = 0; i < parent.partsCount; ++i)
-        if (candidates.get(parent.parts[i]->holder).status == CONTINUING)
+        if (candidates.get(parent.parts[i]->holder).takesBallots())
             parent.parts[i]->value += share;
 }
 

@@ -47,6 +47,9 @@ struct Candidate {
     static constexpr std::uint8_t kInvalid = 0x04;
     // .UNDECLARED-WRITE-IN: defeated in the first round and never elected.
     static constexpr std::uint8_t kUndeclaredWriteIn = 0x08;
+    // Elected, and still takes the ballots passed on to it: the winner of a one-seat count
+    // that goes on until two candidates remain (.CONTINUE-UNTIL-TWO).
+    static constexpr std::uint8_t kTakesBallots = 0x10;
 
     std::int16_t codeNumber = 0;  // the code as a whole number 1 to 32767, or 0
     String code;
@@ -80,6 +83,9 @@ struct Candidate {
         return nullptr;
     }
     Ballot* pileBack() const { return pile.empty() ? nullptr : pile.back(); }
+    // A ballot that reaches this candidate stops here: it is continuing, or a winner that
+    // still takes ballots.
+    bool takesBallots() const { return status == CONTINUING || (flags & kTakesBallots) != 0; }
 
     void setStatus(CandStatus s, std::int16_t round, std::int16_t why, std::int16_t order) {
         status = s;

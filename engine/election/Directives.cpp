@@ -56,6 +56,8 @@ void applyNewYorkCity(Election& e) {
     r.stopOnThreshold = 1;
     r.hareThreshold = 0;
     r.fractionalThreshold = 0;
+    r.droopFractional = 0;
+    r.continuingMajority = 0;
     r.surplusFractional = 0;
     r.lastReceivedRandom = 1;
     r.batchElimination = 1;
@@ -73,6 +75,8 @@ void applyCambridge(Election& e) {
     r.stopOnThreshold = 1;
     r.hareThreshold = 0;
     r.fractionalThreshold = 0;
+    r.droopFractional = 0;
+    r.continuingMajority = 0;
     r.surplusFractional = 0;
     r.lastReceivedRandom = 0;
     r.batchElimination = 0;
@@ -229,14 +233,27 @@ LoadStatus tieOrder(Arguments& args, Election& e) {
 }
 
 LoadStatus threshold(Arguments& args, Election& e) {
+    ElectionRules& r = e.rules;
     std::int16_t first = args.nextKeyword();
+    if (first == kContinuingMajority) {
+        if (r.numToElect > 1) return kLoadOneSeatRule;
+        r.hareThreshold = 0;
+        r.droopFractional = 0;
+        r.continuingMajority = 1;
+        return kLoadOk;
+    }
     if (first == kNoWord || first == kDroop) {
-        e.rules.hareThreshold = 0;
+        r.hareThreshold = 0;
+        r.continuingMajority = 0;
+        // Any word after DROOP but FRACTIONAL is ignored, as it always was.
+        r.droopFractional = first == kDroop && args.nextKeyword() == kFractional;
         return kLoadOk;
     }
     if (first != kHare) return kLoadBadWord;
-    e.rules.hareThreshold = 1;
-    if (args.nextKeyword() == kFractional) e.rules.fractionalThreshold = 1;
+    r.hareThreshold = 1;
+    r.droopFractional = 0;
+    r.continuingMajority = 0;
+    if (args.nextKeyword() == kFractional) r.fractionalThreshold = 1;
     return kLoadOk;
 }
 
@@ -406,6 +423,8 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             // different one.
             long seats = 0;
             if (readWholeNumber(n, 1, 32767, &seats) != NumberRead::kOk) return kLoadBadWord;
+            if (seats > 1 && (e.rules.continuingMajority || e.rules.continueUntilTwo))
+                return kLoadOneSeatRule;
             e.rules.numToElect = static_cast<std::int16_t>(seats);
             e.seatsGiven = true;
             return kLoadOk;
@@ -509,6 +528,11 @@ LoadStatus dispatch(std::int16_t code, Arguments& args, Election& e) {
             e.rules.endWhenFilled = w != kOff;
             return kLoadOk;
         }
+        case kDirContinueUntilTwo:
+            if (args.next() != nullptr) return kLoadBadWord;
+            if (e.rules.numToElect > 1) return kLoadOneSeatRule;
+            e.rules.continueUntilTwo = 1;
+            return kLoadOk;
         case kDirTitle: {
             const char* text = args.rest();
             if (!e.titles.add(text ? text : "")) (void)reportError(e.context(), kListFull);
@@ -545,7 +569,8 @@ LoadStatus handleDirective(String& line, String& word, Election& election) {
         return kLoadBadWord;
     }
     status = dispatch(code, args, election);
-    if (status == kLoadBadWord && args.anyRead()) word.assign(std::string_view(args.last()));
+    if ((status == kLoadBadWord || status == kLoadOneSeatRule) && args.anyRead())
+        word.assign(std::string_view(args.last()));
     line.endScan();
     return status;
 }

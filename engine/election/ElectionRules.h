@@ -31,6 +31,15 @@ struct ElectionRules {
     bool stopOnThreshold = false;           // no more ballots once the threshold is met
     bool hareThreshold = false;             // Hare (true) or Droop (false)
     bool fractionalThreshold = false;       // threshold not rounded down
+    // .THRESHOLD DROOP FRACTIONAL: votes / (seats + 1) plus the smallest unit of the count,
+    // not rounded down.
+    bool droopFractional = false;
+    // .THRESHOLD CONTINUING-MAJORITY (one seat): more than half of the votes the continuing
+    // candidates hold, recomputed at the end of every round.
+    bool continuingMajority = false;
+    // .CONTINUE-UNTIL-TWO (one seat): the count goes on past the winner until two candidates
+    // remain, the winner among them.
+    bool continueUntilTwo = false;
     bool duplicatesAllowed = true;          // equal rankings allowed
     bool duplicatesMustResolve = false;     // a tied first choice makes the ballot invalid
     bool duplicatesSkipped = false;         // tied choices are skipped

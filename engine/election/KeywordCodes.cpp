@@ -45,6 +45,7 @@ const KeywordRow kDirectiveRows[] = {
     {kDirDecimals, ".DECIMALS"},
     {kDirSurplusOrder, ".SURPLUS-ORDER"},
     {kDirEndWhenFilled, ".END-WHEN-FILLED"},
+    {kDirContinueUntilTwo, ".CONTINUE-UNTIL-TWO"},
     {kNoWord, ""},
 };
 
@@ -94,6 +95,7 @@ const KeywordRow kKeywordRows[] = {
     {kElection, "ELECTION"},
     {kLargest, "LARGEST"},
     {kScotland, "SCOTLAND"},
+    {kContinuingMajority, "CONTINUING-MAJORITY"},
     {kNoWord, ""},
 };
 

@@ -46,6 +46,7 @@ enum KeywordCode : std::int16_t {
     kDirDecimals = 130,
     kDirSurplusOrder = 131,
     kDirEndWhenFilled = 132,
+    kDirContinueUntilTwo = 120,
 
     // Keywords.
     kDroop = 27,
@@ -90,6 +91,7 @@ enum KeywordCode : std::int16_t {
     kElection = 133,        // .SURPLUS-ORDER: in order of election
     kLargest = 134,         // .SURPLUS-ORDER: the largest surplus first
     kScotland = 135,        // .COMPLY-WITH: Scottish local government STV
+    kContinuingMajority = 121,  // .THRESHOLD: more than half of the continuing votes
 };
 
 // The ballot-line layout: at most kMaxFormatFields field codes (keyword codes above), ended by

@@ -72,6 +72,15 @@ void addCountRules(Election& e, std::vector<RuleText>& lines) {
 LoadStatus Election::loadChecks() {
     LoadStatus status = kLoadOk;
     applyBallotFileDefaults(*this);
+    if (rules.numToElect > 1 && (rules.continuingMajority || rules.continueUntilTwo)) {
+        // The seats came from a ballot file read after the rule.
+        loadReport.writeText(format(
+            "\nERROR: A rule of one seat (.THRESHOLD CONTINUING-MAJORITY, .CONTINUE-UNTIL-TWO) met %d seats given by a ballot file.\nELECTION LOAD UNSUCCESSFUL.\n",
+            rules.numToElect));
+        loadReport.writeText(trailer(context().clock()));
+        loadReport.close();
+        return kLoadFailed;
+    }
     if (ballots.totalValue == 0) {
         loadReport.writeText("\nERROR: There were no valid ballots found!");
         loadReport.writeText("\nTry these remedies:");
@@ -120,7 +129,15 @@ void Election::writeRulesSummary() {
 
     long double whole = std::trunc(threshold);
     const char* unit = threshold == 1 ? "vote" : "votes";
-    if (rules.fractionalThreshold || threshold != whole)
+    if (rules.continuingMajority) {
+        const std::string word = termText(0, 2, 0);  // the two words share one buffer
+        out.writeText(format(
+            "\n%s to win is more than half of the votes of the continuing candidates,\nrecomputed every %s.",
+            word.c_str(), termText(1, 1, 0)));
+    } else if (rules.droopFractional && !rules.hareThreshold && rules.surplusFractional) {
+        out.writeText(format("\n%s to win is more than %4.4Lf votes.", termText(0, 2, 0),
+                             ballots.totalValue / (rules.numToElect + 1)));
+    } else if (rules.fractionalThreshold || threshold != whole)
         out.writeText(format("\n%s to win is %4.4Lf %s.", termText(0, 2, 0), threshold, unit));
     else
         out.writeText(
@@ -140,7 +157,12 @@ void Election::writeRulesSummary() {
 std::vector<RuleText> Election::rulesInWords() {
     std::vector<RuleText> lines;
     std::string text = rules.hareThreshold ? "Hare" : "Droop";
-    if (rules.fractionalThreshold) text += ", Fractional";
+    if (rules.continuingMajority)
+        text = "Continuing Majority (more than half of the continuing votes)";
+    else if (rules.droopFractional && !rules.hareThreshold)
+        text = "Droop, Fractional (more than votes / (seats + 1))";
+    else if (rules.fractionalThreshold)
+        text += ", Fractional";
     lines.push_back({std::string(termText(0, 2, 0)) + " Type", text});
 
     text = rules.surplusFractional ? "Fractional" : "Random";

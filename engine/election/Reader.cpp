@@ -220,6 +220,11 @@ LoadStatus Election::readFile(const std::string& path) {
                 loadReport.writeText("did not recognize a word or term:  \"");
                 loadReport.writeText(word.view());
                 loadReport.writeText("\"\n");
+            } else if (status == kLoadOneSeatRule) {
+                loadReport.writeText(
+                    "a rule of one seat (.THRESHOLD CONTINUING-MAJORITY, .CONTINUE-UNTIL-TWO) met more than one seat:  \"");
+                loadReport.writeText(word.view());
+                loadReport.writeText("\"\n");
             } else {
                 loadReport.writeText(errorTypeText(status));
             }

@@ -23,6 +23,7 @@ enum [[nodiscard]] LoadStatus : std::int16_t{
     kLoadFolderLocked = 20,     // another run is writing reports in the folder (nothing written)
     kLoadNoFolder = 21,         // the report folder does not exist (nothing written)
     kLoadBadBallotFile = 30,    // a record of a ballot file (.BALLOTS-FROM) could not be read
+    kLoadOneSeatRule = 36,      // a rule for one seat meets an election of several seats
 };
 
 // Report codes of the reporter: 5000 and above are errors, lower codes warnings.

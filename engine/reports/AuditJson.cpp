@@ -128,6 +128,17 @@ std::string auditJsonText(const CountResult& result, const Clock& clock) {
     appendJsonString(out, result.threshold.word);
     out += ", \"note\": ";
     appendJsonString(out, result.thresholdNote);
+    if (result.thresholdPerRound) {
+        // Recomputed every round: each round's threshold and the votes it is more than half of.
+        out += ", \"perRound\": [";
+        for (std::size_t k = 0; k < result.rounds.size(); ++k) {
+            const ResultRound& round = result.rounds[k];
+            out += (k == 0 ? "\n    {\"round\": " : ",\n    {\"round\": ") +
+                   std::to_string(round.number) + ", \"value\": " + voteNumber(round.threshold) +
+                   ", \"continuingVotes\": " + voteNumber(round.continuingVotes) + "}";
+        }
+        out += result.rounds.empty() ? "]" : "\n  ]";
+    }
     out += "},\n  \"earlyDrop\": {\"limit\": " + std::to_string(result.earlyDropLimit) +
            ", \"withdrawn\": " + (result.earlyDropWithdrawn ? "true" : "false") + "},\n";
     out += "  \"ballots\": {\"valid\": " + std::to_string(result.validBallots) +

@@ -237,12 +237,23 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
         out_ += "<dl class=\"facts\">\n";
         out_ += "<dt>Seats</dt><dd>" + format("%d", r_.seats) + "</dd>\n";
-        out_ += "<dt>" + word + "</dt><dd id=\"threshold\">" + thresholdText(r_.threshold.value) +
-                " votes</dd>\n";
+        if (r_.thresholdPerRound)
+            out_ += "<dt>" + word +
+                    "</dt><dd id=\"threshold\">more than half of the continuing votes, each " +
+                    roundWord() + "</dd>\n";
+        else
+            out_ += "<dt>" + word + "</dt><dd id=\"threshold\">" +
+                    thresholdText(r_.threshold.value) + " votes</dd>\n";
         out_ += "<dt>Valid ballots</dt><dd>" + format("%d", r_.validBallots) + "</dd>\n";
         out_ += "<dt>Invalid ballots</dt><dd>" + format("%d", r_.invalidBallots) + "</dd>\n";
         out_ += format("<dt>%ss</dt><dd>%zu</dd>\n", RoundWord().c_str(), r_.rounds.size());
         out_ += "</dl>\n</section>\n";
+    }
+
+    // The threshold a round's chart marks: the count's, or the round's own when it is
+    // recomputed every round.
+    long double roundThreshold(const ResultRound& rd) const {
+        return r_.thresholdPerRound ? rd.threshold : r_.threshold.value;
     }
 
     // The greatest value a chart must hold: the threshold or any candidate's total.
@@ -274,18 +285,18 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                     px(width) + " " + px(height) + "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
             out_ += "<title id=\"" + id + "-title\">Votes of each candidate in " +
                     round(rd.number) + "; " + thresholdWord() + " " +
-                    thresholdText(r_.threshold.value) + "</title>\n";
+                    thresholdText(roundThreshold(rd)) + "</title>\n";
             out_ += format("<g class=\"round-bars\" data-round=\"%d\">\n", rd.number);
             // The threshold line goes under the bars, so that a total written across it stays
             // legible on its white halo.
             const double tx =
-                labelWidth + static_cast<double>(r_.threshold.value / most) * barWidth;
+                labelWidth + static_cast<double>(roundThreshold(rd) / most) * barWidth;
             const double bottom = top + rowHeight * static_cast<double>(order.size());
             out_ += "<line class=\"threshold\" x1=\"" + px(tx) + "\" y1=\"" + px(top - 6) +
                     "\" x2=\"" + px(tx) + "\" y2=\"" + px(bottom + 2) + "\"/>";
             out_ += "<text class=\"threshold\" x=\"" + px(tx) + "\" y=\"" + px(top - 10) +
                     "\" text-anchor=\"middle\">" + thresholdWord() + " " +
-                    thresholdText(r_.threshold.value) + "</text>\n";
+                    thresholdText(roundThreshold(rd)) + "</text>\n";
             double y = top;
             for (int i : order) {
                 const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
@@ -633,6 +644,13 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 break;
             case ThresholdFormula::kMinimumOne:
                 how = "1, because the rule gave less than one vote";
+                break;
+            case ThresholdFormula::kDroopFractional:
+                how = "more than v / (s + 1)";
+                break;
+            case ThresholdFormula::kContinuingMajority:
+                how = "more than half of the votes of the continuing candidates, recomputed every " +
+                      roundWord() + "; this is the first " + roundWord() + "'s";
                 break;
         }
         out_ += "<dt>" + thresholdWord() + "</dt><dd>" + thresholdText(t.value) + " votes: " + how +

@@ -254,6 +254,20 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         out.writeText(cutRow(e, fitName("TOTALS:", 23), changes, totals, ""));
     else
         out.writeText(format(rowFormat, "TOTALS:", zeroIfTiny(changes), zeroIfTiny(totals), ""));
+    if (e.rules.continuingMajority) {
+        // The threshold of this round: more than half of the votes still in the count.
+        const long double half = round.continuingVotes / 2;
+        const std::string word = e.termText(0, 2, 0);  // the two words share one buffer
+        const std::string roundWord = e.termText(1, 1, 0);
+        if (e.rules.surplusFractional)
+            out.writeText(format("  %s this %s: more than %.4Lf (half of %.4Lf continuing votes)\n",
+                                 word.c_str(), roundWord.c_str(), zeroIfTiny(half),
+                                 zeroIfTiny(round.continuingVotes)));
+        else
+            out.writeText(format("  %s this %s: %.0Lf (more than half of %.0Lf continuing votes)\n",
+                                 word.c_str(), roundWord.c_str(), round.threshold,
+                                 round.continuingVotes));
+    }
     out.writeText("\n\n");
     round.remarks.assign(remarks);
     out.writeText("  ");

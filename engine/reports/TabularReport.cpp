@@ -21,6 +21,7 @@ void TabularReport::ensureColumn(int column) {
     const std::size_t wanted = static_cast<std::size_t>(column) + 1;
     actionHeads_.resize(wanted, nullptr);
     for (auto& row : cells_) row.resize(wanted, 0.0L);
+    halves_.resize(wanted, 0.0L);
 }
 
 void TabularReport::recordAction(int column, Candidate* head) {
@@ -34,6 +35,12 @@ void TabularReport::recordTotal(int row, int column, long double value) {
     ensureColumn(column);
     cells_[row][column] = value;
     if (column == 0) totalVotesCast_ += value;
+}
+
+void TabularReport::recordHalf(int column, long double value) {
+    if (column < 0) return;
+    ensureColumn(column);
+    halves_[static_cast<std::size_t>(column)] = value;
 }
 
 long TabularReport::wholeVotes(long double v) {
@@ -73,6 +80,13 @@ std::string TabularReport::labelCell(const Candidate* head) const {
 
 void TabularReport::writeBlockHead() {
     election_.titles.write(file_, true);
+    if (election_.rules.continuingMajority) {
+        // The threshold of each round is in the last line of the table.
+        file_.writeText(format(
+            "Total Votes Cast: %16.0Lf   %s:  %16s   Number to be elected: %d\n\n", totalVotesCast_,
+            election_.termText(0, 2, 0), "each round", election_.rules.numToElect));
+        return;
+    }
     file_.writeText(format(
         "Total Votes Cast: %16.0Lf   %s:  %16.0Lf   Number to be elected: %d\n\n", totalVotesCast_,
         election_.termText(0, 2, 0), election_.threshold, election_.rules.numToElect));
@@ -144,6 +158,12 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
         }
         writeSeparator(a, b);
     }
+    if (lastRow != totalRow || !election_.rules.continuingMajority) return;
+    // A candidate wins on more than half the votes of those still in the count.
+    file_.writeText("\nTHRESHOLD: MORE THAN    |");
+    for (int c = a; c <= b; ++c)
+        file_.writeText(format("%15.1Lf|", halves_[static_cast<std::size_t>(c)]));
+    writeSeparator(a, b);
 }
 
 void TabularReport::writeTabularReport(int rounds) {

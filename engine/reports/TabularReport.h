@@ -25,6 +25,9 @@ public:
     // The first candidate of the action list decided at the end of round `column`.
     void recordAction(int column, Candidate* head);
     void recordTotal(int row, int column, long double value);
+    // Under .THRESHOLD CONTINUING-MAJORITY: half the votes of the candidates still in the
+    // count at the end of round `column`, which a candidate must exceed to win.
+    void recordHalf(int column, long double value);
     // Writes tabrpt.out for a count of this many rounds.
     void writeTabularReport(int rounds);
 
@@ -54,5 +57,6 @@ private:
     Election& election_;
     CandidateCollection& candidates_;
     std::vector<std::vector<long double>> cells_;
+    std::vector<long double> halves_;  // by round, for CONTINUING-MAJORITY
     long double totalVotesCast_ = 0;
 };

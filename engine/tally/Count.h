@@ -55,6 +55,9 @@ public:
     String roundNote;
     String tieText;
     std::int16_t electedThisRound = 0;
+    // .THRESHOLD CONTINUING-MAJORITY: the votes of the candidates still in the count when the
+    // threshold was last recomputed (at the decision of the round being closed).
+    long double continuingVotes = 0.0L;
     // The last round each group reason was written for (rest elected, rest defeated, early
     // drop, batch), so each group line appears once per round.
     std::int16_t groupMemory[4] = {0, 0, 0, 0};
@@ -90,11 +93,15 @@ public:
     // .SURPLUS-ORDER LARGEST: of the elected candidates whose surpluses wait, the one to pass
     // on first; nullptr when the operator stopped the count at a tie of equal surpluses.
     Candidate* largestSurplus(const std::vector<Candidate*>& waiting);
+    // Under .THRESHOLD CONTINUING-MAJORITY, sets the election's threshold to more than half of
+    // the votes the candidates still in the count hold now; otherwise leaves it alone.
+    void updateThreshold();
 
     // --- The driver's steps (Driver.cpp, Decision.cpp, Elimination.cpp) ---
     Candidate* countFirstPreferences();
     Candidate* transferRound(Candidate* action);
     Candidate* decideNextAction();
+    Candidate* afterSeatsFilled(std::int16_t round);
     void writeActionText(Candidate* action);
 
     // --- Surplus transfer (Surplus.cpp) ---

@@ -39,6 +39,7 @@ void CountRecorder::begin(Election& e) {
     result_.threshold.validVotes = e.ballots.totalValue;
     result_.threshold.seats = e.rules.numToElect;
     result_.threshold.word = e.rules.quotaWord;
+    result_.thresholdPerRound = e.rules.continuingMajority;
     result_.roundWord = e.rules.roundWord;
     result_.fractional = e.rules.surplusFractional != 0;
     result_.decimals = e.rules.decimals;
@@ -102,6 +103,10 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     round.exhaustedChange = exhausted.total - exhausted.prevTotal;
     round.invalid = record.rows[CAND_INVALID].total;
     round.ballotsMoved = previous != nullptr ? ballotsMoved_ : 0;
+    round.threshold = record.threshold;
+    round.continuingVotes = record.continuingVotes;
+    // A threshold recomputed every round stands for the count with its first value.
+    if (result_.thresholdPerRound && previous == nullptr) result_.threshold.value = record.threshold;
     ballotsMoved_ = 0;
 
     // The moves, row by row: the candidates passed on in order, then any other row that

@@ -52,6 +52,11 @@ enum class ThresholdFormula : std::uint8_t {
     kHareWhole = 1,   // trunc(v / s)
     kHare = 2,        // v / s, unrounded
     kMinimumOne = 3,  // the rule gave less than one vote: 1
+    // v / (s + 1) plus the smallest unit of the count (Threshold.h): more than v / (s + 1)
+    kDroopFractional = 4,
+    // more than half of the votes of the continuing candidates, recomputed every round; the
+    // first round's value stands for the count
+    kContinuingMajority = 5,
 };
 
 // What a round passes on: the ballots of one defeated candidate, a surplus, and so on.
@@ -180,6 +185,10 @@ struct ResultRound {
     long double exhausted = 0.0L;            // the exhausted pile's total at the end of the round
     long double invalid = 0.0L;              // the invalid pile's total
     long double exhaustedChange = 0.0L;      // exhausted less the previous round's
+    long double threshold = 0.0L;            // the threshold the round's decision used
+    long double continuingVotes = 0.0L;      // with thresholdPerRound: the votes of the
+                                             // candidates still in the count, of which the
+                                             // threshold is more than half
     int ballotsMoved = 0;                    // ballots (and parts of split ballots) passed on
     std::vector<Transfer> transfers;         // this round's moves, by from (in carriedOut order),
                                              // then to (candidate order, exhausted last); no zeros
@@ -191,7 +200,10 @@ struct ResultRound {
 struct CountResult {
     std::vector<std::string> titles;
     int seats = 0;
-    ThresholdInfo threshold;
+    ThresholdInfo threshold;  // with thresholdPerRound, the first round's
+    // The threshold is recomputed every round (.THRESHOLD CONTINUING-MAJORITY): each round
+    // holds its own.
+    bool thresholdPerRound = false;
     std::string roundWord;   // "round", or "count" under the Cambridge rules
     bool fractional = true;  // surplus moves as a fraction of every ballot (else whole)
     int decimals = -1;       // .DECIMALS: the places surplus values are cut to; -1 without it
@@ -278,6 +290,10 @@ inline const char* formulaName(ThresholdFormula f) {
             return "hare";
         case ThresholdFormula::kMinimumOne:
             return "minimum-one";
+        case ThresholdFormula::kDroopFractional:
+            return "droop-fractional";
+        case ThresholdFormula::kContinuingMajority:
+            return "continuing-majority";
     }
     return "unknown";
 }

@@ -9,6 +9,7 @@
 #include "tally/ActionList.h"
 #include "tally/Count.h"
 #include "tally/RoundRecord.h"
+#include "tally/Threshold.h"
 #include "tally/VoteCompare.h"
 
 namespace {
@@ -72,6 +73,10 @@ void Count::declareElected(Candidate& candidate, std::int16_t round) {
     if (!election_.rules.surplusFractional && round != 1) ++electedThisRound;
     if (VoteCompare(election_.ballots.totalValue).equal(candidate.votes, election_.threshold))
         candidate.setTransferred();  // no surplus
+    // The one-seat winner of a count that goes on until two remain keeps taking ballots, so
+    // the last round compares the two as the voters ranked them.
+    if (election_.rules.continueUntilTwo && election_.rules.numToElect == 1)
+        candidate.flags |= Candidate::kTakesBallots;
     ++numElected;
     --numContinuing;
 }
@@ -159,8 +164,30 @@ Candidate* Count::defeatUndeclaredWriteIns() {
     return action.head;
 }
 
+void Count::updateThreshold() {
+    if (!election_.rules.continuingMajority) return;
+    long double held = 0;
+    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        const Candidate& c = election_.candidates.get(i);
+        if (c.takesBallots()) held += c.votes;
+    }
+    continuingVotes = held;
+    election_.threshold = continuingMajorityThreshold(election_, held);
+}
+
+// Once the seats are filled the count ends, except that a one-seat count under
+// .CONTINUE-UNTIL-TWO defeats the lowest candidate, one at a time, until the winner and one
+// other remain; then the other is defeated with the rest and the count ends.
+Candidate* Count::afterSeatsFilled(std::int16_t round) {
+    if (election_.rules.continueUntilTwo && election_.rules.numToElect == 1 && numContinuing > 1)
+        return findLowest(false);
+    declareRemaining(DEFEATED, round);
+    return nullptr;
+}
+
 Candidate* Count::decideNextAction() {
     const std::int16_t r = currentRound();
+    updateThreshold();
     const bool endWhenFilled = election_.rules.endWhenFilled;
     // The undeclared write-ins are defeated by the first decision, before anything else is
     // decided: whatever they hold, they take no seat, and their ballots move in round 2.
@@ -175,10 +202,8 @@ Candidate* Count::decideNextAction() {
     // Under the Cambridge rules the count goes on after the seats are filled, so that every
     // candidate ends elected or defeated (unless .END-WHEN-FILLED ends it there).
     if (numElected >= election_.rules.numToElect &&
-        (election_.rules.compliance != kCambridge || endWhenFilled)) {
-        declareRemaining(DEFEATED, r);
-        return nullptr;
-    }
+        (election_.rules.compliance != kCambridge || endWhenFilled))
+        return afterSeatsFilled(r);
 
     const VoteCompare votes(election_.ballots.totalValue);
     std::vector<Candidate*> winners;
@@ -217,10 +242,8 @@ Candidate* Count::decideNextAction() {
     // there too.
     if ((numElected >= election_.rules.numToElect &&
          (election_.rules.compliance != kCambridge || endWhenFilled)) ||
-        (election_.rules.numToElect == 1 && numElected == 1)) {
-        declareRemaining(DEFEATED, r);
-        return nullptr;
-    }
+        (election_.rules.numToElect == 1 && numElected == 1))
+        return afterSeatsFilled(r);
     // The write-ins' ballots move before any surplus: a winner's surplus then waits a round.
     if (writeIns != nullptr) return writeIns;
     if (!waiting.empty()) {

@@ -24,6 +24,7 @@ void recordTotals(const Count& count, TabularReport& report, int column) {
     for (int i = 0; i < n; ++i)
         report.recordTotal(i, column, round.candidates[static_cast<std::size_t>(i)].total);
     report.recordTotal(n, column, round.exhausted);
+    if (count.result().thresholdPerRound) report.recordHalf(column, round.continuingVotes / 2);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ struct RoundRecord {
     std::vector<std::uint8_t> order;  // the real candidates, in display order once sorted
     String actionText;
     String remarks;
+    long double threshold = 0.0L;  // the threshold the round's decision used
+    // Under .THRESHOLD CONTINUING-MAJORITY: the votes of the candidates still in the count,
+    // of which the threshold is more than half.
+    long double continuingVotes = 0.0L;
     RoundRecord* next = nullptr;
     RoundRecord* prev = nullptr;
     Election* election = nullptr;

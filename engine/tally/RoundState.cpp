@@ -29,6 +29,8 @@ void Count::closeRound(const char* action, const char* note) {
 
     record->actionText.assign(action);
     record->remarks.assign(note);
+    record->threshold = election_.threshold;
+    record->continuingVotes = continuingVotes;
     for (int i = 1; i < record->candidateCount; ++i) {
         RoundRow& row = record->rows[i];
         row.prevTotal = record->prev ? row.total : 0.0L;

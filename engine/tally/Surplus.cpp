@@ -32,8 +32,10 @@ long double Count::transferFactor(const Candidate& candidate) const {
 void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {
     (void)ballot;
     // Never past the last seat: one who reaches the threshold after it was filled stays
-    // continuing.
-    if (election_.rules.stopOnThreshold && currentRound() != 1 && candidate.isRegular() &&
+    // continuing. A continuing-majority threshold is known only when the round's transfers
+    // are done, so under it the decision at the end of the round elects.
+    if (election_.rules.stopOnThreshold && !election_.rules.continuingMajority &&
+        currentRound() != 1 && candidate.isRegular() &&
         candidate.status == CONTINUING && numElected < election_.rules.numToElect &&
         VoteCompare(election_.ballots.totalValue).atLeast(candidate.votes, election_.threshold))
         declareElected(candidate, currentRound());

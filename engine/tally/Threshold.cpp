@@ -6,6 +6,21 @@
 
 #include "election/Election.h"
 #include "foundation/Format.h"
+#include "tally/VoteCompare.h"
+
+long double smallestVoteUnit(const Election& e) {
+    if (!e.rules.surplusFractional) return 1.0L;
+    return 2 * VoteCompare(e.ballots.totalValue).tolerance();
+}
+
+long double thresholdAbove(const Election& e, long double share) {
+    if (!e.rules.surplusFractional) return std::floor(share) + smallestVoteUnit(e);
+    return share + smallestVoteUnit(e);
+}
+
+long double continuingMajorityThreshold(const Election& e, long double continuingVotes) {
+    return thresholdAbove(e, continuingVotes / 2);
+}
 
 long double computeThreshold(const Election& e, ThresholdFormula* formula) {
     ThresholdFormula unused;
@@ -21,6 +36,15 @@ long double computeThreshold(const Election& e, ThresholdFormula* formula) {
     const bool droopUnusable = v < s * droopWhole;  // s candidates cannot all reach it
 
     long double t;
+    // Both rules need more than a share of the votes: the smallest total above the share wins.
+    if (rules.continuingMajority) {
+        rule = ThresholdFormula::kContinuingMajority;
+        return continuingMajorityThreshold(e, v);
+    }
+    if (rules.droopFractional && !rules.hareThreshold) {
+        rule = ThresholdFormula::kDroopFractional;
+        return thresholdAbove(e, v / (s + 1));
+    }
     if (!rules.surplusFractional) {
         rule = ThresholdFormula::kDroopWhole;
         t = droopWhole;
