@@ -571,6 +571,8 @@ LoadStatus handleDirective(String& line, String& word, Election& election) {
     status = dispatch(code, args, election);
     if ((status == kLoadBadWord || status == kLoadOneSeatRule) && args.anyRead())
         word.assign(std::string_view(args.last()));
+    else if (status == kLoadOneSeatRule)
+        word.assign(std::string_view(name));  // a directive of no words names itself
     line.endScan();
     return status;
 }

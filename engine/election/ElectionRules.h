@@ -22,15 +22,15 @@ inline constexpr std::int16_t kMaxDecimals = 9;
 
 struct ElectionRules {
     std::int16_t numToElect = 1;
-    bool surplusFractional = true;          // surplus moves as a fraction of every ballot
-    bool fromAllBallots = true;             // fractional surplus taken from all ballots
-    bool simultaneousWinners = false;       // all winners' surpluses at once
-    bool everyNthCambridge = false;         // whole-ballot surplus by every n-th ballot
-    bool lastReceivedRandom = false;        // whole-ballot surplus from the last received
-    bool avoidExhausted = false;            // skip ballots with no further choice
-    bool stopOnThreshold = false;           // no more ballots once the threshold is met
-    bool hareThreshold = false;             // Hare (true) or Droop (false)
-    bool fractionalThreshold = false;       // threshold not rounded down
+    bool surplusFractional = true;     // surplus moves as a fraction of every ballot
+    bool fromAllBallots = true;        // fractional surplus taken from all ballots
+    bool simultaneousWinners = false;  // all winners' surpluses at once
+    bool everyNthCambridge = false;    // whole-ballot surplus by every n-th ballot
+    bool lastReceivedRandom = false;   // whole-ballot surplus from the last received
+    bool avoidExhausted = false;       // skip ballots with no further choice
+    bool stopOnThreshold = false;      // no more ballots once the threshold is met
+    bool hareThreshold = false;        // Hare (true) or Droop (false)
+    bool fractionalThreshold = false;  // threshold not rounded down
     // .THRESHOLD DROOP FRACTIONAL: votes / (seats + 1) plus the smallest unit of the count,
     // not rounded down.
     bool droopFractional = false;

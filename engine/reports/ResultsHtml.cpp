@@ -649,8 +649,9 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 how = "more than v / (s + 1)";
                 break;
             case ThresholdFormula::kContinuingMajority:
-                how = "more than half of the votes of the continuing candidates, recomputed every " +
-                      roundWord() + "; this is the first " + roundWord() + "'s";
+                how =
+                    "more than half of the votes of the continuing candidates, recomputed every " +
+                    roundWord() + "; this is the first " + roundWord() + "'s";
                 break;
         }
         out_ += "<dt>" + thresholdWord() + "</dt><dd>" + thresholdText(t.value) + " votes: " + how +

@@ -21,7 +21,6 @@ void TabularReport::ensureColumn(int column) {
     const std::size_t wanted = static_cast<std::size_t>(column) + 1;
     actionHeads_.resize(wanted, nullptr);
     for (auto& row : cells_) row.resize(wanted, 0.0L);
-    halves_.resize(wanted, 0.0L);
 }
 
 void TabularReport::recordAction(int column, Candidate* head) {
@@ -40,6 +39,8 @@ void TabularReport::recordTotal(int row, int column, long double value) {
 void TabularReport::recordHalf(int column, long double value) {
     if (column < 0) return;
     ensureColumn(column);
+    if (halves_.size() <= static_cast<std::size_t>(column))
+        halves_.resize(static_cast<std::size_t>(column) + 1, 0.0L);
     halves_[static_cast<std::size_t>(column)] = value;
 }
 
@@ -146,7 +147,9 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
             const long double change = total - cells_[i][c - 1];
             if (change < 0) {
                 file_.writeText(format("(%5ld) %7ld|", -wholeVotes(change), wholeVotes(total)));
-            } else if (i == exhaustedRow || i == totalRow || c < candidate->statusRound) {
+            } else if (i == exhaustedRow || i == totalRow || c < candidate->statusRound ||
+                       (candidate->flags & Candidate::kTakesBallots) != 0) {
+                // A winner that still takes ballots (.CONTINUE-UNTIL-TWO) shows its gains.
                 file_.writeText(format(" %5ld  %7ld|", wholeVotes(change), wholeVotes(total)));
             } else if (candidate->status == ELECTED) {
                 file_.writeText(format("     -  %7ld|", wholeVotes(total)));
@@ -160,9 +163,10 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
     }
     if (lastRow != totalRow || !election_.rules.continuingMajority) return;
     // A candidate wins on more than half the votes of those still in the count.
-    file_.writeText("\nTHRESHOLD: MORE THAN    |");
+    file_.writeText("\nTHRESHOLD: MORE THAN   |");
     for (int c = a; c <= b; ++c)
-        file_.writeText(format("%15.1Lf|", halves_[static_cast<std::size_t>(c)]));
+        file_.writeText(
+            format("%15.1Lf|", static_cast<std::size_t>(c) < halves_.size() ? halves_[c] : 0.0L));
     writeSeparator(a, b);
 }
 

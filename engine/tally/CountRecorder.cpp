@@ -106,7 +106,8 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     round.threshold = record.threshold;
     round.continuingVotes = record.continuingVotes;
     // A threshold recomputed every round stands for the count with its first value.
-    if (result_.thresholdPerRound && previous == nullptr) result_.threshold.value = record.threshold;
+    if (result_.thresholdPerRound && previous == nullptr)
+        result_.threshold.value = record.threshold;
     ballotsMoved_ = 0;
 
     // The moves, row by row: the candidates passed on in order, then any other row that

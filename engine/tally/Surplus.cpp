@@ -35,8 +35,8 @@ void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {
     // continuing. A continuing-majority threshold is known only when the round's transfers
     // are done, so under it the decision at the end of the round elects.
     if (election_.rules.stopOnThreshold && !election_.rules.continuingMajority &&
-        currentRound() != 1 && candidate.isRegular() &&
-        candidate.status == CONTINUING && numElected < election_.rules.numToElect &&
+        currentRound() != 1 && candidate.isRegular() && candidate.status == CONTINUING &&
+        numElected < election_.rules.numToElect &&
         VoteCompare(election_.ballots.totalValue).atLeast(candidate.votes, election_.threshold))
         declareElected(candidate, currentRound());
 }

@@ -65,11 +65,48 @@ const Case kCases[] = {
          EXPECT_EQ(e.rules.hareThreshold, 1);
          EXPECT_EQ(e.rules.fractionalThreshold, 1);
      }},
-    {"ThresholdDroopFractionalIsWhole", ".THRESHOLD DROOP FRACTIONAL", 0, "",
+    {"ThresholdDroopFractional", ".THRESHOLD DROOP FRACTIONAL", 0, "",
      [](const Election& e) {
          EXPECT_EQ(e.rules.hareThreshold, 0);
-         EXPECT_EQ(e.rules.fractionalThreshold, 0);
+         EXPECT_EQ(e.rules.fractionalThreshold, 0);  // the Hare mark is another rule
+         EXPECT_EQ(e.rules.droopFractional, 1);
      }},
+    {"DroopAloneEndsDroopFractional", ".THRESHOLD DROOP FRACTIONAL\n.THRESHOLD DROOP", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.droopFractional, 0); }},
+    {"HareEndsDroopFractional", ".THRESHOLD DROOP FRACTIONAL\n.THRESHOLD HARE", 0, "",
+     [](const Election& e) {
+         EXPECT_EQ(e.rules.droopFractional, 0);
+         EXPECT_EQ(e.rules.hareThreshold, 1);
+     }},
+    {"ThresholdContinuingMajority", ".THRESHOLD HARE\n.threshold continuing-majority", 0, "",
+     [](const Election& e) {
+         EXPECT_EQ(e.rules.continuingMajority, 1);
+         EXPECT_EQ(e.rules.hareThreshold, 0);
+     }},
+    {"DroopEndsContinuingMajority", ".THRESHOLD CONTINUING-MAJORITY\n.THRESHOLD DROOP", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.continuingMajority, 0); }},
+    {"PresetEndsTheThresholdRules",
+     ".THRESHOLD CONTINUING-MAJORITY\n.COMPLY-WITH NEW-YORK-CITY\n.THRESHOLD DROOP FRACTIONAL\n"
+     ".COMPLY-WITH CAMBRIDGE",
+     0, "",
+     [](const Election& e) {
+         EXPECT_EQ(e.rules.continuingMajority, 0);
+         EXPECT_EQ(e.rules.droopFractional, 0);
+     }},
+    {"ContinuingMajorityRefusesSeats", ".ELECT 2\n.THRESHOLD CONTINUING-MAJORITY", 36,
+     "CONTINUING-MAJORITY", [](const Election& e) { EXPECT_EQ(e.rules.continuingMajority, 0); }},
+    {"SeatsRefuseContinuingMajority", ".THRESHOLD CONTINUING-MAJORITY\n.ELECT 3", 36, "3",
+     [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 1); }},
+    {"OneSeatKeepsContinuingMajority", ".THRESHOLD CONTINUING-MAJORITY\n.ELECT 1", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.continuingMajority, 1); }},
+    {"ContinueUntilTwo", ".CONTINUE-UNTIL-TWO", 0, "",
+     [](const Election& e) { EXPECT_EQ(e.rules.continueUntilTwo, 1); }},
+    {"ContinueUntilTwoTakesNoWord", ".CONTINUE-UNTIL-TWO ON", 4, "ON",
+     [](const Election& e) { EXPECT_EQ(e.rules.continueUntilTwo, 0); }},
+    {"ContinueUntilTwoRefusesSeats", ".ELECT 2\n.CONTINUE-UNTIL-TWO", 36, ".CONTINUE-UNTIL-TWO",
+     [](const Election& e) { EXPECT_EQ(e.rules.continueUntilTwo, 0); }},
+    {"SeatsRefuseContinueUntilTwo", ".CONTINUE-UNTIL-TWO\n.ELECT 2", 36, "2",
+     [](const Election& e) { EXPECT_EQ(e.rules.numToElect, 1); }},
     {"DroopKeepsAnEarlierFractionalMark", ".THRESHOLD HARE FRACTIONAL\n.THRESHOLD DROOP", 0, "",
      [](const Election& e) {
          EXPECT_EQ(e.rules.hareThreshold, 0);

@@ -30,6 +30,12 @@ const char* const kPresets[] = {
     ".UNDECLARED-WRITE-IN WI, \"Write-in\"\n",
     ".COMPLY-WITH SCOTLAND\n",
     ".DECIMALS 2\n.SURPLUS FRACTIONAL SIMUL-XFER-WINNERS\n",
+    // Thresholds above a share of the votes, one recomputed every round, and one-seat counts
+    // that go on past the winner (whose ballots it still takes).
+    ".THRESHOLD DROOP FRACTIONAL\n",
+    ".THRESHOLD CONTINUING-MAJORITY\n.CONTINUE-UNTIL-TWO\n",
+    ".SURPLUS RANDOM STOP-ON-THRESHOLD\n.THRESHOLD CONTINUING-MAJORITY\n",
+    ".COMPLY-WITH NEW-YORK-CITY\n.DOUBLE-ENTRY-VERIFICATION OFF\n.CONTINUE-UNTIL-TWO\n",
 };
 
 }  // namespace
