@@ -247,7 +247,14 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
     ASSERT_EQ(moved.size() + 1, report.size());
     EXPECT_EQ(result.outcome, outcomeInReport(h.report("election.out")));
     EXPECT_EQ(result.seats, e.rules.numToElect);
-    EXPECT_EQ(result.threshold.value, e.threshold);
+    // A threshold recomputed every round stands for the count with its first round's value;
+    // the election holds the last round's.
+    if (result.thresholdPerRound) {
+        EXPECT_EQ(result.threshold.value, result.rounds.front().threshold);
+        EXPECT_EQ(result.rounds.back().threshold, e.threshold);
+    } else {
+        EXPECT_EQ(result.threshold.value, e.threshold);
+    }
     EXPECT_EQ(result.candidates.size(), static_cast<std::size_t>(e.candidates.realCount()));
 
     int tieLosses = 0;
