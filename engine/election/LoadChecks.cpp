@@ -9,6 +9,7 @@
 #include "election/formats/BallotFormats.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
+#include "tally/Decimals.h"
 #include "tally/Threshold.h"
 
 namespace {
@@ -134,6 +135,10 @@ void Election::writeRulesSummary() {
         out.writeText(format(
             "\n%s to win is more than half of the votes of the continuing candidates,\nrecomputed every %s.",
             word.c_str(), termText(1, 1, 0)));
+    } else if (rules.droopFractional && !rules.hareThreshold && rules.surplusFractional &&
+               rules.decimals != kNoDecimals) {
+        out.writeText(format("\n%s to win is %s votes.", termText(0, 2, 0),
+                             DecimalCut(rules.decimals).text(threshold).c_str()));
     } else if (rules.droopFractional && !rules.hareThreshold && rules.surplusFractional) {
         out.writeText(format("\n%s to win is more than %4.4Lf votes.", termText(0, 2, 0),
                              ballots.totalValue / (rules.numToElect + 1)));

@@ -12,6 +12,8 @@ public:
 
     bool active() const { return places_ >= 0; }
     int places() const { return places_; }
+    // One unit of the last place (1 when the rule is not in force).
+    long double unit() const { return 1.0L / scale_; }
 
     // value x numerator / denominator, cut toward zero to the places; the product itself when
     // the rule is not in force. Exact (as if worked in decimals) whenever the three are whole

@@ -6,6 +6,7 @@
 
 #include "election/Election.h"
 #include "foundation/Format.h"
+#include "tally/Decimals.h"
 #include "tally/VoteCompare.h"
 
 long double smallestVoteUnit(const Election& e) {
@@ -43,6 +44,12 @@ long double computeThreshold(const Election& e, ThresholdFormula* formula) {
     }
     if (rules.droopFractional && !rules.hareThreshold) {
         rule = ThresholdFormula::kDroopFractional;
+        const DecimalCut places(rules.decimals);
+        // Under .DECIMALS the values a surplus passes on are whole units of the last place:
+        // the threshold is the least such figure above the share, as with whole ballots it
+        // is the next whole vote.
+        if (places.active() && rules.surplusFractional)
+            return places.cutProduct(v, 1, s + 1) + places.unit();
         return thresholdAbove(e, v / (s + 1));
     }
     if (!rules.surplusFractional) {

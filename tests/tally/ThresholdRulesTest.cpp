@@ -176,6 +176,47 @@ TEST(ThresholdRules, MoreThanTheShareAndNoMore) {
     }
 }
 
+// Under .DECIMALS d the values a surplus passes on are whole units of the d-th place, so the
+// fractional Droop threshold is the least such figure above v / (s + 1), whichever order the
+// two directives come in.
+TEST(ThresholdRules, FractionalDroopTakesTheUnitOfTheDecimals) {
+    struct Case {
+        const char* rules;
+        int seats;
+        long double votes;
+        long double threshold;  // as worked by hand
+        long double below;      // the figure of the places just under it
+    } cases[] = {
+        {".THRESHOLD DROOP FRACTIONAL\n.DECIMALS 2\n", 2, 100, 33.34L, 33.33L},
+        {".DECIMALS 2\n.THRESHOLD DROOP FRACTIONAL\n", 2, 100, 33.34L, 33.33L},
+        {".THRESHOLD DROOP FRACTIONAL\n.DECIMALS 2\n", 3, 100, 25.01L, 25.00L},
+        {".THRESHOLD DROOP FRACTIONAL\n.DECIMALS 5\n", 2, 1000, 333.33334L, 333.33333L},
+        {".THRESHOLD DROOP FRACTIONAL\n.DECIMALS 0\n", 2, 100, 34, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        SilentOperations ops;
+        Context context(ops);
+        Election e(context);
+        e.rules.numToElect = static_cast<std::int16_t>(c.seats);
+        e.ballots.totalValue = c.votes;
+        for (const char* line = c.rules; *line != '\0';) {
+            const char* end = std::strchr(line, '\n');
+            String text(std::string(line, end).c_str());
+            String word;
+            ASSERT_EQ(handleDirective(text, word, e), kLoadOk);
+            line = end + 1;
+        }
+        ThresholdFormula formula = ThresholdFormula::kDroopWhole;
+        const long double t = computeThreshold(e, &formula);
+        EXPECT_EQ(formula, ThresholdFormula::kDroopFractional) << formulaName(formula);
+        const VoteCompare votes(c.votes);
+        EXPECT_TRUE(votes.equal(t, c.threshold)) << format("%.12Lf", t);
+        EXPECT_TRUE(votes.atLeast(c.threshold, t));
+        EXPECT_FALSE(votes.atLeast(c.below, t));
+    }
+}
+
 TEST(ThresholdRules, WholeBallotsNeedTheNextWholeVote) {
     SilentOperations ops;
     Context context(ops);
