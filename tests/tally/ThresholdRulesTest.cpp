@@ -42,6 +42,25 @@ std::string dump(const CountResult& r) {
     return out;
 }
 
+// The threshold of an election of the given seats and votes under the directives given, one
+// a line; formula receives the rule that produced it.
+long double thresholdOf(const char* rules, int seats, long double votes,
+                        ThresholdFormula& formula) {
+    SilentOperations ops;
+    Context context(ops);
+    Election e(context);
+    e.rules.numToElect = static_cast<std::int16_t>(seats);
+    e.ballots.totalValue = votes;
+    for (const char* line = rules; *line != '\0';) {
+        const char* end = std::strchr(line, '\n');
+        String text(std::string(line, end).c_str());
+        String word;
+        EXPECT_EQ(handleDirective(text, word, e), kLoadOk) << std::string(line, end);
+        line = end + 1;
+    }
+    return computeThreshold(e, &formula);
+}
+
 const char* kFour =
     ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n.CANDIDATE D, \"Dee\"\n";
 
@@ -153,20 +172,8 @@ TEST(ThresholdRules, MoreThanTheShareAndNoMore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SilentOperations ops;
-        Context context(ops);
-        Election e(context);
-        e.rules.numToElect = static_cast<std::int16_t>(c.seats);
-        e.ballots.totalValue = c.votes;
-        for (const char* line = c.rules; *line != '\0';) {
-            const char* end = std::strchr(line, '\n');
-            String text(std::string(line, end).c_str());
-            String word;
-            ASSERT_EQ(handleDirective(text, word, e), kLoadOk);
-            line = end + 1;
-        }
         ThresholdFormula formula = ThresholdFormula::kDroopWhole;
-        const long double t = computeThreshold(e, &formula);
+        const long double t = thresholdOf(c.rules, c.seats, c.votes, formula);
         EXPECT_EQ(formula, c.formula) << formulaName(formula);
         const VoteCompare votes(c.votes);
         EXPECT_FALSE(votes.atLeast(c.share, t));
@@ -195,20 +202,8 @@ TEST(ThresholdRules, FractionalDroopTakesTheUnitOfTheDecimals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
-        SilentOperations ops;
-        Context context(ops);
-        Election e(context);
-        e.rules.numToElect = static_cast<std::int16_t>(c.seats);
-        e.ballots.totalValue = c.votes;
-        for (const char* line = c.rules; *line != '\0';) {
-            const char* end = std::strchr(line, '\n');
-            String text(std::string(line, end).c_str());
-            String word;
-            ASSERT_EQ(handleDirective(text, word, e), kLoadOk);
-            line = end + 1;
-        }
         ThresholdFormula formula = ThresholdFormula::kDroopWhole;
-        const long double t = computeThreshold(e, &formula);
+        const long double t = thresholdOf(c.rules, c.seats, c.votes, formula);
         EXPECT_EQ(formula, ThresholdFormula::kDroopFractional) << formulaName(formula);
         const VoteCompare votes(c.votes);
         EXPECT_TRUE(votes.equal(t, c.threshold)) << format("%.12Lf", t);
