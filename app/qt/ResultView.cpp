@@ -350,6 +350,14 @@ void CRoundBarChart::setRound(const CountResult* result, int index) {
     update();
 }
 
+long double CRoundBarChart::threshold() const {
+    if (result_ == nullptr) return 0.0L;
+    if (result_->thresholdPerRound && index_ >= 0 &&
+        index_ < static_cast<int>(result_->rounds.size()))
+        return result_->rounds[static_cast<std::size_t>(index_)].threshold;
+    return result_->threshold.value;
+}
+
 QSize CRoundBarChart::sizeHint() const {
     return {560, 40 + 26 * static_cast<int>(std::max<std::size_t>(shown_.size(), 3))};
 }
@@ -361,9 +369,12 @@ void CRoundBarChart::paintEvent(QPaintEvent*) {
         return;
     p.setRenderHint(QPainter::Antialiasing);
     const ResultRound& round = result_->rounds[static_cast<std::size_t>(index_)];
-    long double most = result_->threshold.value;
-    for (const ResultRound& r : result_->rounds)
+    const long double threshold = this->threshold();
+    long double most = threshold;
+    for (const ResultRound& r : result_->rounds) {
+        most = std::max(most, result_->thresholdPerRound ? r.threshold : threshold);
         for (const CandidateRound& cr : r.candidates) most = std::max(most, cr.total);
+    }
     if (!(most > 0)) most = 1;
     const QFontMetrics fm(font());
     int labelWidth = 60;
@@ -377,7 +388,7 @@ void CRoundBarChart::paintEvent(QPaintEvent*) {
         18, std::min(28, (height() - top - 8) / std::max<int>(1, static_cast<int>(shown_.size()))));
     // The bars, then the threshold line across them, then each total on a clear ground, so
     // that the line never runs through the figures.
-    const double x = labelWidth + static_cast<double>(result_->threshold.value / most) * barWidth;
+    const double x = labelWidth + static_cast<double>(threshold / most) * barWidth;
     std::vector<std::pair<QRectF, QString>> values;
     int y = top;
     for (int i : shown_) {
@@ -413,7 +424,7 @@ void CRoundBarChart::paintEvent(QPaintEvent*) {
     const QString word =
         text(result_->threshold.word.empty() ? std::string("threshold") : result_->threshold.word);
     p.drawText(QRectF(x - 100, 2, 200, top - 6), Qt::AlignHCenter | Qt::AlignBottom,
-               tr("%1 %2").arg(word, text(thresholdText(result_->threshold.value))));
+               tr("%1 %2").arg(word, text(thresholdText(threshold))));
 }
 
 // The flow chart.

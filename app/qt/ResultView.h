@@ -63,6 +63,8 @@ public:
     int roundIndex() const { return index_; }
     // The candidates drawn, top to bottom.
     const std::vector<int>& shown() const { return shown_; }
+    // The threshold the line marks: the round's own when it is recomputed every round.
+    long double threshold() const;
     QSize sizeHint() const override;
 
 protected:

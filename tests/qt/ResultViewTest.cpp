@@ -43,6 +43,7 @@ private slots:
     void roundTableSortsWithThePilesLast();
     void copyGivesTheSelectedRowsAsTabSeparatedText();
     void barChartShowsTheChosenRound();
+    void barChartMarksEachRoundsOwnThreshold();
     void flowChartDrawsEveryTransfer();
     void openReportsFolderHandsTheFolderToTheDesktop();
     void aSecondTallyReusesTheWindow();
@@ -204,6 +205,26 @@ void ResultViewTest::barChartShowsTheChosenRound() {
         for (int x = 0; x < image.width() && !red; ++x)
             red = image.pixelColor(x, y) == QColor(0xb7, 0x1c, 0x1c);
     QVERIFY(red);
+}
+
+// Under a threshold recomputed every round the line marks the chosen round's; otherwise the
+// count's one threshold in every round.
+void ResultViewTest::barChartMarksEachRoundsOwnThreshold() {
+    CountResult result;
+    result.threshold.value = 6.5L;
+    result.rounds.resize(2);
+    result.rounds[0].number = 1;
+    result.rounds[0].threshold = 6.5L;
+    result.rounds[1].number = 2;
+    result.rounds[1].threshold = 5.5L;
+    CRoundBarChart chart;
+    for (bool perRound : {true, false}) {
+        result.thresholdPerRound = perRound;
+        chart.setRound(&result, 1);
+        QCOMPARE(static_cast<double>(chart.threshold()), perRound ? 5.5 : 6.5);
+        chart.setRound(&result, 0);
+        QCOMPARE(static_cast<double>(chart.threshold()), 6.5);
+    }
 }
 
 void ResultViewTest::flowChartDrawsEveryTransfer() {
