@@ -103,6 +103,8 @@ void applyScotland(Election& e) {
     r.stopOnThreshold = 0;
     r.hareThreshold = 0;
     r.fractionalThreshold = 0;
+    r.droopFractional = 0;
+    r.continuingMajority = 0;
     r.surplusFractional = 1;
     r.simultaneousWinners = 0;
     r.fromAllBallots = 1;

@@ -212,6 +212,19 @@ TEST(ThresholdRules, FractionalDroopTakesTheUnitOfTheDecimals) {
     }
 }
 
+// Every preset names its own threshold: a threshold rule given before it ends.
+TEST(ThresholdRules, APresetEndsAnEarlierThresholdRule) {
+    for (const char* rule : {".THRESHOLD DROOP FRACTIONAL\n", ".THRESHOLD CONTINUING-MAJORITY\n"})
+        for (const char* preset : {"CAMBRIDGE", "NEW-YORK-CITY", "SCOTLAND"}) {
+            const std::string rules = std::string(rule) + ".COMPLY-WITH " + preset + "\n";
+            SCOPED_TRACE(rules);
+            ThresholdFormula formula = ThresholdFormula::kDroopWhole;
+            (void)thresholdOf(rules.c_str(), 1, 100, formula);
+            EXPECT_NE(formula, ThresholdFormula::kDroopFractional) << formulaName(formula);
+            EXPECT_NE(formula, ThresholdFormula::kContinuingMajority) << formulaName(formula);
+        }
+}
+
 TEST(ThresholdRules, WholeBallotsNeedTheNextWholeVote) {
     SilentOperations ops;
     Context context(ops);
