@@ -1,10 +1,13 @@
 // BallotFileInput: reading a ballot file in pieces while its digest is taken.
 #include "election/formats/BallotFileInput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 constexpr std::size_t kPieceSize = 1 << 20;
@@ -19,15 +22,21 @@ BallotFileInput::~BallotFileInput() {
         changed_.notify_all();
         helper_.join();
     }
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
-bool BallotFileInput::open(const std::string& path) {
-    std::error_code ec;
-    // A folder holds no ballots, and a pipe or a device could keep the reader waiting.
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
+bool BallotFileInput::open(const std::string& path, FileSource source) {
+    // A folder holds no ballots, and a pipe or a device could keep the reader waiting: the
+    // open file itself is asked what it is.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return false;
+    fd_ = fd;
+    source_ = std::move(source);
     for (Piece& p : pieces_) p.bytes.resize(kPieceSize);
     helper_ = std::thread([this] { readAhead(); });
     return true;
@@ -49,12 +58,19 @@ void BallotFileInput::readAhead() {
             if (stop_) return;
         }
         Piece& piece = pieces_[w];
-        const std::size_t n = std::fread(piece.bytes.data(), 1, piece.bytes.size(), file_);
+        long got = 0;
+        do {
+            got = source_.read
+                      ? source_.read(fd_, piece.bytes.data(), piece.bytes.size())
+                      : static_cast<long>(::read(fd_, piece.bytes.data(), piece.bytes.size()));
+        } while (got < 0 && errno == EINTR);
+        // A failed read ends the file where it failed, and the readers report it.
+        const std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
         if (n > 0) digest_.update(piece.bytes.data(), n);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (n == 0) {
-                if (std::ferror(file_)) readFailed_ = true;
+                if (got < 0) readFailed_ = true;
                 ended_ = true;
             } else {
                 piece.size = n;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "election/LineReader.h"
 #include "foundation/Sha256.h"
 
 class BallotFileInput {
@@ -26,7 +27,8 @@ public:
 
     // Opens a regular file for reading; false when it is missing, not a regular file or
     // cannot be opened.
-    bool open(const std::string& path);
+    // Its bytes are taken through source.read (read(2) when empty), as the election file's.
+    bool open(const std::string& path, FileSource source = {});
     // Reads from a text held in memory (the fuzz targets and a few tests), in one piece, or
     // in pieces of pieceSize bytes (the first at least 3, for the byte order mark) so that a
     // reader can be tried on every way of cutting a file into pieces.
@@ -69,7 +71,8 @@ private:
     bool takePiece();
     void readAhead();
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    FileSource source_;
     // The two pieces of a file on disk: the helper fills one while the reader holds the other.
     struct Piece {
         std::vector<char> bytes;

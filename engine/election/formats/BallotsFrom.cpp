@@ -142,7 +142,7 @@ LoadStatus ballotsFrom(const char* text, Election& e, std::string& word) {
     std::filesystem::path where(path);
     if (where.is_relative() && !e.fileFolder.empty()) where = e.fileFolder / where;
     BallotFileInput in;
-    if (!in.open(where.string())) {
+    if (!in.open(where.string(), e.fileSource)) {
         e.loadReport.writeText(
             format("Failed to open file \"%s\".  File is probably missing.\n", path.c_str()));
         return kLoadOpenFailed;
