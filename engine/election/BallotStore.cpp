@@ -1,6 +1,8 @@
 // BallotStore: storing parsed ballot lines, sorted insertion with double entry, list surgery.
 #include "election/BallotStore.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -28,8 +30,12 @@ static_assert(std::is_trivially_destructible_v<Ballot>,
 
 Ballot* BallotStore::freeSlot() {
     if (ballotsUsed_ == kBallotBlock) {
-        ballotBlocks_.emplace_back(
-            static_cast<Ballot*>(::operator new(kBallotBlock * sizeof(Ballot))));
+        void* block = ::operator new (kBallotBlockBytes, std::align_val_t{kHugePage});
+#ifdef MADV_HUGEPAGE
+        // Only a hint: where the kernel has no huge page to give, the block takes small ones.
+        if (!ballotBlocks_.empty()) (void)madvise(block, kBallotBlockBytes, MADV_HUGEPAGE);
+#endif
+        ballotBlocks_.emplace_back(static_cast<Ballot*>(block));
         ballotsUsed_ = 0;
     }
     return new (ballotBlocks_.back().get() + ballotsUsed_) Ballot;

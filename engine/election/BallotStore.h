@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -102,13 +103,21 @@ private:
     bool indexActive_ = true;
     IdIndex index_;
 
-    static constexpr std::size_t kBallotBlock = 4096;
+    // A ballot block fills 2 MiB and is aligned to it, so the kernel can back each block
+    // after the first with one huge page: the load takes one page fault a block in place of
+    // 512, and the count's walks along piles, whose ballots lie across every block, miss the
+    // TLB far less. The first block takes ordinary pages, so a small election touches only
+    // the pages its ballots fill.
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kBallotBlock = kHugePage / sizeof(Ballot);
+    static constexpr std::size_t kBallotBlockBytes =
+        (kBallotBlock * sizeof(Ballot) + kHugePage - 1) / kHugePage * kHugePage;
     static constexpr std::size_t kRankingBlock = 65536;
     static constexpr std::size_t kIdBlock = 65536;
     // Ballot blocks are raw storage: a place is constructed when it is handed out, so a block
     // is neither zeroed nor touched before its ballots are read.
     struct RawDelete {
-        void operator()(Ballot* p) const { ::operator delete(p); }
+        void operator()(Ballot* p) const { ::operator delete (p, std::align_val_t{kHugePage}); }
     };
     std::vector<std::unique_ptr<Ballot, RawDelete>> ballotBlocks_;
     std::size_t ballotsUsed_ = kBallotBlock;
