@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "foundation/Clock.h"
+#include "foundation/Figures.h"
 #include "tally/CountResult.h"
 
 namespace {
@@ -94,11 +95,11 @@ std::string voteNumber(long double votes) {
     // Below a millionth of a millionth of a vote a value is what the sums of fractions leave
     // behind (a defeated candidate's -3e-19 after its ballots moved on), not a vote.
     if (!std::isfinite(votes) || std::fabs(votes) < 1e-12L) return "0";
-    char text[64];
+    std::string text;
     if (votes == std::trunc(votes) && std::fabs(votes) < 1e18L)
-        std::snprintf(text, sizeof text, "%.0Lf", votes);
+        appendFixed(text, votes, 0);
     else
-        std::snprintf(text, sizeof text, "%.15Lg", votes);
+        appendSignificant(text, votes, 15);
     return text;
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/Format.h"
+#include "foundation/Figures.h"
 #include "tally/Decimals.h"
 
 std::string outcomeLine(CountOutcome outcome) {
@@ -27,12 +27,12 @@ std::string voteText(long double votes, bool fractional, int decimals) {
     if (decimals >= 0) return DecimalCut(decimals).text(votes);
     // A trace of rounding below the printed digits would show as "-0".
     if (std::fabs(votes) < 0.00005L) votes = 0.0L;
-    return fractional ? format("%.4Lf", votes) : format("%.0Lf", votes);
+    return fixedText(votes, fractional ? 4 : 0);
 }
 
 std::string thresholdText(long double value) {
-    if (value == std::trunc(value)) return format("%ld", static_cast<long>(value));
-    return format("%.4Lf", value);
+    if (value == std::trunc(value)) return wholeText(static_cast<long>(value));
+    return fixedText(value, 4);
 }
 
 std::string reasonNote(ResultReason reason) {
@@ -49,5 +49,7 @@ std::string reasonNote(ResultReason reason) {
 std::string roundName(const CountResult& result, int number) {
     std::string word = result.roundWord.empty() ? std::string("round") : result.roundWord;
     word[0] = static_cast<char>(word[0] - ('a' <= word[0] && word[0] <= 'z' ? 'a' - 'A' : 0));
-    return format("%s %d", word.c_str(), number);
+    word += ' ';
+    appendWhole(word, number);
+    return word;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Context.h"
+#include "foundation/Figures.h"
 #include "foundation/Format.h"
 #include "foundation/ReportFile.h"
 #include "foundation/Reporter.h"
@@ -100,7 +101,7 @@ std::string escaped(std::string_view text) {
 }
 
 // Coordinates in the SVG, to one decimal.
-std::string px(double v) { return format("%.1f", v); }
+std::string px(double v) { return fixedText(v, 1); }
 
 const char* const kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                 "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};

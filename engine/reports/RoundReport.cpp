@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "foundation/Figures.h"
 #include "foundation/Format.h"
 #include "tally/Decimals.h"
 #include "tally/RoundRecord.h"
@@ -51,13 +53,11 @@ std::string statusText(Election& e, const Candidate& c) {
         case EXCLUDED:
             return "EXCLUDED";
         case DEFEATED:
-            return format("DEFEATED -- %s %s", ordinalText(c.statusRound).c_str(),
-                          e.termText(1, 1, 0));
+            return "DEFEATED -- " + ordinalText(c.statusRound) + " " + e.termText(1, 1, 0);
         case CONTINUING:
             return c.isRegular() ? "CONTINUING" : "";
         case ELECTED:
-            return format("ELECTED -- %s %s", ordinalText(c.statusRound).c_str(),
-                          e.termText(1, 1, 0));
+            return "ELECTED -- " + ordinalText(c.statusRound) + " " + e.termText(1, 1, 0);
         default:
             return "ERROR";
     }
@@ -147,23 +147,41 @@ std::string cutRow(const Election& e, const std::string& label, long double chan
            "   " + status + "\n";
 }
 
+// A row of figures: the label, the change with its sign and the total in fields of 13, with
+// 4 places when surpluses pass on fractions and none when they do not.
+void appendFigureRow(std::string& out, bool fractional, std::string_view label, long double change,
+                     long double total, std::string_view status) {
+    const int places = fractional ? 4 : 0;
+    out += "  ";
+    out += label;
+    out += "  ";
+    appendFixed(out, change, places, 13, true);
+    out += "  ";
+    appendFixed(out, total, places, 13);
+    out += "   ";
+    out += status;
+    out += '\n';
+}
+
 // One row of the table; a change of exactly zero shows no sign.
-std::string candidateRow(Election& e, const Candidate& c, long double change, long double total) {
-    if (e.rules.decimals != kNoDecimals)
-        return cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c));
+void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long double change,
+                       long double total) {
+    if (e.rules.decimals != kNoDecimals) {
+        out.writeText(cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c)));
+        return;
+    }
     const bool fractional = e.rules.surplusFractional != 0;
-    const char* rowFormat =
-        fractional ? "  %s  %+13.4Lf  %13.4Lf   %s\n" : "  %s  %+13.0Lf  %13.0Lf   %s\n";
     long double shownChange = fractional ? zeroIfTiny(change) : change;
     long double shownTotal = fractional ? zeroIfTiny(total) : total;
-    std::string line = format(rowFormat, fitName(c.name.text(), 23).c_str(), shownChange,
-                              shownTotal, statusText(e, c).c_str());
+    const std::string name = fitName(c.name.text(), 23);
+    const std::string status = statusText(e, c);
+    std::string& line = out.appendBuffer(2 + name.size() + 2 + 13 + 2 + 13 + 3 + status.size() + 1);
+    const std::size_t field = line.size() + 2 + name.size() + 2;
+    appendFigureRow(line, fractional, name, shownChange, shownTotal, status);
     if (change == 0) {
-        std::size_t field = 2 + 23 + 2;
         std::size_t sign = line.find_first_of("+-", field);
         if (sign != std::string::npos && sign < field + 13) line[sign] = ' ';
     }
-    return line;
 }
 
 }  // namespace
@@ -204,7 +222,7 @@ std::string ordinalText(int n) {
                 break;
         }
     }
-    return format("%d%s", n, suffix);
+    return wholeText(n) + suffix;
 }
 
 void sortForDisplay(RoundRecord& round, const CandidateCollection& candidates) {
@@ -233,7 +251,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         row.displayPosition = static_cast<std::int16_t>(i + 1);
         const Candidate& c = e.candidates.get(index);
         const long double change = row.total - row.prevTotal;
-        out.writeText(candidateRow(e, c, change, row.total));
+        writeCandidateRow(e, out, c, change, row.total);
         changes += change;
         totals += row.total;
         if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber) {
@@ -244,16 +262,17 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
     out.writeText("\n");
     const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];
     const long double exhaustedChange = exhausted.total - exhausted.prevTotal;
-    out.writeText(
-        candidateRow(e, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total));
+    writeCandidateRow(e, out, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total);
     changes += exhaustedChange;
     totals += exhausted.total;
-    const char* rowFormat = e.rules.surplusFractional ? "  %-23.23s  %+13.4Lf  %13.4Lf   %s\n"
-                                                      : "  %-23.23s  %+13.0Lf  %13.0Lf   %s\n";
-    if (e.rules.decimals != kNoDecimals)
+    if (e.rules.decimals != kNoDecimals) {
         out.writeText(cutRow(e, fitName("TOTALS:", 23), changes, totals, ""));
-    else
-        out.writeText(format(rowFormat, "TOTALS:", zeroIfTiny(changes), zeroIfTiny(totals), ""));
+    } else {
+        std::string line;
+        appendFigureRow(line, e.rules.surplusFractional != 0, fitName("TOTALS:", 23),
+                        zeroIfTiny(changes), zeroIfTiny(totals), "");
+        out.writeText(line);
+    }
     if (e.rules.continuingMajority) {
         // The threshold of this round: more than half of the votes still in the count.
         const long double half = round.continuingVotes / 2;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "election/Election.h"
+#include "foundation/Figures.h"
 #include "foundation/Format.h"
 #include "reports/RoundReport.h"
 #include "tally/RoundRecord.h"
@@ -128,46 +129,70 @@ void TabularReport::writeHeadings(int a, int b) {
 void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
     const int totalRow = rowCount_ - 1;
     const int exhaustedRow = rowCount_ - 2;
+    // The block is made in one text and written at once: a count of many candidates and
+    // rounds has thousands of cells.
+    std::string text;
+    const auto separator = [&] {
+        text += "\n-----------------------+";
+        for (int c = a; c <= b; ++c) text += "---------------+";
+    };
     for (int i = firstRow; i <= lastRow; ++i) {
         const Candidate* candidate = nullptr;
         if (i == totalRow) {
-            file_.writeText("\nTOTAL                  |");
+            text += "\nTOTAL                  |";
         } else {
             candidate =
                 &candidates_.get(i == exhaustedRow ? CAND_EXHAUSTED : i + kFirstRealCandidate);
-            file_.writeText("\n" + fitName(candidate->name.text(), 23) + "|");
+            text += '\n';
+            text += fitName(candidate->name.text(), 23);
+            text += '|';
         }
         for (int c = a; c <= b; ++c) {
             if (i != totalRow) cells_[totalRow][c] += cells_[i][c];
             const long double total = cells_[i][c];
             if (c == 0) {
-                file_.writeText(format("%15ld|", wholeVotes(total)));
+                appendWhole(text, wholeVotes(total), 15);
+                text += '|';
                 continue;
             }
             const long double change = total - cells_[i][c - 1];
             if (change < 0) {
-                file_.writeText(format("(%5ld) %7ld|", -wholeVotes(change), wholeVotes(total)));
+                text += '(';
+                appendWhole(text, -wholeVotes(change), 5);
+                text += ") ";
+                appendWhole(text, wholeVotes(total), 7);
+                text += '|';
             } else if (i == exhaustedRow || i == totalRow || c < candidate->statusRound ||
                        (candidate->flags & Candidate::kTakesBallots) != 0) {
                 // A winner that still takes ballots (.CONTINUE-UNTIL-TWO) shows its gains.
-                file_.writeText(format(" %5ld  %7ld|", wholeVotes(change), wholeVotes(total)));
+                text += ' ';
+                appendWhole(text, wholeVotes(change), 5);
+                text += "  ";
+                appendWhole(text, wholeVotes(total), 7);
+                text += '|';
             } else if (candidate->status == ELECTED) {
-                file_.writeText(format("     -  %7ld|", wholeVotes(total)));
+                text += "     -  ";
+                appendWhole(text, wholeVotes(total), 7);
+                text += '|';
             } else if (candidate->status == DEFEATED) {
-                file_.writeText("     -        -|");
+                text += "     -        -|";
             } else {
-                file_.writeText("     *        *|");
+                text += "     *        *|";
             }
         }
-        writeSeparator(a, b);
+        separator();
     }
-    if (lastRow != totalRow || !election_.rules.continuingMajority) return;
-    // A candidate wins on more than half the votes of those still in the count.
-    file_.writeText("\nTHRESHOLD: MORE THAN   |");
-    for (int c = a; c <= b; ++c)
-        file_.writeText(
-            format("%15.1Lf|", static_cast<std::size_t>(c) < halves_.size() ? halves_[c] : 0.0L));
-    writeSeparator(a, b);
+    if (lastRow == totalRow && election_.rules.continuingMajority) {
+        // A candidate wins on more than half the votes of those still in the count.
+        text += "\nTHRESHOLD: MORE THAN   |";
+        for (int c = a; c <= b; ++c) {
+            appendFixed(text, static_cast<std::size_t>(c) < halves_.size() ? halves_[c] : 0.0L, 1,
+                        15);
+            text += '|';
+        }
+        separator();
+    }
+    file_.writeText(text);
 }
 
 void TabularReport::writeTabularReport(int rounds) {

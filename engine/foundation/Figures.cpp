@@ -1,0 +1,259 @@
+// The reports' figures written from the exact binary value in integer arithmetic.
+#include "foundation/Figures.h"
+
+#include <cfenv>
+#include <cfloat>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr int kMostPlaces = 19;  // 10^19 x a 64-bit mantissa still fits in 128 bits
+
+constexpr std::uint64_t kTens[20] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL,
+                                     10000000000000000000ULL};
+
+// A finite long double as mantissa x 2^exponent, and its sign bit.
+struct Binary {
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool negative = false;
+};
+
+// False for NaN, the infinities and encodings arithmetic never makes, and where long double is
+// not the x87 80-bit format.
+bool decompose(long double value, Binary& out) {
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    std::uint64_t mantissa;
+    std::uint16_t signExponent;
+    std::memcpy(&mantissa, bytes, 8);
+    std::memcpy(&signExponent, bytes + 8, 2);
+    const int biased = signExponent & 0x7fff;
+    out.negative = (signExponent & 0x8000) != 0;
+    if (biased == 0x7fff) return false;
+    if (biased != 0 && (mantissa >> 63) == 0) return false;  // an unnormal
+    out.mantissa = mantissa;
+    out.exponent = (biased == 0 ? 1 : biased) - 16383 - 63;
+    return true;
+#else
+    (void)value;
+    (void)out;
+    return false;
+#endif
+}
+
+// round(mantissa x 2^exponent x 10^places), an exact tie to even; false when it would not fit.
+bool scaledRound(const Binary& b, int places, u128& out) {
+    const u128 product = static_cast<u128>(b.mantissa) * kTens[places];
+    if (b.exponent >= 0) {
+        if (b.exponent >= 128 || (b.exponent > 0 && (product >> (128 - b.exponent)) != 0))
+            return false;
+        out = product << b.exponent;
+        return true;
+    }
+    const int shift = -b.exponent;
+    if (shift > 128) {  // below a quarter of a unit of the last place
+        out = 0;
+        return true;
+    }
+    if (shift == 128) {
+        const u128 half = static_cast<u128>(1) << 127;
+        out = product > half ? 1 : 0;
+        return true;
+    }
+    const u128 whole = product >> shift;
+    const u128 rest = product & ((static_cast<u128>(1) << shift) - 1);
+    const u128 half = static_cast<u128>(1) << (shift - 1);
+    out = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    return true;
+}
+
+// Writes the decimal digits of v, at least minDigits of them with leading zeros, ending just
+// before end; returns where they begin.
+char* writeDigits(char* end, u128 v, int minDigits) {
+    char* p = end;
+    while (v > UINT64_MAX) {
+        std::uint64_t low = static_cast<std::uint64_t>(v % kTens[19]);
+        v /= kTens[19];
+        for (int i = 0; i < 19; ++i) {
+            *--p = static_cast<char>('0' + low % 10);
+            low /= 10;
+        }
+    }
+    std::uint64_t w = static_cast<std::uint64_t>(v);
+    do {
+        *--p = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w != 0);
+    while (end - p < minDigits) *--p = '0';
+    return p;
+}
+
+// The locale's decimal point made "." in printf's text.
+void appendWithPoint(std::string& out, const char* text, std::size_t n) {
+    const char* point = std::localeconv()->decimal_point;
+    const std::size_t start = out.size();
+    out.append(text, n);
+    if (point == nullptr || std::strcmp(point, ".") == 0) return;
+    const std::size_t at = out.find(point, start);
+    if (at != std::string::npos) out.replace(at, std::strlen(point), ".");
+}
+
+void appendPrinted(std::string& out, const char* spec, int width, int places, long double value) {
+    char small[128];
+    const int n = std::snprintf(small, sizeof small, spec, width, places, value);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        appendWithPoint(out, small, static_cast<std::size_t>(n));
+        return;
+    }
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), spec, width, places, value);
+    appendWithPoint(out, big.data(), static_cast<std::size_t>(n));
+}
+
+bool nearestRounding() { return std::fegetround() == FE_TONEAREST; }
+
+void pad(std::string& out, std::size_t length, int width) {
+    if (width > 0 && length < static_cast<std::size_t>(width))
+        out.append(static_cast<std::size_t>(width) - length, ' ');
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, long double value, int places, int width, bool plus) {
+    Binary b;
+    u128 scaled = 0;
+    if (places < 0 || places > kMostPlaces || !decompose(value, b) || !nearestRounding() ||
+        !scaledRound(b, places, scaled)) {
+        appendPrinted(out, plus ? "%+*.*Lf" : "%*.*Lf", width, places < 0 ? 6 : places, value);
+        return;
+    }
+    char text[64];
+    char* const end = text + sizeof text;
+    char* p = writeDigits(end, scaled, places + 1);
+    if (places > 0) {
+        // The point goes before the last places digits.
+        std::memmove(p - 1, p, static_cast<std::size_t>(end - p - places));
+        --p;
+        end[-places - 1] = '.';
+    }
+    if (b.negative)
+        *--p = '-';
+    else if (plus)
+        *--p = '+';
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    pad(out, length, width);
+    out.append(p, length);
+}
+
+std::string fixedText(long double value, int places, int width, bool plus) {
+    std::string out;
+    appendFixed(out, value, places, width, plus);
+    return out;
+}
+
+void appendWhole(std::string& out, long long value, int width) {
+    char text[24];
+    char* const end = text + sizeof text;
+    const bool negative = value < 0;
+    // The magnitude in unsigned arithmetic, which holds that of the least long long too.
+    const u128 magnitude = negative
+                               ? static_cast<u128>(0ULL - static_cast<unsigned long long>(value))
+                               : static_cast<u128>(value);
+    char* p = writeDigits(end, magnitude, 1);
+    if (negative) *--p = '-';
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    pad(out, length, width);
+    out.append(p, length);
+}
+
+std::string wholeText(long long value, int width) {
+    std::string out;
+    appendWhole(out, value, width);
+    return out;
+}
+
+void appendSignificant(std::string& out, long double value, int digits) {
+    Binary b;
+    if (digits < 1 || digits > kMostPlaces || !decompose(value, b) || !nearestRounding()) {
+        appendPrinted(out, "%*.*Lg", 0, digits < 0 ? 6 : digits, value);
+        return;
+    }
+    // printf's choice: X, the decimal exponent of the value rounded to the digits, gives
+    // fixed-point with digits - 1 - X places when digits > X >= -4. That rounding is the
+    // fixed-point one with those places, so X is the exponent whose rounded figure has exactly
+    // the digits: found from the binary exponent's estimate, and corrected by one at a time.
+    bool found = false;
+    int exponent = 0;
+    u128 scaled = 0;
+    if (b.mantissa == 0) {
+        found = true;  // 0 is written fixed-point: "0"
+        exponent = 0;
+    } else {
+        const int top = b.exponent + 63 - __builtin_clzll(b.mantissa);  // 2^top <= |value|
+        exponent = static_cast<int>((static_cast<long long>(top) * 30103 - 99999) / 100000);
+        if (top >= 0) exponent = static_cast<int>(static_cast<long long>(top) * 30103 / 100000);
+        const u128 least = kTens[digits - 1];
+        const u128 most = static_cast<u128>(kTens[digits - 1]) * 10;
+        for (int tries = 0; tries < 4 && !found; ++tries) {
+            const int places = digits - 1 - exponent;
+            if (places < 0 || places > kMostPlaces || !scaledRound(b, places, scaled)) break;
+            if (scaled >= most)
+                ++exponent;
+            else if (scaled < least)
+                --exponent;
+            else
+                found = true;
+        }
+    }
+    if (!found || exponent < -4 || exponent >= digits) {
+        appendPrinted(out, "%*.*Lg", 0, digits, value);
+        return;
+    }
+    const int places = digits - 1 - exponent;
+    if (b.mantissa == 0) scaled = 0;
+    char text[64];
+    char* const end = text + sizeof text;
+    char* p = writeDigits(end, scaled, places + 1);
+    // Trailing zeros of the fraction go, and the point with them when none is left.
+    int kept = places;
+    char* last = end;
+    while (kept > 0 && last[-1] == '0') {
+        --last;
+        --kept;
+    }
+    if (kept > 0) {
+        std::memmove(p - 1, p, static_cast<std::size_t>(end - p - places));
+        --p;
+        end[-places - 1] = '.';
+    } else {
+        last = end - places;
+    }
+    if (b.negative) *--p = '-';
+    out.append(p, static_cast<std::size_t>(last - p));
+}

@@ -1,0 +1,26 @@
+// Figures: the numbers of the reports written without printf, byte for byte as printf writes
+// them ("%*.*Lf", "%+*.*Lf", "%*ld", "%.*Lg"), but several times faster.
+//
+// A fixed-point figure is the exact binary value rounded to the places, an exact tie to the
+// even last digit, as printf rounds under the default rounding mode. The value is scaled and
+// rounded in 128-bit integer arithmetic, which is exact for every long double below about
+// 2^127 / 10^places; a larger value, more than 19 places, NaN, an infinity or another rounding
+// mode in force is handed to snprintf. The decimal point is always ".", whatever the locale.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Appends value as "%*.*Lf" with width and places; plus writes a "+" before a figure that is
+// not negative ("%+*.*Lf"). -0 and negative values that round to 0 keep their "-", as printf
+// writes them. The field is padded with blanks on the left to width characters.
+void appendFixed(std::string& out, long double value, int places, int width = 0, bool plus = false);
+std::string fixedText(long double value, int places, int width = 0, bool plus = false);
+
+// Appends value as "%*lld": right-aligned in width characters.
+void appendWhole(std::string& out, long long value, int width = 0);
+std::string wholeText(long long value, int width = 0);
+
+// Appends value as "%.*Lg" with digits significant digits (from 1 to 19): fixed-point or
+// scientific as printf chooses, trailing zeros and a bare point dropped.
+void appendSignificant(std::string& out, long double value, int digits);
