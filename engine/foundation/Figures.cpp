@@ -136,7 +136,17 @@ void appendPrinted(std::string& out, const char* spec, int width, int places, lo
     appendWithPoint(out, big.data(), static_cast<std::size_t>(n));
 }
 
-bool nearestRounding() { return std::fegetround() == FE_TONEAREST; }
+// The mode printf rounds by: the x87 control word's, read in place (fegetround is a call into
+// the maths library for every figure).
+bool nearestRounding() {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned short control;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    return (control & 0x0c00) == 0;
+#else
+    return std::fegetround() == FE_TONEAREST;
+#endif
+}
 
 void pad(std::string& out, std::size_t length, int width) {
     if (width > 0 && length < static_cast<std::size_t>(width))

@@ -24,10 +24,19 @@ std::string outcomeLine(CountOutcome outcome) {
 }
 
 std::string voteText(long double votes, bool fractional, int decimals) {
-    if (decimals >= 0) return DecimalCut(decimals).text(votes);
+    std::string text;
+    appendVoteText(text, votes, fractional, decimals);
+    return text;
+}
+
+void appendVoteText(std::string& out, long double votes, bool fractional, int decimals) {
+    if (decimals >= 0) {
+        out += DecimalCut(decimals).text(votes);
+        return;
+    }
     // A trace of rounding below the printed digits would show as "-0".
     if (std::fabs(votes) < 0.00005L) votes = 0.0L;
-    return fixedText(votes, fractional ? 4 : 0);
+    appendFixed(out, votes, fractional ? 4 : 0);
 }
 
 std::string thresholdText(long double value) {

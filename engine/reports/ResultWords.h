@@ -14,6 +14,8 @@ std::string outcomeLine(CountOutcome outcome);
 // A vote value as the round report prints it: four decimals when surpluses move as fractions,
 // else a whole number; under .DECIMALS (decimals 0 or more) cut to that many places.
 std::string voteText(long double votes, bool fractional, int decimals = -1);
+// The same appended to out.
+void appendVoteText(std::string& out, long double votes, bool fractional, int decimals = -1);
 
 // The threshold as election.out states it: whole when it is whole, else four decimals.
 std::string thresholdText(long double value);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -131,6 +132,10 @@ public:
         for (std::size_t i = 0; i < r_.candidates.size(); ++i)
             if (r_.candidates[i].status != ResultStatus::kExcluded)
                 shown_.push_back(static_cast<int>(i));
+        for (const ResultCandidate& c : r_.candidates) {
+            names_.push_back(escaped(c.name));
+            labels_.push_back(escaped(shortened(c.name)));
+        }
     }
 
     std::string text() {
@@ -151,17 +156,47 @@ public:
     }
 
 private:
-    std::string name(int candidate) const {
-        return candidate < 0 ? std::string("Exhausted")
-                             : escaped(r_.candidates[static_cast<std::size_t>(candidate)].name);
+    // The figures put() writes: a coordinate to one decimal, votes as the round report
+    // prints them, a whole number.
+    struct Px {
+        double v;
+    };
+    struct Votes {
+        long double v;
+    };
+    struct Whole {
+        long long v;
+    };
+    void append(std::string_view text) { out_ += text; }
+    void append(Px p) { appendFixed(out_, p.v, 1); }
+    void append(Votes v) { appendVoteText(out_, v.v, r_.fractional, r_.decimals); }
+    void append(Whole w) { appendWhole(out_, w.v); }
+    // Appends the pieces in order straight to the page: its charts and tables have a piece
+    // for every candidate in every round.
+    template <class... Pieces>
+    void put(const Pieces&... pieces) {
+        (append(pieces), ...);
     }
-    std::string label(int candidate) const {
-        return candidate < 0
-                   ? std::string("Exhausted")
-                   : escaped(shortened(r_.candidates[static_cast<std::size_t>(candidate)].name));
+
+    // The names, escaped once each: the page names each candidate in every round.
+    const std::string& name(int candidate) const {
+        if (candidate < 0 || static_cast<std::size_t>(candidate) >= names_.size())
+            return exhausted_;
+        return names_[static_cast<std::size_t>(candidate)];
+    }
+    const std::string& label(int candidate) const {
+        if (candidate < 0 || static_cast<std::size_t>(candidate) >= labels_.size())
+            return exhausted_;
+        return labels_[static_cast<std::size_t>(candidate)];
     }
     std::string votes(long double v) const { return voteText(v, r_.fractional, r_.decimals); }
-    std::string round(int number) const { return roundName(r_, number); }
+    // "Round 3": made once for each number. The texts stay where they are while the page is
+    // made, so an expression may hold two.
+    const std::string& round(int number) const {
+        auto [at, added] = roundNames_.try_emplace(number);
+        if (added) at->second = roundName(r_, number);
+        return at->second;
+    }
     // "round" or "count", and with a capital.
     std::string roundWord() const {
         return r_.roundWord.empty() ? std::string("round") : escaped(r_.roundWord);
@@ -269,60 +304,63 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     // One horizontal bar chart per round: a bar per candidate, the threshold as a dashed line,
     // the candidates elected or defeated marked in words as well as in colour.
     void bars() {
-        out_ +=
-            "<section id=\"bars\" aria-labelledby=\"bars-heading\">\n<h2 id=\"bars-heading\">Votes in each " +
-            roundWord() + "</h2>\n";
+        put("<section id=\"bars\" aria-labelledby=\"bars-heading\">\n<h2 id=\"bars-heading\">Votes in each ",
+            roundWord(), "</h2>\n");
         const double labelWidth = 170, barWidth = 360, rowHeight = 26, top = 24;
         const double width = labelWidth + barWidth + 170;
         const long double most = chartMax();
+        const std::string word = thresholdWord();
         for (const ResultRound& rd : r_.rounds) {
-            const std::string id = format("round-%d", rd.number);
+            std::string id = "round-";
+            appendWhole(id, rd.number);
             const std::vector<int> order = displayOrder(rd);
             const double height = top + rowHeight * static_cast<double>(order.size()) + 8;
-            out_ += "<figure class=\"round-chart\" id=\"" + id + "\">\n<figcaption id=\"" + id +
-                    "-caption\">" + round(rd.number) + ": " + escaped(rd.actionText) +
-                    "</figcaption>\n";
-            out_ += "<svg role=\"img\" aria-labelledby=\"" + id + "-title\" viewBox=\"0 0 " +
-                    px(width) + " " + px(height) + "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
-            out_ += "<title id=\"" + id + "-title\">Votes of each candidate in " +
-                    round(rd.number) + "; " + thresholdWord() + " " +
-                    thresholdText(roundThreshold(rd)) + "</title>\n";
-            out_ += format("<g class=\"round-bars\" data-round=\"%d\">\n", rd.number);
+            const std::string& roundText = round(rd.number);
+            const std::string threshold = thresholdText(roundThreshold(rd));
+            put("<figure class=\"round-chart\" id=\"", id, "\">\n<figcaption id=\"", id,
+                "-caption\">", roundText, ": ");
+            appendEscaped(out_, rd.actionText);
+            put("</figcaption>\n");
+            put("<svg role=\"img\" aria-labelledby=\"", id, "-title\" viewBox=\"0 0 ", Px{width},
+                " ", Px{height}, "\" xmlns=\"http://www.w3.org/2000/svg\">\n");
+            put("<title id=\"", id, "-title\">Votes of each candidate in ", roundText, "; ", word,
+                " ", threshold, "</title>\n");
+            put("<g class=\"round-bars\" data-round=\"", Whole{rd.number}, "\">\n");
             // The threshold line goes under the bars, so that a total written across it stays
             // legible on its white halo.
             const double tx =
                 labelWidth + static_cast<double>(roundThreshold(rd) / most) * barWidth;
             const double bottom = top + rowHeight * static_cast<double>(order.size());
-            out_ += "<line class=\"threshold\" x1=\"" + px(tx) + "\" y1=\"" + px(top - 6) +
-                    "\" x2=\"" + px(tx) + "\" y2=\"" + px(bottom + 2) + "\"/>";
-            out_ += "<text class=\"threshold\" x=\"" + px(tx) + "\" y=\"" + px(top - 10) +
-                    "\" text-anchor=\"middle\">" + thresholdWord() + " " +
-                    thresholdText(roundThreshold(rd)) + "</text>\n";
+            put("<line class=\"threshold\" x1=\"", Px{tx}, "\" y1=\"", Px{top - 6}, "\" x2=\"",
+                Px{tx}, "\" y2=\"", Px{bottom + 2}, "\"/>");
+            put("<text class=\"threshold\" x=\"", Px{tx}, "\" y=\"", Px{top - 10},
+                "\" text-anchor=\"middle\">", word, " ", threshold, "</text>\n");
             double y = top;
             for (int i : order) {
                 const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
                 const double w = static_cast<double>(std::max(0.0L, cr.total) / most) * barWidth;
-                std::string mark;
+                std::string_view mark;
                 if (cr.status == ResultStatus::kElected)
                     mark = cr.statusRound == rd.number ? "elected" : "elected earlier";
                 else if (cr.status == ResultStatus::kDefeated)
                     mark = "defeated";
-                out_ += "<g class=\"bar " + std::string(statusClass(cr.status)) + "\">";
-                out_ += "<title>" + name(i) + ": " + votes(cr.total) + " votes" +
-                        (mark.empty() ? "" : ", " + mark) + "</title>";
-                out_ += "<text x=\"" + px(labelWidth - 6) + "\" y=\"" + px(y + 17) +
-                        "\" text-anchor=\"end\">" + label(i) + "</text>";
-                out_ += "<rect x=\"" + px(labelWidth) + "\" y=\"" + px(y + 3) + "\" width=\"" +
-                        px(w) + "\" height=\"" + px(rowHeight - 6) + "\"/>";
-                out_ += "<text class=\"value\" x=\"" + px(labelWidth + w + 6) + "\" y=\"" +
-                        px(y + 17) + "\">" + votes(cr.total) +
-                        (mark.empty() ? "" : " <tspan class=\"mark\">" + mark + "</tspan>") +
-                        "</text></g>\n";
+                put("<g class=\"bar ", statusClass(cr.status), "\">");
+                put("<title>", name(i), ": ", Votes{cr.total}, " votes");
+                if (!mark.empty()) put(", ", mark);
+                put("</title>");
+                put("<text x=\"", Px{labelWidth - 6}, "\" y=\"", Px{y + 17},
+                    "\" text-anchor=\"end\">", label(i), "</text>");
+                put("<rect x=\"", Px{labelWidth}, "\" y=\"", Px{y + 3}, "\" width=\"", Px{w},
+                    "\" height=\"", Px{rowHeight - 6}, "\"/>");
+                put("<text class=\"value\" x=\"", Px{labelWidth + w + 6}, "\" y=\"", Px{y + 17},
+                    "\">", Votes{cr.total});
+                if (!mark.empty()) put(" <tspan class=\"mark\">", mark, "</tspan>");
+                put("</text></g>\n");
                 y += rowHeight;
             }
-            out_ += "</g>\n</svg>\n</figure>\n";
+            put("</g>\n</svg>\n</figure>\n");
         }
-        out_ += "</section>\n";
+        put("</section>\n");
     }
 
     // The candidates a round's chart shows, in the order of its report: all but those
@@ -366,10 +404,15 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             if (row == shown_.size()) return std::max(0.0L, rd.exhausted);
             return std::max(0.0L, rd.candidates[static_cast<std::size_t>(shown_[row])].total);
         };
+        // The row of each candidate; the exhausted pile's for any the chart does not show.
+        std::vector<std::size_t> rowByCandidate(r_.candidates.size(), shown_.size());
+        for (std::size_t row = 0; row < shown_.size(); ++row)
+            if (shown_[row] >= 0 && static_cast<std::size_t>(shown_[row]) < rowByCandidate.size())
+                rowByCandidate[static_cast<std::size_t>(shown_[row])] = row;
         auto rowOf = [&](int candidate) -> std::size_t {
-            if (candidate == Transfer::kExhausted) return shown_.size();
-            return static_cast<std::size_t>(std::find(shown_.begin(), shown_.end(), candidate) -
-                                            shown_.begin());
+            if (candidate < 0 || static_cast<std::size_t>(candidate) >= rowByCandidate.size())
+                return shown_.size();
+            return rowByCandidate[static_cast<std::size_t>(candidate)];
         };
         // The top of every block, column by column.
         std::vector<std::vector<double>> tops(rounds, std::vector<double>(rows));
@@ -392,73 +435,78 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"flow-title\">Flow of votes from " +
             round(1) + " to " + round(static_cast<int>(rounds)) + "</title>\n";
         for (std::size_t c = 0; c < rounds; ++c)
-            out_ += "<text x=\"" + px(x(c) + node / 2) + "\" y=\"16\" text-anchor=\"middle\">" +
-                    round(r_.rounds[c].number) + "</text>\n";
+            put("<text x=\"", Px{x(c) + node / 2}, "\" y=\"16\" text-anchor=\"middle\">",
+                round(r_.rounds[c].number), "</text>\n");
         // Bands first, so the blocks are drawn over their ends.
+        std::vector<double> outY(rows), inY(rows);
+        std::vector<long double> outgoing(rows);
         for (std::size_t c = 1; c < rounds; ++c) {
             const ResultRound& before = r_.rounds[c - 1];
             const ResultRound& rd = r_.rounds[c];
-            std::vector<double> outY(rows), inY(rows);
-            std::vector<long double> outgoing(rows, 0.0L);
+            std::fill(outgoing.begin(), outgoing.end(), 0.0L);
             for (const Transfer& t : rd.transfers) outgoing[rowOf(t.from)] += t.votes;
             for (std::size_t row = 0; row < rows; ++row) {
                 outY[row] = tops[c - 1][row];
                 inY[row] = tops[c][row];
             }
-            out_ += format("<g class=\"flow-step\" data-round=\"%d\">\n", rd.number);
+            put("<g class=\"flow-step\" data-round=\"", Whole{rd.number}, "\">\n");
             for (std::size_t row = 0; row < rows; ++row) {
                 const long double kept = std::max(
                     0.0L, std::min(valueOf(before, row) - outgoing[row], valueOf(rd, row)));
                 const double h = static_cast<double>(kept) * scale;
-                if (h > 0.05)
-                    band("kept", nullptr, x(c - 1) + node, outY[row], x(c), inY[row], h,
-                         name(row == shown_.size() ? -1 : shown_[row]) + " keeps " + votes(kept));
+                if (h > 0.05) {
+                    band("kept", nullptr, x(c - 1) + node, outY[row], x(c), inY[row], h);
+                    put(name(row == shown_.size() ? -1 : shown_[row]), " keeps ", Votes{kept},
+                        "</title></path>\n");
+                }
                 outY[row] += h;
                 inY[row] += h;
             }
+            const std::string& roundText = round(rd.number);
             for (const Transfer& t : rd.transfers) {
                 const std::size_t from = rowOf(t.from), to = rowOf(t.to);
                 if (from >= rows || to >= rows) continue;
                 const double h = static_cast<double>(std::max(0.0L, t.votes)) * scale;
                 band("transfer", colourOf(t.from), x(c - 1) + node, outY[from], x(c), inY[to],
-                     std::max(h, 0.5),
-                     round(rd.number) + ": " + name(t.from) + " to " + name(t.to) + ", " +
-                         votes(t.votes) + " votes");
+                     std::max(h, 0.5));
+                put(roundText, ": ", name(t.from), " to ", name(t.to), ", ", Votes{t.votes},
+                    " votes</title></path>\n");
                 outY[from] += h;
                 inY[to] += h;
             }
-            out_ += "</g>\n";
+            put("</g>\n");
         }
         for (std::size_t c = 0; c < rounds; ++c) {
+            const std::string& roundText = round(r_.rounds[c].number);
             for (std::size_t row = 0; row < rows; ++row) {
                 const int candidate = row == shown_.size() ? -1 : shown_[row];
                 const long double v = valueOf(r_.rounds[c], row);
                 const double h = std::max(static_cast<double>(v) * scale, 1.0);
-                out_ += "<rect class=\"node\" x=\"" + px(x(c)) + "\" y=\"" + px(tops[c][row]) +
-                        "\" width=\"" + px(node) + "\" height=\"" + px(h) + "\" fill=\"" +
-                        colourOf(candidate) + "\"><title>" + name(candidate) + ", " +
-                        round(r_.rounds[c].number) + ": " + votes(v) + " votes</title></rect>\n";
+                put("<rect class=\"node\" x=\"", Px{x(c)}, "\" y=\"", Px{tops[c][row]},
+                    "\" width=\"", Px{node}, "\" height=\"", Px{h}, "\" fill=\"",
+                    colourOf(candidate), "\"><title>", name(candidate), ", ", roundText, ": ",
+                    Votes{v}, " votes</title></rect>\n");
                 if (c == 0)
-                    out_ += "<text x=\"" + px(x(0) - 6) + "\" y=\"" +
-                            px(tops[0][row] + std::max(h / 2, 0.0) + 4) +
-                            "\" text-anchor=\"end\">" + label(candidate) + "</text>\n";
+                    put("<text x=\"", Px{x(0) - 6}, "\" y=\"",
+                        Px{tops[0][row] + std::max(h / 2, 0.0) + 4}, "\" text-anchor=\"end\">",
+                        label(candidate), "</text>\n");
                 if (c + 1 == rounds && v > 0)
-                    out_ += "<text x=\"" + px(x(c) + node + 6) + "\" y=\"" +
-                            px(tops[c][row] + h / 2 + 4) + "\">" + votes(v) + "</text>\n";
+                    put("<text x=\"", Px{x(c) + node + 6}, "\" y=\"", Px{tops[c][row] + h / 2 + 4},
+                        "\">", Votes{v}, "</text>\n");
             }
         }
-        out_ += "</svg>\n</figure>\n</section>\n";
+        put("</svg>\n</figure>\n</section>\n");
     }
 
+    // A band's path up to its title, which the caller writes and closes.
     void band(const char* cls, const char* colour, double x0, double y0, double x1, double y1,
-              double h, const std::string& title) {
+              double h) {
         const double xm = (x0 + x1) / 2;
-        out_ += std::string("<path class=\"") + cls + "\"" +
-                (colour ? std::string(" fill=\"") + colour + "\"" : "") + " d=\"M" + px(x0) + " " +
-                px(y0) + "C" + px(xm) + " " + px(y0) + " " + px(xm) + " " + px(y1) + " " + px(x1) +
-                " " + px(y1) + "L" + px(x1) + " " + px(y1 + h) + "C" + px(xm) + " " + px(y1 + h) +
-                " " + px(xm) + " " + px(y0 + h) + " " + px(x0) + " " + px(y0 + h) + "Z\"><title>" +
-                title + "</title></path>\n";
+        put("<path class=\"", cls, "\"");
+        if (colour) put(" fill=\"", colour, "\"");
+        put(" d=\"M", Px{x0}, " ", Px{y0}, "C", Px{xm}, " ", Px{y0}, " ", Px{xm}, " ", Px{y1}, " ",
+            Px{x1}, " ", Px{y1}, "L", Px{x1}, " ", Px{y1 + h}, "C", Px{xm}, " ", Px{y1 + h}, " ",
+            Px{xm}, " ", Px{y0 + h}, " ", Px{x0}, " ", Px{y0 + h}, "Z\"><title>");
     }
 
     void roundTable() {
@@ -470,51 +518,57 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             roundWord() +
             ", with the change from the one before</caption>\n<thead><tr><th scope=\"col\">Candidate</th>";
         for (const ResultRound& rd : r_.rounds)
-            out_ += "<th scope=\"col\">" + round(rd.number) + "</th>";
-        out_ += "<th scope=\"col\">Result</th></tr></thead>\n<tbody>\n";
+            put("<th scope=\"col\">", round(rd.number), "</th>");
+        put("<th scope=\"col\">Result</th></tr></thead>\n<tbody>\n");
         // Every candidate, as the round report lists them: those the election file excluded too.
         for (std::size_t k = 0; k < r_.candidates.size(); ++k) {
             const int i = static_cast<int>(k);
             const ResultCandidate& c = r_.candidates[k];
-            out_ += "<tr class=\"candidate " + std::string(statusClass(c.status)) +
-                    "\"><th scope=\"row\">" + name(i) + "</th>";
+            put("<tr class=\"candidate ", statusClass(c.status), "\"><th scope=\"row\">", name(i),
+                "</th>");
             for (const ResultRound& rd : r_.rounds) {
                 const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
                 const bool decided =
                     cr.statusRound == rd.number &&
                     (cr.status == ResultStatus::kElected || cr.status == ResultStatus::kDefeated);
-                out_ += std::string("<td") +
-                        (decided ? std::string(" class=\"") + statusClass(cr.status) + "\"" : "") +
-                        ">" + votes(cr.total);
-                if (rd.number > 1)
-                    out_ += "<span class=\"change\">" + signedVotes(cr.change) + "</span>";
-                if (decided)
-                    out_ +=
-                        std::string("<span class=\"status\">") + statusClass(cr.status) + "</span>";
-                out_ += "</td>";
+                put("<td");
+                if (decided) put(" class=\"", statusClass(cr.status), "\"");
+                put(">", Votes{cr.total});
+                if (rd.number > 1) {
+                    put("<span class=\"change\">");
+                    appendSigned(cr.change);
+                    put("</span>");
+                }
+                if (decided) put("<span class=\"status\">", statusClass(cr.status), "</span>");
+                put("</td>");
             }
-            out_ += "<td>" + standing(c) + "</td></tr>\n";
+            put("<td>", standing(c), "</td></tr>\n");
         }
-        out_ += "<tr class=\"exhausted\"><th scope=\"row\">Exhausted ballots</th>";
+        put("<tr class=\"exhausted\"><th scope=\"row\">Exhausted ballots</th>");
         for (const ResultRound& rd : r_.rounds) {
-            out_ += "<td>" + votes(rd.exhausted);
-            if (rd.number > 1)
-                out_ += "<span class=\"change\">" + signedVotes(rd.exhaustedChange) + "</span>";
-            out_ += "</td>";
+            put("<td>", Votes{rd.exhausted});
+            if (rd.number > 1) {
+                put("<span class=\"change\">");
+                appendSigned(rd.exhaustedChange);
+                put("</span>");
+            }
+            put("</td>");
         }
-        out_ += "<td></td></tr>\n<tr class=\"total\"><th scope=\"row\">Total</th>";
+        put("<td></td></tr>\n<tr class=\"total\"><th scope=\"row\">Total</th>");
         for (const ResultRound& rd : r_.rounds) {
             long double sum = rd.exhausted;
             for (const CandidateRound& cr : rd.candidates) sum += cr.total;
-            out_ += "<td>" + votes(sum) + "</td>";
+            put("<td>", Votes{sum}, "</td>");
         }
-        out_ += "<td></td></tr>\n</tbody>\n</table>\n</div>\n";
-        out_ += "</section>\n";
+        put("<td></td></tr>\n</tbody>\n</table>\n</div>\n</section>\n");
     }
 
-    std::string signedVotes(long double v) const {
-        const std::string text = votes(v);
-        return v > 0 && text.find_first_not_of("0.") != std::string::npos ? "+" + text : text;
+    // A change: "+" before a figure above 0 that does not read as 0.
+    void appendSigned(long double v) {
+        scratch_.clear();
+        appendVoteText(scratch_, v, r_.fractional, r_.decimals);
+        if (v > 0 && scratch_.find_first_not_of("0.") != std::string::npos) out_ += '+';
+        out_ += scratch_;
     }
 
     std::string standing(const ResultCandidate& c) const {
@@ -553,8 +607,8 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             "</th><th scope=\"col\">From</th><th scope=\"col\">To</th><th scope=\"col\">Votes</th></tr></thead>\n<tbody>\n";
         for (const ResultRound& rd : r_.rounds)
             for (const Transfer& t : rd.transfers)
-                out_ += format("<tr><td>%d</td>", rd.number) + "<td>" + name(t.from) + "</td><td>" +
-                        name(t.to) + "</td><td>" + votes(t.votes) + "</td></tr>\n";
+                put("<tr><td>", Whole{rd.number}, "</td><td>", name(t.from), "</td><td>",
+                    name(t.to), "</td><td>", Votes{t.votes}, "</td></tr>\n");
         out_ += "</tbody>\n</table>\n</div>\n</section>\n";
     }
 
@@ -674,6 +728,10 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     const Clock& clock_;
     std::vector<int> shown_;  // the candidates the count counted, in the order of the election file
     std::string out_;
+    const std::string exhausted_ = "Exhausted";
+    std::vector<std::string> names_, labels_;  // escaped, by candidate
+    mutable std::map<int, std::string> roundNames_;
+    std::string scratch_;
 };
 
 }  // namespace
