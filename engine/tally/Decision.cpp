@@ -242,8 +242,13 @@ Candidate* Count::decideNextAction() {
     // there too.
     if ((numElected >= election_.rules.numToElect &&
          (election_.rules.compliance != kCambridge || endWhenFilled)) ||
-        (election_.rules.numToElect == 1 && numElected == 1))
+        (election_.rules.numToElect == 1 && numElected == 1)) {
+        // A count that goes on until two remain passes on the write-ins' ballots first, so
+        // that its last round holds them too.
+        if (writeIns != nullptr && election_.rules.continueUntilTwo && numContinuing >= 1)
+            return writeIns;
         return afterSeatsFilled(r);
+    }
     // The write-ins' ballots move before any surplus: a winner's surplus then waits a round.
     if (writeIns != nullptr) return writeIns;
     if (!waiting.empty()) {

@@ -8,6 +8,7 @@
 
 #include "tally/Count.h"
 #include "tally/PileWalk.h"
+#include "tally/Threshold.h"
 #include "tally/VoteCompare.h"
 
 namespace {
@@ -26,7 +27,7 @@ long double Count::transferFactor(const Candidate& candidate) const {
         VoteCompare(election_.ballots.totalValue).less(candidate.votes, election_.threshold))
         return 1.0L;
     long double votes = candidate.votes == 0 ? 1.0L : candidate.votes;
-    return (candidate.votes - election_.threshold) / votes;
+    return (candidate.votes - surplusBase(election_)) / votes;
 }
 
 void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {

@@ -15,8 +15,20 @@ long double smallestVoteUnit(const Election& e) {
 }
 
 long double thresholdAbove(const Election& e, long double share) {
-    if (!e.rules.surplusFractional) return std::floor(share) + smallestVoteUnit(e);
+    // A share that is a whole number in exact arithmetic may be held a little under it (a sum
+    // of ballots split in thirds): the next whole vote above it is still one more.
+    if (!e.rules.surplusFractional)
+        return std::floor(share + VoteCompare(e.ballots.totalValue).tolerance()) +
+               smallestVoteUnit(e);
     return share + smallestVoteUnit(e);
+}
+
+long double surplusBase(const Election& e) {
+    const ElectionRules& rules = e.rules;
+    if (rules.droopFractional && !rules.hareThreshold && !rules.continuingMajority &&
+        rules.surplusFractional && !DecimalCut(rules.decimals).active())
+        return e.threshold - smallestVoteUnit(e);
+    return e.threshold;
 }
 
 long double continuingMajorityThreshold(const Election& e, long double continuingVotes) {

@@ -20,6 +20,13 @@ long double smallestVoteUnit(const Election& e);
 // whole ballots move, otherwise share plus smallestVoteUnit.
 long double thresholdAbove(const Election& e, long double share);
 
+// What a winner keeps when a fractional surplus passes on: the threshold, except under
+// .THRESHOLD DROOP FRACTIONAL without .DECIMALS, where the unit above the share only decides
+// who reaches it and the surplus is all above the share. Shaving the unit off what moves
+// would leave the receivers short by amounts no report shows, yet large enough to decide a
+// tie or a batch defeat.
+long double surplusBase(const Election& e);
+
 // The continuing-majority threshold of a round in which the continuing candidates hold
 // continuingVotes: more than half of them.
 long double continuingMajorityThreshold(const Election& e, long double continuingVotes);

@@ -55,7 +55,13 @@ def parse_election_out(text):
             i += 1
         exh = lines[i + 1]
         tot = lines[i + 2]
-        rest = "\n".join(lines[i + 3:])
+        i += 3
+        # a threshold worked out anew every round is given under the totals
+        threshold_line = None
+        if lines[i].startswith("  ") and " this " in lines[i]:
+            threshold_line = lines[i][2:]
+            i += 1
+        rest = "\n".join(lines[i:])
         if not rest.startswith("\n\n  "):
             raise ValueError("no remarks after totals")
         body = rest[4:]
@@ -67,9 +73,11 @@ def parse_election_out(text):
                 end = state
         rounds.append({"round": int(m.group(2)), "word": m.group(1), "action": m.group(3),
                        "rows": rows, "exhausted": exh[42:55].strip(),
-                       "totals": tot[42:55].strip(), "remarks": remarks})
+                       "totals": tot[42:55].strip(), "remarks": remarks,
+                       "threshold_line": threshold_line})
     note = "Not enough candidates have enough votes; the" in head
-    return rounds, end, note
+    m = re.search(r"\n(\w+) to win is (.*)\n", head)
+    return rounds, end, note, (m.group(1), m.group(2)) if m else None
 
 
 def parse_transfer_out(text):
@@ -109,6 +117,62 @@ def close_enough(printed, value, fractional, decimals=None):
     return abs(p - v) <= slack
 
 
+def near(printed, value):
+    """True when a figure printed with up to 4 decimal places can be the exact value."""
+    try:
+        p = Fraction(printed)
+    except ValueError:
+        return False
+    if "." not in printed:
+        return p == value
+    return abs(p - value) <= Fraction(5, 100000) + Fraction(1, 10 ** 9) * max(1, abs(value))
+
+
+def compare_threshold(summary, ref):
+    """The summary's "Threshold to win is ..." line against the reference's threshold."""
+    word = ref.rules.quotaWord.capitalize()
+    if summary is None:
+        return ["no line giving the %s to win" % ref.rules.quotaWord]
+    if summary[0] != word:
+        return ["summary names the %r, reference the %r" % (summary[0], word)]
+    text = summary[1]
+    if ref.rules.continuingMajority:
+        if text != "more than half of the votes of the continuing candidates,":
+            return ["summary %s of a continuing majority: engine %r" % (word, text)]
+        return []
+    m = re.fullmatch(r"(more than )?([0-9.]+) votes?\.", text)
+    want, strict = ref.first_threshold
+    if not m or bool(m.group(1)) != strict or not near(m.group(2), want):
+        return ["summary %s: engine %r, reference %s%s (%.6f)" % (
+            word, text, "more than " if strict else "", want, float(want))]
+    return []
+
+
+def compare_round_threshold(r, line, want, ref):
+    """The threshold line of a round under a continuing majority."""
+    if not ref.rules.continuingMajority:
+        if line is not None:
+            return ["round %d: engine gives %r, reference no threshold line" % (r, line)]
+        return []
+    lead = "%s this %s: " % (ref.rules.quotaWord.capitalize(), ref.round_word(1))
+    held = want["continuing"]
+    threshold, strict = want["threshold"]
+    if line is None or not line.startswith(lead):
+        return ["round %d: engine gives threshold line %r, reference %r..." % (r, line, lead)]
+    rest = line[len(lead):]
+    if ref.rules.surplusFractional:
+        m = re.fullmatch(r"more than (\S+) \(half of (\S+) continuing votes\)", rest)
+        ok = m and strict and near(m.group(1), threshold) and near(m.group(2), held)
+    else:
+        m = re.fullmatch(r"(\S+) \(more than half of (\S+) continuing votes\)", rest)
+        ok = m and not strict and Fraction(m.group(1)) == threshold and \
+            close_enough(m.group(2), held, False)
+    if not ok:
+        return ["round %d threshold: engine %r, reference %s%s of %s continuing (%.6f)" % (
+            r, rest, "more than " if strict else "", threshold, held, float(held))]
+    return []
+
+
 def compare(text, engine_dir, extended=False):
     """List of differences between the reference count of text and the engine's reports."""
     diffs = []
@@ -123,10 +187,11 @@ def compare(text, engine_dir, extended=False):
     if not os.path.exists(to):
         return ["engine did not count the election"], ref
     with open(eo, encoding="latin-1") as f:
-        rounds, end, note = parse_election_out(f.read())
+        rounds, end, note, summary = parse_election_out(f.read())
     with open(to, encoding="latin-1") as f:
         transfers = parse_transfer_out(f.read())
     fractional = bool(ref.rules.surplusFractional)
+    diffs += compare_threshold(summary, ref)
     if note != ref.early_drop_note:
         diffs.append("early-drop note: engine %s, reference %s" % (note, ref.early_drop_note))
     if len(rounds) != len(ref.rounds):
@@ -154,6 +219,7 @@ def compare(text, engine_dir, extended=False):
         if not close_enough(got["exhausted"], want["exhausted"], fractional, ref.rules.decimals):
             diffs.append("round %d exhausted: engine %s, reference %s" % (
                 r, got["exhausted"], float(want["exhausted"])))
+        diffs += compare_round_threshold(r, got["threshold_line"], want, ref)
         if got["remarks"] != want["remarks"]:
             diffs.append("round %d remarks: engine %r, reference %r" % (r, got["remarks"],
                                                                       want["remarks"]))

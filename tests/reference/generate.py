@@ -25,9 +25,21 @@ PRESETS = [
     "cambridge-filled",
     "decimals",
     "scotland",
+    "droop-fractional",
+    "continuing-majority",
+    "continue-until-two",
 ]
 
+# The presets of one-seat counts; now and then one asks for more seats, which must fail.
+ONE_SEAT = ("continuing-majority", "continue-until-two")
+
 NAMES = ["Ann", "Bea", "Cal", "Dee", "Eve", "Fay", "Gus", "Hal", "Ida", "Jon", "Kim", "Lou"]
+
+
+def side_generator(rng, k):
+    """A generator of its own drawn from rng's state without moving rng on, the same in every
+    run (hash() of the state is not: it holds None, whose hash changes from run to run)."""
+    return random.Random("%d/%r" % (k, rng.getstate()[1]))
 
 
 def preset_lines(rng, preset):
@@ -72,6 +84,57 @@ def preset_lines(rng, preset):
         lines.append(".COMPLY-WITH SCOTLAND")
         if rng.random() < 0.2:
             lines.append(".DECIMALS %d" % rng.choice([2, 4]))
+        # Directives after the preset override what it sets; drawn from a generator of their
+        # own, so the elections drawn without them stay as they were.
+        extra = side_generator(rng, 2)
+        if extra.random() < 0.3:
+            lines.append(extra.choice([".BATCH-ELIMINATION ON", ".SURPLUS-ORDER ELECTION",
+                                       ".END-WHEN-FILLED OFF", ".THRESHOLD DROOP FRACTIONAL",
+                                       ".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS"]))
+    elif preset == "droop-fractional":
+        if rng.random() < 0.15:
+            # a preset before it; one after it would end it
+            lines.append(rng.choice([".COMPLY-WITH SCOTLAND", ".COMPLY-WITH CAMBRIDGE"]))
+        if rng.random() < 0.2:
+            lines.append(".SURPLUS " + rng.choice(["RANDOM", "RANDOM AVOID-EXHAUSTED-BALLOTS",
+                                                   "RANDOM STOP-ON-THRESHOLD"]))
+        elif rng.random() < 0.3:
+            lines.append(".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS")
+        lines.append(".THRESHOLD DROOP FRACTIONAL")
+        if rng.random() < 0.45:
+            lines.append(".DECIMALS %d" % rng.choice([0, 1, 2, 3, 5]))
+        if rng.random() < 0.2:
+            lines.append(".STOP-ON-THRESHOLD ON")
+        if rng.random() < 0.2:
+            lines.append(".SURPLUS-ORDER LARGEST")
+        if rng.random() < 0.15:
+            lines.append(".END-WHEN-FILLED")
+        if rng.random() < 0.4:
+            lines.append(".BATCH-ELIMINATION " + rng.choice(["ON", "OFF"]))
+        if rng.random() < 0.08:
+            # a later threshold line ends it
+            lines.append(rng.choice([".THRESHOLD DROOP", ".THRESHOLD HARE"]))
+    elif preset in ONE_SEAT:
+        if rng.random() < 0.25:
+            lines.append(rng.choice([".COMPLY-WITH NEW-YORK-CITY", ".COMPLY-WITH CAMBRIDGE",
+                                     ".COMPLY-WITH SCOTLAND"]))
+        elif rng.random() < 0.2:
+            lines.append(".SURPLUS " + rng.choice(["RANDOM", "RANDOM STOP-ON-THRESHOLD"]))
+        if preset == "continuing-majority":
+            lines.append(".THRESHOLD CONTINUING-MAJORITY")
+            if rng.random() < 0.6:
+                lines.append(".CONTINUE-UNTIL-TWO")
+        else:
+            if rng.random() < 0.4:
+                lines.append(rng.choice([".THRESHOLD DROOP FRACTIONAL", ".THRESHOLD HARE",
+                                         ".THRESHOLD HARE FRACTIONAL"]))
+            lines.append(".CONTINUE-UNTIL-TWO")
+        if rng.random() < 0.15:
+            lines.append(".DECIMALS %d" % rng.choice([0, 2]))
+        if rng.random() < 0.4:
+            lines.append(".BATCH-ELIMINATION " + rng.choice(["ON", "OFF"]))
+        if rng.random() < 0.15:
+            lines.append(".STOP-ON-THRESHOLD " + rng.choice(["ON", "OFF"]))
     elif preset == "cambridge-filled":
         lines.append(".COMPLY-WITH CAMBRIDGE")
         lines.append(rng.choice([".END-WHEN-FILLED", ".END-WHEN-FILLED ON"]))
@@ -161,6 +224,8 @@ def generate(rng, preset):
         # Several winners at once, so that surpluses wait side by side.
         ncand = rng.randint(6, 12)
         seats = rng.randint(3, ncand - 2)
+    if preset in ONE_SEAT:
+        seats = 1 if rng.random() < 0.96 else 2
     nballots = rng.choice([rng.randint(5, 12), rng.randint(5, 30), rng.randint(5, 80),
                            rng.randint(5, 300)])
     codes = [chr(ord("A") + i) for i in range(ncand)]
@@ -194,12 +259,12 @@ def generate(rng, preset):
         lines.append(".VALID-BALLOTS NO-DUPLICATES")
     # The ballot rules come from a generator of their own, so the elections drawn without
     # them stay as they were.
-    rules_rng = random.Random(hash(rng.getstate()))
+    rules_rng = side_generator(rng, 0)
     ballot_rules = rules_rng.random() < 0.35
     if ballot_rules:
         lines += ballot_rule_lines(rules_rng)
     # Undeclared write-ins, from a generator of their own for the same reason.
-    write_in_rng = random.Random(hash(rng.getstate()) + 1)
+    write_in_rng = side_generator(rng, 1)
     write_ins = []
     if write_in_rng.random() < 0.15:
         write_ins = write_in_rng.sample(codes, write_in_rng.choice([1, 1, 2]))
@@ -240,7 +305,7 @@ def generate(rng, preset):
                     text += " ," * rules_rng.choice([1, 1, 2, 3])  # skipped rankings
                 text += part
             ballots.append("%s) %s" % (bid, text))
-    if preset == "new-york-city":
+    if ".COMPLY-WITH NEW-YORK-CITY" in lines:
         second = list(ballots)
         rng.shuffle(second)
         ballots = ballots + [".START-VERIFICATION"] + second

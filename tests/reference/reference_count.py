@@ -91,6 +91,7 @@ class Candidate:
         self.lowerSum = Fraction(0)
         self.lowerCount = 0
         self.undeclared = False  # .UNDECLARED-WRITE-IN: can never be elected
+        self.keeps = False  # a winner who goes on taking ballots (.CONTINUE-UNTIL-TWO)
 
     @property
     def real(self):
@@ -145,6 +146,13 @@ class Rules:
         self.largestSurplusFirst = 0  # .SURPLUS-ORDER LARGEST
         self.decimals = None  # .DECIMALS: surplus values cut to this many places
         self.endWhenFilled = 0
+        # .THRESHOLD DROOP FRACTIONAL: more than votes / (seats + 1)
+        self.droopFractional = 0
+        # .THRESHOLD CONTINUING-MAJORITY: more than half of what the candidates still in the
+        # count hold, worked out anew at every round's decision
+        self.continuingMajority = 0
+        # .CONTINUE-UNTIL-TWO: a one-seat count goes on after its winner until two are left
+        self.continueUntilTwo = 0
 
     def ballot_rules_given(self):
         return (self.overvote, self.skippedRankings, self.repeated, self.maxRankings) != (
@@ -177,6 +185,9 @@ class Election:
         self.numDefeated = 0
         self.numContinuing = 0
         self.threshold = Fraction(0)
+        # True when the threshold is "more than" self.threshold: a total equal to it falls short
+        self.strict = False
+        self.continuing_votes = None  # of the round being decided, under a continuing majority
         self.electedThisRound = 0
         self.stopRequested = False
         self.rounds = []  # closed round records
@@ -206,7 +217,8 @@ class Election:
         if self.totalValue == 0:
             raise LoadError("no valid ballots")
         self.numContinuing = len(self.cands) - 4 - self.numExcluded
-        self.threshold = self.compute_threshold()
+        self.threshold, self.strict = self.compute_threshold()
+        self.first_threshold = (self.threshold, self.strict)
 
     def directive(self, line):
         words = line.split()
@@ -242,6 +254,15 @@ class Election:
             return
         if word == ".ELECT":
             r.numToElect = decimal_prefix(args[0])
+            if r.numToElect > 1 and (r.continuingMajority or r.continueUntilTwo):
+                raise LoadError("one-seat rule and %d seats" % r.numToElect)
+            return
+        if word == ".CONTINUE-UNTIL-TWO":
+            if args:
+                raise LoadError("word after .CONTINUE-UNTIL-TWO")
+            if r.numToElect > 1:
+                raise LoadError("one-seat rule and %d seats" % r.numToElect)
+            r.continueUntilTwo = 1
             return
         if word == ".OVERVOTE":
             if not args or args[0].upper() not in (
@@ -294,8 +315,17 @@ class Election:
             return
         if word == ".THRESHOLD":
             k = [keyword(a) for a in args]
+            if args and args[0].upper() == "CONTINUING-MAJORITY":
+                if r.numToElect > 1:
+                    raise LoadError("one-seat rule and %d seats" % r.numToElect)
+                r.hareThreshold = r.droopFractional = 0
+                r.continuingMajority = 1
+                return
+            r.continuingMajority = 0
+            r.droopFractional = 0
             if not k or k[0] == 27:
                 r.hareThreshold = 0
+                r.droopFractional = 1 if len(k) > 1 and k[1] == 29 else 0
             elif k[0] == 28:
                 r.hareThreshold = 1
                 if len(k) > 1 and k[1] == 29:
@@ -368,6 +398,8 @@ class Election:
             return
         if word == ".COMPLY-WITH":
             k = keyword(args[0]) if args else 0
+            # every preset counts to its own threshold
+            r.droopFractional = r.continuingMajority = 0
             if k == KW_NYC:
                 r.compliance = KW_NYC
                 r.avoidExhausted = r.stopOnThreshold = 1
@@ -580,7 +612,33 @@ class Election:
         self.ballots.insert(lo, b)
         return True
 
+    def more_than(self, share, places=None):
+        """The least total that is more than share, as (threshold, strict): under whole-ballot
+        surpluses the next whole vote; with places, the next figure of that many decimal
+        places; otherwise any total above share, which strict marks."""
+        if not self.rules.surplusFractional:
+            return Fraction(share.numerator // share.denominator + 1), False
+        if places is not None:
+            scale = 10 ** places
+            return Fraction(share.numerator * scale // share.denominator + 1, scale), False
+        return share, True
+
+    def reached(self, votes):
+        """Whether votes reach the threshold."""
+        return votes > self.threshold if self.strict else votes >= self.threshold
+
     def compute_threshold(self):
+        """The threshold and whether it is strict (see more_than)."""
+        r = self.rules
+        V, S = self.totalValue, r.numToElect
+        R = self.R
+        if r.continuingMajority:
+            return self.more_than(R(V / 2))
+        if r.droopFractional and not r.hareThreshold:
+            return self.more_than(R(V / (S + 1)), r.decimals)
+        return self.whole_threshold(), False
+
+    def whole_threshold(self):
         r = self.rules
         V, S = self.totalValue, r.numToElect
         R = self.R
@@ -615,7 +673,11 @@ class Election:
 
     # ----- ballots and piles -------------------------------------------------------------
     def continuing_real(self, idx):
-        return idx > 3 and self.cands[idx].status == CONTINUING
+        return idx > 3 and self.takes(self.cands[idx])
+
+    def takes(self, c):
+        """Whether ballots reaching c stay with c: c is continuing, or a winner kept in."""
+        return c.status == CONTINUING or c.keeps
 
     def collect_group(self, b, pos):
         out = []
@@ -679,9 +741,10 @@ class Election:
 
     def note_receipt(self, c):
         r = self.rules
-        if r.stopOnThreshold and self.current_round() != 1 and c.real \
-                and c.status == CONTINUING and self.numElected < r.numToElect \
-                and c.votes >= self.threshold:
+        # A continuing majority is known only once the round's transfers are done.
+        if r.stopOnThreshold and not r.continuingMajority and self.current_round() != 1 \
+                and c.real and c.status == CONTINUING and self.numElected < r.numToElect \
+                and self.reached(c.votes):
             self.declare_elected(c, self.current_round())
 
     def move_ballot(self, b, dest, src, f):
@@ -705,6 +768,8 @@ class Election:
             self.electedThisRound += 1
         if c.votes == self.threshold:
             c.transferred = True
+        if self.rules.continueUntilTwo and self.rules.numToElect == 1:
+            c.keeps = True
         self.numElected += 1
         self.numContinuing -= 1
 
@@ -736,10 +801,37 @@ class Election:
             self.numDefeated += 1
             self.numContinuing -= 1
 
+    def update_threshold(self):
+        """Under a continuing majority: more than half of what the candidates still in the
+        count hold now, the round's transfers done."""
+        if not self.rules.continuingMajority:
+            return
+        held = Fraction(0)
+        for c in self.cands[4:]:
+            if self.takes(c):
+                held = self.R(held + c.votes)
+        self.continuing_votes = held
+        self.threshold, self.strict = self.more_than(self.R(held / 2))
+
+    def after_seats_filled(self, rnd, write_ins=()):
+        """The seats are filled: the rest are defeated and the count ends, unless a one-seat
+        count goes on until two are left: then the write-ins' ballots move first, and the
+        lowest continuing candidate alone is defeated each round."""
+        r = self.rules
+        if r.continueUntilTwo and r.numToElect == 1:
+            if write_ins and self.numContinuing >= 1:
+                return write_ins
+            if self.numContinuing > 1:
+                c = self.find_lowest(False)
+                return [c] if c is not None else None
+        self.declare_remaining(False, rnd)
+        return None
+
     def decide_next_action(self):
         r = self.rules
         rnd = self.current_round()
         S = r.numToElect
+        self.update_threshold()
         # Round 1's decision defeats the undeclared write-ins before anything else; their
         # ballots move in round 2, ahead of any surplus.
         write_ins = []
@@ -756,13 +848,12 @@ class Election:
             self.declare_remaining(True, rnd)
             return None
         if self.numElected >= S and ends_filled:
-            self.declare_remaining(False, rnd)
-            return None
+            return self.after_seats_filled(rnd)
         action, choice, waiting = [], None, []
         if self.threshold != 0:
             winners = self.choose_winners()
             for c in self.cands[4:]:
-                if c.votes >= self.threshold and not c.transferred:
+                if self.reached(c.votes) and not c.transferred:
                     if c.status == CONTINUING:
                         if c not in winners:
                             continue
@@ -782,8 +873,7 @@ class Election:
         # the seats filled by this round's winners end the count now (but Cambridge counts on)
         if (self.numElected >= S and ends_filled) or \
                 (S == 1 and self.numElected == 1):
-            self.declare_remaining(False, rnd)
-            return None
+            return self.after_seats_filled(rnd, write_ins)
         if write_ins:
             return write_ins
         if waiting:
@@ -822,7 +912,7 @@ class Election:
         seats, those with the most votes first; a tie for the last seats goes to the tie
         methods, each run leaving out the candidate it names."""
         reached = [c for c in self.cands[4:]
-                   if c.status == CONTINUING and not c.undeclared and c.votes >= self.threshold]
+                   if c.status == CONTINUING and not c.undeclared and self.reached(c.votes)]
         seats = self.rules.numToElect - self.numElected
         if len(reached) <= seats:
             return reached
@@ -844,7 +934,7 @@ class Election:
         low, ties = None, []
         seats_filled = self.numElected >= self.rules.numToElect
         for c in self.cands[4:]:
-            if c.status != CONTINUING or (c.votes >= self.threshold and not seats_filled):
+            if c.status != CONTINUING or (self.reached(c.votes) and not seats_filled):
                 continue
             if low is None or c.votes < low.votes:
                 low, ties = c, [c]
@@ -1006,7 +1096,7 @@ class Election:
                     x.votes = self.R(x.votes + share)
                     self.note_receipt(x)
                 for part in P.parts:
-                    if self.cands[part.holder].status == CONTINUING:
+                    if self.takes(self.cands[part.holder]):
                         part.value = self.R(part.value + share)
                 self.detach_part(P, b)
                 return
@@ -1228,6 +1318,8 @@ class Election:
             "exhausted": self.cands[CAND_EXHAUSTED].votes,
             "remarks": "".join(remarks),
             "totals": {c.index: c.votes for c in self.cands},
+            "continuing": self.continuing_votes,
+            "threshold": (self.threshold, self.strict),
             "positions": {c.index: i for i, c in enumerate(order, start=1)},
         }
         self.rounds.append(rec)

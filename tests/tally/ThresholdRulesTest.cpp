@@ -16,12 +16,13 @@
 
 namespace {
 
-// A vote value to 4 decimals without trailing zeros: "6", "5.5".
+// A vote value to 4 decimals without trailing zeros: "6", "5.5"; a pile emptied to a rounding
+// error under 0 shows as 0, as in the reports.
 std::string shown(long double v) {
     std::string s = format("%.4Lf", v);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
-    return s;
+    return s == "-0" ? "0" : s;
 }
 
 // Each round of the count in one line: the totals, the threshold the decision used, and who
@@ -76,6 +77,17 @@ const std::string kFirstCount = std::string(kFour) + ballotLines(1, 6, "A") + "7
 const std::string kTwoSeats =
     ".ELECT 2\n.CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n" +
     ballotLines(1, 7, "A, B") + ballotLines(8, 9, "B") + ballotLines(10, 12, "C");
+// Two seats of 12 votes, V / (S + 1) = 4: Ann 6 (each on to Bea), Cal 2, Dee 4.
+const std::string kSurplusTie = ".ELECT 2\n.TIES CANDIDATE-ORDER\n" + std::string(kFour) +
+                                ballotLines(1, 6, "A, B") + ballotLines(7, 8, "C") +
+                                ballotLines(9, 12, "D");
+// One seat, Ann, Bea and Cal, and the write-in Wes: Ann 6, Bea 2, Cal 1, Wes 2 (on to Bea).
+const std::string kWriteIn =
+    ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Bea\"\n.CANDIDATE C, \"Cal\"\n"
+    ".UNDECLARED-WRITE-IN W, \"Wes\"\n" +
+    ballotLines(1, 6, "A") + ballotLines(7, 8, "B") + "9) C\n" + ballotLines(10, 11, "W, B");
+// Ann 1 1/3, Bea 2 1/3, Cal 1/3, Dee 0: 4 votes, one ballot split in thirds.
+const std::string kThirds = std::string(kFour) + "1) A\n2) B\n3) B\n4) A = B = C\n";
 
 TEST(ThresholdRules, CountsAsWorkedByHand) {
     struct Case {
@@ -122,11 +134,37 @@ TEST(ThresholdRules, CountsAsWorkedByHand) {
          "1: A7 B3 C2 D1 x0 t7 +A -D\n"
          "2: A8 B3 C2 D0 x0 t7 -C\n"
          "3: A8 B4 C0 D0 x1 t7 -B\n"},
-        // More than 4 wins. Ann's surplus of just under 3 moves at just under 3/7 of each of
-        // her 7 ballots, to Bea: just under 5, which is more than 4.
+        // More than 4 wins. Ann's surplus, her 3 votes above the share, moves at 3/7 of each
+        // of her 7 ballots, to Bea: 5, which is more than 4.
         {"fractional Droop", ".THRESHOLD DROOP FRACTIONAL\n", kTwoSeats,
          "1: A7 B2 C3 x0 t4 +A\n"
          "2: A4 B5 C3 x0 t4 +B -C\n"},
+        // Ann's surplus is her 2 votes above the share, 1/3 of each ballot: Bea 2, level with
+        // Cal, and together they hold 4, no fewer than Dee (who with 4 has not reached more
+        // than 4), so no batch. Cal, listed later, loses the tie; then Bea is lowest, and Dee
+        // takes the last seat as the one left.
+        {"fractional Droop, a tie the surplus makes", ".THRESHOLD DROOP FRACTIONAL\n",
+         kSurplusTie,
+         "1: A6 B0 C2 D4 x0 t4 +A\n"
+         "2: A4 B2 C2 D4 x0 t4 -C\n"
+         "3: A4 B2 C0 D4 x2 t4 -B\n"
+         "4: A4 B0 C0 D4 x4 t4 +D\n"},
+        // Ann wins in round 1 on more than 11 / 2; the write-in Wes is defeated there. The
+        // count goes on, so round 2 passes on his ballots, to Bea (4), before Cal, the lowest,
+        // is defeated; round 3 leaves Ann 6 and Bea 4 of 10, and Bea is defeated.
+        {"continuing majority until two, a write-in",
+         ".THRESHOLD CONTINUING-MAJORITY\n.CONTINUE-UNTIL-TWO\n", kWriteIn,
+         "1: A6 B2 C1 W2 x0 t5.5 +A -W\n"
+         "2: A6 B4 C1 W0 x0 t5.5 -C\n"
+         "3: A6 B4 C0 W0 x1 t5 -B\n"},
+        // Whole ballots: 4 votes in the count, so 3 wins, not 2 (which Bea's 2 1/3 would
+        // reach), though the thirds add up to a little under 4. Dee goes, then Cal, whose
+        // third of a ballot has no further choice; of the 3 2/3 left, 2 wins: Bea.
+        {"continuing majority, whole ballots, thirds",
+         ".SURPLUS RANDOM\n.THRESHOLD CONTINUING-MAJORITY\n.BATCH-ELIMINATION OFF\n", kThirds,
+         "1: A1.3333 B2.3333 C0.3333 D0 x0 t3 -D\n"
+         "2: A1.3333 B2.3333 C0.3333 D0 x0 t3 -C\n"
+         "3: A1.3333 B2.3333 C0 D0 x0.3333 t2 +B -A\n"},
         // The whole Droop threshold, 5: Ann's surplus of 2 leaves Bea at 4; Cal (3) goes, and
         // Bea is elected as the last one left for the last seat.
         {"whole Droop, two seats", "", kTwoSeats,
