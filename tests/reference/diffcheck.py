@@ -5,7 +5,8 @@ exhausted total, remarks), ballot by ballot in transfer.out, and by the end stat
 
 Usage: diffcheck.py --console PATH [--seed N] [--count N] [--workdir DIR] [--presets a,b]
                     [--keep] [--jobs N]
-Exits 1 when any election disagrees; prints one block per disagreement. The reference judges
+Exits 1 when any election disagrees; prints one block per disagreement. The threshold is
+compared too: the rules summary's, and under a continuing majority each round's line. The reference judges
 every comparison (ties for lowest, reaching the threshold, batch cut-offs, ties by the previous
 rounds) in exact arithmetic, and so must the engine: totals equal in exact arithmetic are equal
 to it, however 80-bit reals round them. A disagreement that the reference repeats when every
@@ -35,6 +36,15 @@ END_STATES = ["ELECTION COUNT SUCCESSFULLY COMPLETED",
               "ELECTION COMPLETE -- BUT COULD NOT ELECT ENOUGH CANDIDATES"]
 
 
+def figures(line):
+    """The change, total and status of a table row after its name. A figure of 9 decimal
+    places from 100 votes up is wider than its column and pushes the rest of the row on, so
+    the row is read by the blanks between its fields."""
+    fields = line[25:].split(None, 2)
+    fields += [""] * (3 - len(fields))
+    return fields[0], fields[1], fields[2]
+
+
 def parse_election_out(text):
     """Round sections of election.out: heading, rows, exhausted row, remarks; and the end."""
     chunks = text.split(SEPARATOR)
@@ -51,7 +61,8 @@ def parse_election_out(text):
         rows = []
         while lines[i] != "":
             ln = lines[i]
-            rows.append((ln[2:25].rstrip(), ln[27:40].strip(), ln[42:55].strip(), ln[58:]))
+            change, total, status = figures(ln)
+            rows.append((ln[2:25].rstrip(), change, total, status))
             i += 1
         exh = lines[i + 1]
         tot = lines[i + 2]
@@ -72,8 +83,8 @@ def parse_election_out(text):
             if after.startswith("\n" + state + "\n"):
                 end = state
         rounds.append({"round": int(m.group(2)), "word": m.group(1), "action": m.group(3),
-                       "rows": rows, "exhausted": exh[42:55].strip(),
-                       "totals": tot[42:55].strip(), "remarks": remarks,
+                       "rows": rows, "exhausted": figures(exh)[1],
+                       "totals": figures(tot)[1], "remarks": remarks,
                        "threshold_line": threshold_line})
     note = "Not enough candidates have enough votes; the" in head
     m = re.search(r"\n(\w+) to win is (.*)\n", head)
