@@ -143,8 +143,7 @@ TEST(ThresholdRules, CountsAsWorkedByHand) {
         // Cal, and together they hold 4, no fewer than Dee (who with 4 has not reached more
         // than 4), so no batch. Cal, listed later, loses the tie; then Bea is lowest, and Dee
         // takes the last seat as the one left.
-        {"fractional Droop, a tie the surplus makes", ".THRESHOLD DROOP FRACTIONAL\n",
-         kSurplusTie,
+        {"fractional Droop, a tie the surplus makes", ".THRESHOLD DROOP FRACTIONAL\n", kSurplusTie,
          "1: A6 B0 C2 D4 x0 t4 +A\n"
          "2: A4 B2 C2 D4 x0 t4 -C\n"
          "3: A4 B2 C0 D4 x2 t4 -B\n"
