@@ -138,7 +138,11 @@ public:
         }
     }
 
-    std::string text() {
+    // The whole page, kept in one text; with a file given, written into it a block at a time
+    // as it is made (and nothing kept): a count of many candidates and rounds makes a page of
+    // tens of megabytes.
+    std::string text(ReportFile* file = nullptr) {
+        file_ = file;
         head();
         summary();
         bars();
@@ -152,6 +156,10 @@ public:
         out_ += " by ";
         appendEscaped(out_, kProductLine);
         out_ += ".</p></footer>\n</main>\n</body>\n</html>\n";
+        if (file_ != nullptr) {
+            file_->writeText(out_);
+            out_.clear();
+        }
         return std::move(out_);
     }
 
@@ -167,6 +175,14 @@ private:
     struct Whole {
         long long v;
     };
+    // Hands what is made so far to the file, once it is a block's worth.
+    void spill() {
+        if (file_ == nullptr || out_.size() < kSpill) return;
+        file_->writeText(out_);
+        out_.clear();
+    }
+    static constexpr std::size_t kSpill = 1 << 19;
+
     void append(std::string_view text) { out_ += text; }
     void append(Px p) { appendFixed(out_, p.v, 1); }
     void append(Votes v) { appendVoteText(out_, v.v, r_.fractional, r_.decimals); }
@@ -359,6 +375,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 y += rowHeight;
             }
             put("</g>\n</svg>\n</figure>\n");
+            spill();
         }
         put("</section>\n");
     }
@@ -475,6 +492,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 inY[to] += h;
             }
             put("</g>\n");
+            spill();
         }
         for (std::size_t c = 0; c < rounds; ++c) {
             const std::string& roundText = round(r_.rounds[c].number);
@@ -494,6 +512,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                     put("<text x=\"", Px{x(c) + node + 6}, "\" y=\"", Px{tops[c][row] + h / 2 + 4},
                         "\">", Votes{v}, "</text>\n");
             }
+            spill();
         }
         put("</svg>\n</figure>\n</section>\n");
     }
@@ -543,6 +562,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 put("</td>");
             }
             put("<td>", standing(c), "</td></tr>\n");
+            spill();
         }
         put("<tr class=\"exhausted\"><th scope=\"row\">Exhausted ballots</th>");
         for (const ResultRound& rd : r_.rounds) {
@@ -606,9 +626,11 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             roundWord() + "</caption>\n<thead><tr><th scope=\"col\">" + RoundWord() +
             "</th><th scope=\"col\">From</th><th scope=\"col\">To</th><th scope=\"col\">Votes</th></tr></thead>\n<tbody>\n";
         for (const ResultRound& rd : r_.rounds)
-            for (const Transfer& t : rd.transfers)
+            for (const Transfer& t : rd.transfers) {
                 put("<tr><td>", Whole{rd.number}, "</td><td>", name(t.from), "</td><td>",
                     name(t.to), "</td><td>", Votes{t.votes}, "</td></tr>\n");
+                spill();
+            }
         out_ += "</tbody>\n</table>\n</div>\n</section>\n";
     }
 
@@ -728,6 +750,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     const Clock& clock_;
     std::vector<int> shown_;  // the candidates the count counted, in the order of the election file
     std::string out_;
+    ReportFile* file_ = nullptr;
     const std::string exhausted_ = "Exhausted";
     std::vector<std::string> names_, labels_;  // escaped, by candidate
     mutable std::map<int, std::string> roundNames_;
@@ -744,7 +767,7 @@ bool writeResultsHtml(const CountResult& result, Context& context) {
     ReportFile out(context.reportPath("results.html").c_str());
     out.setReportSet(&context.reports());
     (void)out.open("wt");
-    out.writeText(resultsHtmlText(result, context.clock()));
+    (void)Page(result, context.clock()).text(&out);
     out.close();
     return !out.failed();
 }

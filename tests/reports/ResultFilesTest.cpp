@@ -6,10 +6,14 @@
 #include <string>
 
 #include "foundation/Clock.h"
+#include "foundation/Context.h"
 #include "reports/Manifest.h"
 #include "reports/ResultText.h"
 #include "reports/ResultsCsv.h"
+#include "reports/ResultsHtml.h"
 #include "reports/ResultsJson.h"
+#include "support/Golden.h"
+#include "support/ScriptedOperations.h"
 #include "tally/CountResult.h"
 
 namespace {
@@ -159,6 +163,66 @@ TEST(ResultsJson, SmallCountInTheSummaryShape) {
         "    }\n"
         "  ]\n"
         "}\n");
+}
+
+// A count of n candidates that defeats one a round, the lowest, whose votes go in thirds to
+// each of the next two and to the exhausted pile, until one is left.
+CountResult longCount(int n) {
+    CountResult r;
+    r.titles = {"Council"};
+    r.seats = 1;
+    r.fractional = true;
+    r.threshold.value = 1000.5L;
+    r.roundWord = "round";
+    std::vector<long double> votes;
+    for (int i = 0; i < n; ++i) {
+        r.candidates.push_back({"C" + std::to_string(i), "Candidate <" + std::to_string(i) + ">",
+                                ResultStatus::kDefeated, ResultReason::kLowest, i + 1, 0});
+        votes.push_back(10.0L + 7 * i);
+    }
+    r.candidates.back().status = ResultStatus::kElected;
+    long double exhausted = 0;
+    for (int k = 0; k < n; ++k) {
+        ResultRound round;
+        round.number = k + 1;
+        round.actionText = "Candidate " + std::to_string(k) + " & the rest";
+        if (k > 0) {
+            const long double share = votes[k - 1] / 3;
+            for (int to : {k, k + 1}) {
+                if (to >= n) continue;
+                votes[static_cast<std::size_t>(to)] += share;
+                round.transfers.push_back({k - 1, to, share});
+            }
+            round.transfers.push_back({k - 1, Transfer::kExhausted, share});
+            exhausted += votes[k - 1] - (k + 1 < n ? 2 : 1) * share;
+            votes[k - 1] = 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            const bool out = i < k;
+            round.candidates.push_back(
+                {votes[static_cast<std::size_t>(i)], i == k - 1 ? -votes[0] : 0.0L,
+                 out || i == k ? ResultStatus::kDefeated : ResultStatus::kContinuing,
+                 ResultReason::kLowest, out || i == k ? i + 1 : 0});
+        }
+        round.exhausted = exhausted;
+        r.rounds.push_back(round);
+    }
+    r.outcome = CountOutcome::kCompleted;
+    return r;
+}
+
+// A page of many blocks is written to the file as it is made, and is the page made whole.
+TEST(ResultsHtml, ALargePageIsWrittenInBlocksAsMadeWhole) {
+    const CountResult r = longCount(70);
+    golden::TempDir dir;
+    ScriptedOperations ops;
+    Context context(ops, dir.path());
+    ASSERT_TRUE(writeResultsHtml(r, context));
+    const std::string written = golden::readFile(dir.path() / "results.html");
+    const std::string whole = resultsHtmlText(r, context.clock());
+    EXPECT_GT(whole.size(), std::size_t{2} << 20);  // several blocks of 1 MiB
+    EXPECT_EQ(golden::firstDifference(whole, written), "");
+    EXPECT_EQ(written.size(), whole.size());
 }
 
 // Two candidates of one name, or one named "exhausted", would be one key twice.
