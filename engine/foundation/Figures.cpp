@@ -92,6 +92,30 @@ bool scaledRound(const Binary& b, int places, u128& out) {
     return true;
 }
 
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of w ending just before end, two at a time; returns where they
+// begin.
+char* writeDigits64(char* end, std::uint64_t w) {
+    char* p = end;
+    while (w >= 100) {
+        const std::uint64_t pair = w % 100;
+        w /= 100;
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * pair, 2);
+    }
+    if (w >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * w, 2);
+    } else {
+        *--p = static_cast<char>('0' + w);
+    }
+    return p;
+}
+
 // Writes the decimal digits of v, at least minDigits of them with leading zeros, ending just
 // before end; returns where they begin.
 char* writeDigits(char* end, u128 v, int minDigits) {
@@ -104,13 +128,49 @@ char* writeDigits(char* end, u128 v, int minDigits) {
             low /= 10;
         }
     }
-    std::uint64_t w = static_cast<std::uint64_t>(v);
-    do {
-        *--p = static_cast<char>('0' + w % 10);
-        w /= 10;
-    } while (w != 0);
+    p = writeDigits64(p, static_cast<std::uint64_t>(v));
     while (end - p < minDigits) *--p = '0';
     return p;
+}
+
+// s, scaled by 10^places, written with its point: the fraction's digits, the point, the whole.
+// The places are a constant, so the division is a multiplication.
+template <int places>
+char* writeScaled64(char* end, std::uint64_t s) {
+    constexpr std::uint64_t unit = kTens[places];
+    char* p = writeDigits64(end, s % unit);
+    while (end - p < places) *--p = '0';
+    *--p = '.';
+    return writeDigits64(p, s / unit);
+}
+
+// The figure scaled by 10^places written with its point: the places last digits after it.
+char* writeFigure(char* end, u128 scaled, int places) {
+    if (places == 0) return writeDigits(end, scaled, 1);
+    if ((scaled >> 64) == 0) {
+        const std::uint64_t s = static_cast<std::uint64_t>(scaled);
+        switch (places) {
+            case 1:
+                return writeScaled64<1>(end, s);
+            case 2:
+                return writeScaled64<2>(end, s);
+            case 3:
+                return writeScaled64<3>(end, s);
+            case 4:
+                return writeScaled64<4>(end, s);
+            case 5:
+                return writeScaled64<5>(end, s);
+            case 6:
+                return writeScaled64<6>(end, s);
+            default:
+                break;
+        }
+    }
+    char* p = writeDigits(end, scaled, places + 1);
+    // The point goes before the last places digits.
+    std::memmove(p - 1, p, static_cast<std::size_t>(end - p - places));
+    end[-places - 1] = '.';
+    return p - 1;
 }
 
 // The locale's decimal point made "." in printf's text.
@@ -165,13 +225,7 @@ void appendFixed(std::string& out, long double value, int places, int width, boo
     }
     char text[64];
     char* const end = text + sizeof text;
-    char* p = writeDigits(end, scaled, places + 1);
-    if (places > 0) {
-        // The point goes before the last places digits.
-        std::memmove(p - 1, p, static_cast<std::size_t>(end - p - places));
-        --p;
-        end[-places - 1] = '.';
-    }
+    char* p = writeFigure(end, scaled, places);
     if (b.negative)
         *--p = '-';
     else if (plus)
