@@ -1,8 +1,9 @@
 // BallotLineWriter: plain and own-layout ballot lines, and the mark of an invalid ballot.
 #include "election/BallotLineWriter.h"
 
+#include <array>
 #include <cstddef>
-#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "election/CandidateCollection.h"
@@ -16,8 +17,33 @@ constexpr std::string_view kDefaultSeparators = ",);";
 // or a backslash, which mean something else in a ballot line.
 constexpr std::string_view kOwnSeparators = "|^~!$%&*:/@+\x1f\x1e\x1d\x1c";
 
+// What an ID's byte means to the plain form: kBreaksPlain, a byte the plain line cannot hold
+// (a default separator or a CR); kNeedsLead, a first byte that would make the line a comment,
+// a directive or a shorter ID.
+constexpr unsigned char kBreaksPlain = 1;
+constexpr unsigned char kNeedsLead = 2;
+constexpr std::array<unsigned char, 256> kIdBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (char c : kDefaultSeparators) table[static_cast<unsigned char>(c)] |= kBreaksPlain;
+    table['\r'] |= kBreaksPlain;
+    for (char c : {'#', '.', ' ', '\t', '\n', '\v', '\f', '\r'})
+        table[static_cast<unsigned char>(c)] |= kNeedsLead;
+    return table;
+}();
+
+// Whole words are copied at a time: a piece of up to kWord bytes is copied as kWord bytes, so
+// the texts and the line have that many bytes of room past their ends.
+constexpr std::size_t kWord = 16;
+// Room for everything of a plain line but its ID and choices: the lead, the separators after
+// the ID, the serial and its separators, the mark and the line end.
+constexpr std::size_t kLineFrame = 48;
+
 bool holdsAny(std::string_view text, std::string_view chars) {
     return text.find_first_of(chars) != std::string_view::npos;
+}
+
+bool codeNeedsOwnLayout(std::string_view code) {
+    return holdsAny(code, kDefaultSeparators) || holdsAny(code, "\r");
 }
 
 // A line ending in a backslash would be joined with the next one (a code may end in one): a
@@ -27,27 +53,68 @@ void endLine(std::string& out) {
     out += "\n";
 }
 
+// The serial in at least six digits, zero-filled.
+char* putSerial(unsigned long serial, char* at) {
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + serial % 10);
+        serial /= 10;
+    } while (serial != 0);
+    while (n < 6) digits[n++] = '0';
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
 void appendSerial(unsigned long serial, std::string& out) {
     char text[24];
-    const int n = std::snprintf(text, sizeof text, "%06lu", serial);
-    out.append(text, static_cast<std::size_t>(n));
+    out.append(text, static_cast<std::size_t>(putSerial(serial, text) - text));
 }
 
 }  // namespace
 
+void LineBuffer::grow(std::size_t n) {
+    std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
+    while (capacity - size_ < n) capacity *= 2;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+void LineBuffer::append(std::string_view text) {
+    char* at = reserve(text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    commit(at + text.size());
+}
+
 BallotLineWriter::BallotLineWriter(Form form, const CandidateCollection& candidates,
                                    const ElectionRules& rules, bool markAllInvalid)
     : form_(form), candidates_(candidates), rules_(rules), markAllInvalid_(markAllInvalid) {
-    // Each code's text and whether it holds a separator of the default layout, found once,
-    // not for every ballot (a code's length is not stored).
-    codes_.resize(static_cast<std::size_t>(candidates.count()));
-    codeNeedsOwnLayout_.resize(codes_.size(), false);
-    for (int i = 0; i < candidates.count(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        codes_[at] = candidates.get(i).code.view();
-        codeNeedsOwnLayout_[at] =
-            holdsAny(codes_[at], kDefaultSeparators) || holdsAny(codes_[at], "\r");
+    // Each code's text, whether it holds a separator of the default layout, and the pieces of
+    // the plain line it makes, found once, not for every ballot.
+    const auto n = static_cast<std::size_t>(candidates.count());
+    codes_.resize(n);
+    codeNeedsOwnLayout_.resize(n, 0);
+    pieceTable_.resize(n * kPieceKinds);
+    const bool piles = form_ == Form::kPiles;
+    for (std::size_t at = 0; at < n; ++at) {
+        codes_[at] = candidates.get(static_cast<int>(at)).code.view();
+        codeNeedsOwnLayout_[at] = codeNeedsOwnLayout(codes_[at]) ? 1 : 0;
+        for (int kind = 0; kind < kPieceKinds; ++kind) {
+            std::string text;
+            if (piles)
+                text = std::string(kind == kTie ? " = " : ", ") + std::string(codes_[at]);
+            else
+                text = std::string(codes_[at]) + (kind == kTie ? "=" : ",");
+            pieceTable_[at * kPieceKinds + static_cast<std::size_t>(kind)] = {
+                static_cast<std::uint32_t>(pieces_.size()),
+                static_cast<std::uint32_t>(text.size())};
+            pieces_ += text;
+            if (text.size() > longestPiece_) longestPiece_ = text.size();
+        }
     }
+    pieces_.append(kWord, '\0');
 }
 
 std::string_view BallotLineWriter::code(int candidate) const {
@@ -57,16 +124,13 @@ std::string_view BallotLineWriter::code(int candidate) const {
 
 bool BallotLineWriter::needsOwnLayout(const Ballot& ballot, std::string_view id) const {
     if (id.empty()) return true;
-    // One pass over the ID's few characters: a CR or one of kDefaultSeparators.
-    static_assert(kDefaultSeparators == ",);");
     for (char c : id)
-        if (c == ',' || c == ')' || c == ';' || c == '\r') return true;
+        if ((kIdBytes[static_cast<unsigned char>(c)] & kBreaksPlain) != 0) return true;
     for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
         const auto c = static_cast<std::size_t>(entryCandidate(ballot.entry(i)));
         if (c >= codeNeedsOwnLayout_.size()) {
-            std::string_view text = candidates_.get(static_cast<int>(c)).code.view();
-            if (holdsAny(text, kDefaultSeparators) || holdsAny(text, "\r")) return true;
-        } else if (codeNeedsOwnLayout_[c]) {
+            if (codeNeedsOwnLayout(candidates_.get(static_cast<int>(c)).code.view())) return true;
+        } else if (codeNeedsOwnLayout_[c] != 0) {
             return true;
         }
     }
@@ -130,10 +194,10 @@ void BallotLineWriter::useLayout(char separator, bool withId, std::string& out) 
 
 void BallotLineWriter::appendPlain(const Ballot& ballot, std::string_view id, unsigned long serial,
                                    bool mark, std::string& out) const {
-    const char lead = ballot.id[0];
     const bool piles = form_ == Form::kPiles;
     // A line that began with the ID's "#", "." or blank would not read back as this ballot.
-    if (lead == '#' || lead == '.' || isBlank(lead)) out += piles ? ")" : ",";
+    if (!id.empty() && (kIdBytes[static_cast<unsigned char>(id[0])] & kNeedsLead) != 0)
+        out += piles ? ")" : ",";
     out += id;
     if (piles) {
         out += ") ";
@@ -182,10 +246,81 @@ void BallotLineWriter::appendOwn(const Ballot& ballot, std::string_view id, unsi
     endLine(out);
 }
 
-void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, std::string& out) {
-    // The ID's length, found once for every use below; the stored ID always ends in a NUL.
-    const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
-    const bool mark = needsMark(ballot);
+bool BallotLineWriter::appendFast(const Ballot& ballot, unsigned long serial, bool mark,
+                                  LineBuffer& out) const {
+    if (!plainLayout()) return false;
+    // The ID's length and whether the plain form holds it, in one pass over its bytes.
+    const char* id = ballot.id;
+    std::size_t idSize = 0;
+    unsigned char bytes = 0;
+    while (id[idSize] != '\0') bytes |= kIdBytes[static_cast<unsigned char>(id[idSize++])];
+    if (idSize == 0 || (bytes & kBreaksPlain) != 0) return false;
+
+    const std::size_t start = out.size();
+    std::size_t room = idSize + kLineFrame;
+    char* at = out.reserve(room);
+    char* limit = at + room;
+    const bool piles = form_ == Form::kPiles;
+    if ((kIdBytes[static_cast<unsigned char>(id[0])] & kNeedsLead) != 0) *at++ = piles ? ')' : ',';
+    std::memcpy(at, id, idSize);
+    at += idSize;
+    if (piles) {
+        *at++ = ')';
+        *at++ = ' ';
+    } else {
+        *at++ = ',';
+        at = putSerial(serial, at);
+        *at++ = ',';
+    }
+    // Each choice's piece, with room for a whole word past it and for the line's end.
+    const std::size_t pieceRoom = longestPiece_ + kWord + kLineFrame;
+    const RankingEntry* entries = ballot.rankings;
+    const std::size_t candidates = codes_.size();
+    for (std::size_t i = 0; entries != nullptr && entryCandidate(entries[i]) != 0; ++i) {
+        const auto c = static_cast<std::size_t>(entryCandidate(entries[i]));
+        if (c >= candidates || codeNeedsOwnLayout_[c] != 0) {
+            out.truncate(start);
+            return false;
+        }
+        if (static_cast<std::size_t>(limit - at) < pieceRoom) {
+            out.commit(at);
+            at = out.reserve(pieceRoom);
+            limit = at + pieceRoom;
+        }
+        std::size_t skip = 0;
+        std::size_t size = 0;
+        const Piece* p = nullptr;
+        if (piles) {
+            // The first choice goes without the ", " in front.
+            p = &piece(i > 0 && entryTied(entries[i - 1]) ? kTie : kChoice, static_cast<int>(c));
+            skip = i == 0 ? 2 : 0;
+            size = p->size - skip;
+        } else {
+            // The last choice goes without the "," after it.
+            const bool tied = entryTied(entries[i]);
+            p = &piece(tied ? kTie : kChoice, static_cast<int>(c));
+            size = tied || entryCandidate(entries[i + 1]) != 0 ? p->size : p->size - 1;
+        }
+        const char* text = pieces_.data() + p->at + skip;
+        if (size <= kWord)
+            std::memcpy(at, text, kWord);
+        else
+            std::memcpy(at, text, size);
+        at += size;
+    }
+    if (mark) {
+        *at++ = ',';
+        *at++ = ' ';
+        *at++ = ',';
+    }
+    if (at[-1] == '\\') *at++ = ' ';
+    *at++ = '\n';
+    out.commit(at);
+    return true;
+}
+
+void BallotLineWriter::appendGeneral(const Ballot& ballot, std::string_view id,
+                                     unsigned long serial, bool mark, std::string& out) {
     if (needsOwnLayout(ballot, id)) {
         if (char sep = separatorFor(ballot, id); sep != 0) {
             useLayout(sep, !id.empty(), out);
@@ -197,4 +332,16 @@ void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, std::s
     appendPlain(ballot, id, serial, mark, out);
 }
 
-void BallotLineWriter::finish(std::string& out) { useLayout(0, true, out); }
+void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, LineBuffer& out) {
+    const bool mark = needsMark(ballot);
+    if (appendFast(ballot, serial, mark, out)) return;
+    scratch_.clear();
+    appendGeneral(ballot, std::string_view(ballot.id), serial, mark, scratch_);
+    out.append(scratch_);
+}
+
+void BallotLineWriter::finish(LineBuffer& out) {
+    scratch_.clear();
+    useLayout(0, true, scratch_);
+    out.append(scratch_);
+}

@@ -12,6 +12,9 @@
 // as a valid ballot ends in a blank choice (", ,"), which makes it invalid under any rules.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,30 @@
 #include "election/ElectionRules.h"
 
 class CandidateCollection;
+
+// The bytes of a report being formatted: lines are written straight into it through a
+// pointer, and the whole is handed on in big blocks.
+class LineBuffer {
+public:
+    // Room for at least n more bytes at end(); what was written stays.
+    char* reserve(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_.get() + size_;
+    }
+    // The bytes up to at (written after reserve) now belong to the buffer.
+    void commit(char* at) { size_ = static_cast<std::size_t>(at - data_.get()); }
+    void append(std::string_view text);
+    void truncate(std::size_t size) { size_ = size < size_ ? size : size_; }
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    void grow(std::size_t n);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 class BallotLineWriter {
 public:
@@ -38,11 +65,28 @@ public:
 
     // Appends the ballot's line, after any directive lines it needs; serial is written in
     // the kRandomized form only.
-    void append(const Ballot& ballot, unsigned long serial, std::string& out);
+    void append(const Ballot& ballot, unsigned long serial, LineBuffer& out);
     // Appends the directive lines that put the plain layout back, when it was changed.
-    void finish(std::string& out);
+    void finish(LineBuffer& out);
+
+    // Whether the layout in force is the plain one (no directive line of finish() is due).
+    bool plainLayout() const { return separator_ == 0 && withId_; }
 
 private:
+    // A candidate's code with what joins it to the next or the last choice in the plain form:
+    // ", A" and " = A" in finpiles.out (the first choice leaves out the ", "), "A," and "A="
+    // in ballot.out (the last choice leaves out the ","). Offsets into pieces_.
+    struct Piece {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
+    enum PieceKind { kChoice, kTie, kPieceKinds };
+    // The plain line of a ballot whose ID and codes need no layout of their own, written at
+    // once while that is checked; false (nothing written) when the ballot needs the general way.
+    bool appendFast(const Ballot& ballot, unsigned long serial, bool mark, LineBuffer& out) const;
+    void appendGeneral(const Ballot& ballot, std::string_view id, unsigned long serial, bool mark,
+                       std::string& out);
+
     bool needsOwnLayout(const Ballot& ballot, std::string_view id) const;
     bool needsMark(const Ballot& ballot) const;
     char separatorFor(const Ballot& ballot, std::string_view id) const;
@@ -51,6 +95,10 @@ private:
     void appendOwn(const Ballot& ballot, std::string_view id, unsigned long serial, bool mark,
                    char sep, std::string& out) const;
     void useLayout(char separator, bool withId, std::string& out);
+    std::string_view code(int candidate) const;
+    const Piece& piece(PieceKind kind, int candidate) const {
+        return pieceTable_[static_cast<std::size_t>(candidate) * kPieceKinds + kind];
+    }
 
     Form form_;
     const CandidateCollection& candidates_;
@@ -58,8 +106,11 @@ private:
     bool markAllInvalid_;
     char separator_ = 0;  // 0: the default separators
     bool withId_ = true;
-    std::string_view code(int candidate) const;
 
-    std::vector<std::string_view> codes_;   // by candidate index
-    std::vector<bool> codeNeedsOwnLayout_;  // by candidate index
+    std::vector<std::string_view> codes_;           // by candidate index
+    std::vector<std::uint8_t> codeNeedsOwnLayout_;  // by candidate index
+    std::vector<Piece> pieceTable_;                 // kPieceKinds for each candidate
+    std::string pieces_;                            // their texts, with room to copy whole words
+    std::size_t longestPiece_ = 0;
+    std::string scratch_;  // the general way's line
 };

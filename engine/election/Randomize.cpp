@@ -10,6 +10,7 @@
 #include "election/BallotStore.h"
 #include "election/CandidateCollection.h"
 #include "foundation/Format.h"
+#include "foundation/ReportSet.h"
 
 namespace {
 
@@ -169,13 +170,18 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     // ballot.out is read back under rules the official chooses: every invalid ballot that
     // has rankings is marked, so it stays invalid under any of them.
     BallotLineWriter lines(BallotLineWriter::Form::kRandomized, candidates, ElectionRules{}, true);
+    // The lines are formatted into a buffer of their own and reach the report a block at a time.
+    LineBuffer text;
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         b->randomKey = serial++;
-        // Straight into the report's buffer; a line longer than the room only makes that block
-        // of the file a little larger.
-        lines.append(*b, b->randomKey, out.appendBuffer(4096));
+        lines.append(*b, b->randomKey, text);
+        if (text.size() >= ReportSet::kBlock) {
+            out.writeText(text.view());
+            text.clear();
+        }
     }
-    lines.finish(out.appendBuffer(256));
+    lines.finish(text);
+    out.writeText(text.view());
     store.randomized = 1;
     out.close();
 }

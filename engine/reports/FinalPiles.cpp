@@ -7,20 +7,29 @@
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "foundation/Format.h"
+#include "foundation/ReportSet.h"
 #include "foundation/Reporter.h"
 #include "tally/PileWalk.h"
 
 namespace {
 
-void writePile(ReportFile& out, BallotLineWriter& lines, const Candidate& c) {
+// The piles are formatted into a buffer of their own and reach the report a block at a time.
+constexpr std::size_t kBlock = ReportSet::kBlock;
+
+void writePile(ReportFile& out, LineBuffer& text, BallotLineWriter& lines, const Candidate& c) {
     if (!(c.votes > 0)) return;
-    if (!c.isRegular()) out.writeText(format("# %s\n", c.name.text()));
-    out.writeText(format(".FINAL-PILE %s\n", c.code.text()));
-    // Each line goes straight into the report's buffer. The room asked for covers any usual
-    // line; a longer one only makes that block of the file a little larger.
-    constexpr std::size_t kLineRoom = 4096;
-    readPile(c, [&](const Ballot& b) { lines.append(b, 0, out.appendBuffer(kLineRoom)); });
-    out.writeText("\n\n");
+    if (!c.isRegular()) text.append(format("# %s\n", c.name.text()));
+    text.append(".FINAL-PILE ");
+    text.append(c.code.view());
+    text.append("\n");
+    readPile(c, [&](const Ballot& b) {
+        lines.append(b, 0, text);
+        if (text.size() >= kBlock) {
+            out.writeText(text.view());
+            text.clear();
+        }
+    });
+    text.append("\n\n");
 }
 
 // The rules finpiles.out is read back under: the defaults, or the Cambridge preset it names.
@@ -85,11 +94,13 @@ bool writePilesFile(Election& e) {
     }
     out.writeText("\n");
     BallotLineWriter lines(BallotLineWriter::Form::kPiles, e.candidates, readBackRules(e), false);
+    LineBuffer text;
     for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i)
-        writePile(out, lines, e.candidates.get(i));
+        writePile(out, text, lines, e.candidates.get(i));
     for (int index : {CAND_EXHAUSTED, CAND_INVALID, CAND_NULL, CAND_NOTA})
-        writePile(out, lines, e.candidates.get(index));
-    lines.finish(out.appendBuffer(256));
+        writePile(out, text, lines, e.candidates.get(index));
+    lines.finish(text);
+    out.writeText(text.view());
     out.close();
     return !out.failed();
 }

@@ -142,7 +142,7 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
     BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{}, false);
     BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{},
                             true);
-    std::string p, r;
+    LineBuffer p, r;
     unsigned long serial = 0;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         piles.append(*b, 0, p);
@@ -150,7 +150,7 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
     }
     piles.finish(p);
     random.finish(r);
-    EXPECT_EQ(p,
+    EXPECT_EQ(p.view(),
               "7) A, B\n"
               ")#7) A\n"
               ").7) A\n"
@@ -160,7 +160,7 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
               ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-ALPHA\n"
               "8) A, ,\n");
     EXPECT_EQ(
-        r,
+        r.view(),
         "7,000000,A,B\n"
         ",#7,000001,A\n"
         ",.7,000002,A\n"
@@ -169,6 +169,96 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
         ".BALLOT-FORMAT-FIELDS SORT-ORDER RANKINGS-ALPHA\n|000005|A\n"
         ".BALLOT-FORMAT-SEPS ,);\n.BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA SORT-ORDER RANKINGS-ALPHA\n"
         "8,000006,A, ,\n");
+}
+
+// The plain lines of both forms, piece by piece: long codes, a code ending in a backslash, a
+// serial of more than six digits, a marked invalid ballot, and a line longer than the room the
+// writer starts with.
+TEST(BallotLineWriter, PlainLinesOfBothForms) {
+    LoadHarness h;
+    h.write("election.in",
+            ".CANDIDATE A, \"Ann\"\n.CANDIDATE LONGCODE_ABCDEFGHIJKLMNOPQRSTUVWXYZ, \"Lou\"\n"
+            ".CANDIDATE B\\, \"Bee\"\n1) A\n");
+    ASSERT_EQ(h.load(), kLoadOk) << h.report();
+    Election& e = h.election();
+    const auto a = static_cast<RankingEntry>(e.candidates.candidateIndexFor("A"));
+    const auto lng = static_cast<RankingEntry>(
+        e.candidates.candidateIndexFor("LONGCODE_ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    const auto bs = static_cast<RankingEntry>(e.candidates.candidateIndexFor("B\\"));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(lng, 0);
+    ASSERT_GT(bs, 0);
+    const std::string longCode = "LONGCODE_ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<RankingEntry> many;
+    std::string manyPiles = "m) ";
+    std::string manyRandom = "m,000009,";
+    for (int i = 0; i < 300; ++i) {
+        many.push_back(lng);
+        manyPiles += (i > 0 ? ", " : "") + longCode;
+        manyRandom += (i > 0 ? "," : "") + longCode;
+    }
+    many.push_back(0);
+    struct Case {
+        const char* name;
+        const char* id;
+        std::vector<RankingEntry> rankings;
+        bool invalid;
+        unsigned long serial;
+        std::string piles;
+        std::string random;
+    };
+    const RankingEntry tie = TIED_WITH_NEXT;
+    const Case cases[] = {
+        {"one choice", "1", {a, 0}, false, 0, "1) A\n", "1,000000,A\n"},
+        {"long code after a tie",
+         "22",
+         {static_cast<RankingEntry>(a | tie), lng, a, 0},
+         false,
+         42,
+         "22) A = " + longCode + ", A\n",
+         "22,000042,A=" + longCode + ",A\n"},
+        {"tied last choice",
+         "3",
+         {a, static_cast<RankingEntry>(lng | tie), 0},
+         false,
+         7,
+         "3) A, " + longCode + "\n",
+         "3,000007,A," + longCode + "=\n"},
+        {"code ending in a backslash",
+         "4",
+         {a, bs, 0},
+         false,
+         1234567,
+         "4) A, B\\ \n",
+         "4,1234567,A,B\\ \n"},
+        {"no choices", "5", {0}, false, 5, "5) \n", "5,000005,\n"},
+        {"marked invalid",
+         "6",
+         {static_cast<RankingEntry>(a | tie), a, 0},
+         true,
+         6,
+         "6) A = A, ,\n",
+         "6,000006,A=A, ,\n"},
+        {"invalid without choices", "7", {0}, true, 7, "7) \n", "7,000007,\n"},
+        {"longer than the first room", "m", many, false, 9, manyPiles + "\n", manyRandom + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ballot b;
+        b.id = c.id;
+        b.rankings = c.rankings.data();
+        b.lineStatus = c.invalid ? kLoadInvalidBallot : kLoadOk;
+        BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{},
+                               false);
+        BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{},
+                                true);
+        LineBuffer p, r;
+        p.append("x");
+        piles.append(b, c.serial, p);
+        random.append(b, c.serial, r);
+        EXPECT_EQ(p.view(), "x" + c.piles);
+        EXPECT_EQ(r.view(), c.random);
+    }
 }
 
 }  // namespace
