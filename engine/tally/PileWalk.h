@@ -34,18 +34,28 @@ inline void prefetchRankings(const Ballot* b) {
 }  // namespace pilewalk
 
 // Visits the ballots of candidate's pile in order of receipt, for a report that only reads
-// them (finpiles.out).
+// them (finpiles.out); the slots from begin up to end only (a part of the pile that one
+// thread formats), or all of them.
 template <class Visit>
-void readPile(const Candidate& candidate, Visit visit) {
+void readPile(const Candidate& candidate, std::size_t begin, std::size_t end, Visit visit) {
     const std::vector<Ballot*>& pile = candidate.pile;
-    for (std::size_t i = 0; i < pile.size(); ++i) {
-        if (i + pilewalk::kRecordAhead < pile.size())
+    if (end > pile.size()) end = pile.size();
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i + pilewalk::kRecordAhead < end)
             pilewalk::prefetchRecord(pile[i + pilewalk::kRecordAhead]);
-        if (i + pilewalk::kRankingsAhead < pile.size())
+        if (i + pilewalk::kRankingsAhead < end)
             pilewalk::prefetchRankings(pile[i + pilewalk::kRankingsAhead]);
         if (const Ballot* b = pile[i]; b != nullptr) visit(*b);
     }
 }
+
+template <class Visit>
+void readPile(const Candidate& candidate, Visit visit) {
+    readPile(candidate, 0, candidate.pile.size(), visit);
+}
+
+// The number of slots readPile walks in candidate's pile (empty ones among them).
+inline std::size_t pileSlots(const Candidate& candidate) { return candidate.pile.size(); }
 
 // Visits the ballots of candidate's pile in order of receipt while visit(ballot) returns
 // true. The visit may take the ballot out of the pile and hand ballots to other piles; a

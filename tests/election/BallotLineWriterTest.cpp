@@ -10,6 +10,7 @@
 #include "election/BallotLineWriter.h"
 #include "election/LoadHarness.h"
 #include "election/Randomize.h"
+#include "reports/FinalPiles.h"
 
 namespace {
 
@@ -125,6 +126,48 @@ TEST(BallotLineWriter, BallotOutReadsBackAsTheSameBallotsInItsOrder) {
                 ".INCLUDE ballot.out\n");
         ASSERT_EQ(h.load("again.in"), kLoadOk) << h.report();
         EXPECT_EQ(ballotsOf(h.election()), order);
+    }
+}
+
+// finpiles.out cut into runs of a few ballots, formatted on several threads and written in
+// order, is the file written in one piece, though a run may start after a line that needed a
+// layout of its own (the layout it follows is then the one of the run before).
+TEST(BallotLineWriter, FinalPilesAreTheSameHoweverTheyAreCutAndShared) {
+    struct Cut {
+        unsigned workers;
+        std::size_t runBallots;
+    };
+    const Cut cuts[] = {{1, 1}, {1, 2}, {1, 7}, {2, 1}, {3, 2}, {4, 3}, {8, 5}, {2, 1000000}};
+    const std::string rules = ".COMPLY-WITH CAMBRIDGE\n.ELECT 1\n";
+    const struct {
+        const char* name;
+        std::string file;
+    } elections[] = {
+        {"IDs holding every byte", sourceFile(kLayouts[1], rules)},
+        {"no IDs", sourceFile(kLayouts[2], rules)},
+        // The last line needs a layout of its own: the plain one is put back after it.
+        {"a layout of its own at the end",
+         rules + ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n.BALLOT-FORMAT-SEPS |\n" +
+             "|x,1|A\n|x2|A\n|x;3|B\n|x4|B\n|x,5|B|A\n"},
+    };
+    for (const auto& election : elections) {
+        SCOPED_TRACE(election.name);
+        LoadHarness h;
+        h.write("election.in", election.file);
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        (void)h.count().tally();  // finpiles.out of a small election: one run, one thread
+        const std::string whole = golden::readFile(h.path("finpiles.out"));
+        ASSERT_NE(whole.find(".BALLOT-FORMAT-SEPS |\n"), std::string::npos);
+        // The file ends in the plain layout, whatever the lines before needed.
+        EXPECT_EQ(whole.rfind(".BALLOT-FORMAT-SEPS "), whole.rfind(".BALLOT-FORMAT-SEPS ,);\n"));
+        EXPECT_EQ(whole.rfind(".BALLOT-FORMAT-FIELDS "),
+                  whole.rfind(".BALLOT-FORMAT-FIELDS BALLOT-ID-NUMERIC RANKINGS-ALPHA\n"));
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(std::to_string(cut.workers) + " threads, runs of " +
+                         std::to_string(cut.runBallots));
+            ASSERT_TRUE(writePilesFile(h.election(), cut.workers, cut.runBallots));
+            EXPECT_EQ(golden::readFile(h.path("finpiles.out")), whole);
+        }
     }
 }
 
