@@ -127,42 +127,84 @@ bool BallotStore::insertBallot(Ballot* ballot) {
 BallotStore::Search BallotStore::walk(const char* id) const {
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
     int c = compareIds(id, p->id);
+    Search s;
     for (;;) {
         if (c > 0) {
-            if (p->nextInStore == nullptr) return {p, false, p};
+            if (p->nextInStore == nullptr) {
+                s = {p, false, p};
+                break;
+            }
             int d = compareIds(id, p->nextInStore->id);
-            if (d < 0) return {p, false, p};
-            if (d == 0) return {p->nextInStore, true, p};
+            if (d < 0) {
+                s = {p, false, p};
+                break;
+            }
+            if (d == 0) {
+                s = {p->nextInStore, true, p};
+                break;
+            }
             p = p->nextInStore;
             c = d;
         } else if (c < 0) {
-            if (p->prevInStore == nullptr) return {nullptr, false, p};
+            if (p->prevInStore == nullptr) {
+                s = {nullptr, false, p};
+                break;
+            }
             int d = compareIds(id, p->prevInStore->id);
-            if (d > 0) return {p->prevInStore, false, p};
-            if (d == 0) return {p->prevInStore, true, p};
+            if (d > 0) {
+                s = {p->prevInStore, false, p};
+                break;
+            }
+            if (d == 0) {
+                s = {p->prevInStore, true, p};
+                break;
+            }
             p = p->prevInStore;
             c = d;
         } else {
-            return {p, true, p};
+            s = {p, true, p};
+            break;
         }
     }
+    s.plain = !s.standing->isPart() && !s.standing->isPromoted();
+    return s;
 }
 
 // The same answer as walk(), from the ID index: walking forward reaches the first ballot of a
-// run of equal IDs, walking backward the last; a miss lands after the last smaller ID.
-BallotStore::Search BallotStore::lookUp(const char* id) const {
+// run of equal IDs, walking backward the last; a miss lands after the last smaller ID. The
+// list is in ID order, so the ballot the walk would stand on is always there: beside the
+// search start's side of the position.
+BallotStore::Search BallotStore::lookUp(const char* id, IdIndex::Search& indexed) const {
+    const IdIndex::Key key = IdIndex::keyOf(id);
+    index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    int c = compareIds(id, p->id);
-    if (c == 0) return {p, true, p};
-    const IdIndex::Run* before = nullptr;
-    const IdIndex::Run* hit = index_.find(id, &before);
-    if (hit != nullptr) {
-        if (c > 0) return {hit->first, true, hit->first->prevInStore};
-        return {hit->last, true, hit->last->nextInStore};
+    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id);
+    Search s;
+    if (c == 0) {
+        indexed = IdIndex::Search{key};
+        s = {p, true, p};
+    } else {
+        const IdIndex::Run* before = nullptr;
+        IdIndex::Hit hit;
+        if (index_.findHit(key, hit, &before, indexed)) {
+            if (c > 0) {
+                s.position = hit.first;
+                if (partsLinked_ != 0) s.standing = hit.first->prevInStore;
+            } else {
+                s.position = hit.single != nullptr ? hit.single : index_.run(indexed).last;
+                if (partsLinked_ != 0) s.standing = s.position->nextInStore;
+            }
+            s.found = true;
+        } else {
+            s.position = before == nullptr ? nullptr : before->last;
+            if (partsLinked_ != 0)
+                s.standing = c > 0 ? s.position : (s.position ? s.position->nextInStore : first_);
+        }
     }
-    Ballot* position = before == nullptr ? nullptr : before->last;
-    Ballot* standing = c > 0 ? position : (position ? position->nextInStore : first_);
-    return {position, false, standing};
+    // Without parts in the list every ballot is plain, and the one stood on is not read.
+    s.plain = partsLinked_ == 0 ||
+              (s.standing != nullptr && !s.standing->isPart() && !s.standing->isPromoted());
+    return s;
 }
 
 BallotStore::Placement BallotStore::place(const Ballot& ballot) {
@@ -172,12 +214,22 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot) {
         p.position = last_;
         return p;
     }
-    const Search s = indexActive_ ? lookUp(ballot.id) : walk(ballot.id);
-    if (s.standing != nullptr && !s.standing->isPart() && !s.standing->isPromoted()) {
-        if (doubleEntry)
+    p.indexed = indexActive_;
+    const Search s = indexActive_ ? lookUp(ballot.id, p.index) : walk(ballot.id);
+    if (s.plain) {
+        if (doubleEntry) {
             lastMatch = s.position;
-        else
+            matchSpelled_ = nullptr;
+            if (s.found) {
+                const std::size_t n = std::strlen(ballot.id);
+                if (n < sizeof matchId_.text) {
+                    std::memcpy(matchId_.text, ballot.id, n + 1);
+                    matchSpelled_ = s.position;
+                }
+            }
+        } else {
             p.startHere = true;
+        }
     }
     if (s.found && doubleEntry && !ballot.isPart() && !ballot.isPromoted()) {
         compareSecondEntry(*this, *s.position, ballot, owner_->loadReport);
@@ -207,10 +259,16 @@ void BallotStore::link(Ballot* ballot, const Placement& placement) {
         position->nextInStore = ballot;
     }
     if (wasEmpty || placement.startHere) searchStart = ballot;
+    if (ballot->isPart() || ballot->isPromoted()) ++partsLinked_;
     if (indexActive_ && !sorted) indexActive_ = false;  // the list may leave ID order
     if (indexActive_) {
-        IdIndex::Run* run = index_.findOrInsert(ballot->id, {ballot, ballot});
-        if (run->first != ballot && run->last == position) run->last = ballot;
+        if (placement.indexed) {
+            IdIndex::Search search = placement.index;
+            search.key.id = ballot->id;  // the store's copy, the same text
+            index_.add(search, ballot, position);
+        } else {
+            index_.add(ballot->id, ballot, position);
+        }
     }
 }
 

@@ -76,14 +76,19 @@ private:
         Ballot* position = nullptr;  // the match, or the ballot the new one follows (none: head)
         bool found = false;
         Ballot* standing = nullptr;  // the ballot the walk last stood on
+        bool plain = false;          // standing is there and is neither a part nor promoted
     };
 
     Search walk(const char* id) const;
-    Search lookUp(const char* id) const;
+    // The walk's answer from the ID index; indexed records the index's own search, which
+    // link() takes up.
+    Search lookUp(const char* id, IdIndex::Search& indexed) const;
     struct Placement {
         bool store = true;           // false: taken as a second entry of a stored ID
         Ballot* position = nullptr;  // the ballot the new one follows; none: the head
         bool startHere = false;      // the search start moves to the new ballot
+        bool indexed = false;        // index holds the search that found the place
+        IdIndex::Search index;
     };
     // Decides where a ballot with this ID goes, and compares a second entry.
     Placement place(const Ballot& ballot);
@@ -102,6 +107,13 @@ private:
     Ballot* last_ = nullptr;
     bool indexActive_ = true;
     IdIndex index_;
+    // Parts and promoted parts ever linked into the list: while there are none, no ballot a
+    // search stands on needs to be read to know it is neither.
+    std::size_t partsLinked_ = 0;
+    // The ID of the last match as the second entry that matched it spelled it (the same but
+    // for letter case), so the next search compares with it without reading the ballot.
+    const Ballot* matchSpelled_ = nullptr;
+    BallotIdBuffer matchId_;
 
     // A ballot block fills 2 MiB and is aligned to it, so the kernel can back each block
     // after the first with one huge page: the load takes one page fault a block in place of

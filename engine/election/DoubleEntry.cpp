@@ -10,8 +10,6 @@
 #include "foundation/Format.h"
 #include "foundation/ReportFile.h"
 
-int compareIds(const char* a, const char* b) { return compareFolded(a, b); }
-
 void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incoming,
                         ReportFile& loadReport) {
     stored.addEntry();
@@ -19,16 +17,21 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
     if (incoming.value != stored.value) {
         error = "Error: Two ballots with ID \"%s\" have different ballot-value conflict\n";
     } else {
-        int i = 0;
-        while (entryCandidate(stored.entry(i)) != 0 && entryCandidate(incoming.entry(i)) != 0) {
-            if (entryCandidate(stored.entry(i)) != entryCandidate(incoming.entry(i))) {
+        // Tie marks are not compared, only the candidates; a ballot without rankings has
+        // none but the end entry.
+        static constexpr RankingEntry kNone[1] = {0};
+        const RankingEntry* a = stored.rankings != nullptr ? stored.rankings : kNone;
+        const RankingEntry* b = incoming.rankings != nullptr ? incoming.rankings : kNone;
+        int x = entryCandidate(*a), y = entryCandidate(*b);
+        while (x != 0 && y != 0) {
+            if (x != y) {
                 error = "Error: Two ballots with ID \"%s\" have different rankings\n";
                 break;
             }
-            ++i;
+            x = entryCandidate(*++a);
+            y = entryCandidate(*++b);
         }
-        if (error == nullptr &&
-            entryCandidate(stored.entry(i)) != entryCandidate(incoming.entry(i)))
+        if (error == nullptr && x != y)
             error = "Error: Two ballots with ID \"%s\" have a different number of rankings\n";
     }
     if (error != nullptr) {

@@ -9,8 +9,18 @@ class BallotStore;
 struct ElectionRules;
 class ReportFile;
 
-// Case-insensitive byte comparison of ballot IDs (A-Z taken as a-z).
-int compareIds(const char* a, const char* b);
+// Case-insensitive byte comparison of ballot IDs (A-Z taken as a-z), texts ended by a zero
+// byte (IDs hold none): a shorter ID sorts before every longer one it begins.
+inline int compareIds(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned x = static_cast<unsigned char>(*a);
+        unsigned y = static_cast<unsigned char>(*b);
+        if (x - 'A' < 26u) x += 'a' - 'A';
+        if (y - 'A' < 26u) y += 'a' - 'A';
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
+    }
+}
 
 // Compares the second entry `incoming` with the stored ballot; writes at most one error line
 // to the load report and counts it in the store's mismatchCount.

@@ -5,51 +5,45 @@
 #include <algorithm>
 
 #include "election/Ballot.h"
-#include "election/KeywordCodes.h"
+#include "election/DoubleEntry.h"
 
-namespace {
-
-// The first eight bytes of the ID, A-Z taken as a-z, as a big-endian number padded with
-// zeros: comparing two prefixes compares the IDs as far as they go.
-std::uint64_t prefixOf(const char* id) {
+// One pass over the ID: the first eight bytes, A-Z taken as a-z, as a big-endian number
+// padded with zeros (comparing two prefixes compares the IDs as far as they go), and the
+// whole ID folded the same way, hashed (FNV-1a, folded to 32 bits).
+IdIndex::Key IdIndex::keyOf(const char* id) {
+    Key key;
+    key.id = id;
     std::uint64_t p = 0;
+    std::uint64_t h = 14695981039346656037ULL;
     int i = 0;
-    for (; i < 8 && id[i] != '\0'; ++i) {
+    for (; id[i] != '\0'; ++i) {
         unsigned char c = static_cast<unsigned char>(id[i]);
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        p = (p << 8) | c;
-    }
-    return i == 0 ? 0 : p << (8 * (8 - i));  // an empty ID: no shift by the whole width
-}
-
-// The whole ID, A-Z taken as a-z, hashed (FNV-1a, folded to 32 bits).
-std::uint32_t hashOf(const char* id) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (; *id != '\0'; ++id) {
-        unsigned char c = static_cast<unsigned char>(*id);
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (i < 8) p = (p << 8) | c;
         h = (h ^ c) * 1099511628211ULL;
     }
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    // An empty ID: no shift by the whole width.
+    key.prefix = i == 0 ? 0 : i >= 8 ? p : p << (8 * (8 - i));
+    key.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    return key;
 }
-
-}  // namespace
 
 // IDs hold no zero byte, so equal prefixes of IDs shorter than eight bytes are equal IDs: the
 // entry's ballot is read only when the prefixes are equal and longer than that.
-int IdIndex::compareEntry(const char* id, std::uint64_t prefix, const Entry& e) const {
-    if (prefix != e.prefix) return prefix < e.prefix ? -1 : 1;
-    if ((prefix & 0xff) == 0) return 0;
-    return compareFolded(id + 8, runs_[e.run].first->id + 8);
+int IdIndex::compareEntry(const Key& key, const Entry& e) const {
+    if (key.prefix != e.prefix) return key.prefix < e.prefix ? -1 : 1;
+    if ((key.prefix & 0xff) == 0) return 0;
+    return compareIds(key.id + 8, runs_[e.run].first->id + 8);
 }
 
-IdIndex::Place IdIndex::locate(const char* id, std::uint64_t prefix) const {
+IdIndex::Place IdIndex::locate(const Key& key) const {
     // The first block whose last entry is not below the ID.
     std::size_t lo = 0, hi = blocks_.size();
     while (lo < hi) {
         std::size_t mid = (lo + hi) / 2;
-        int c = prefix != blockLastPrefix_[mid] ? (prefix < blockLastPrefix_[mid] ? -1 : 1)
-                                                : compareEntry(id, prefix, blocks_[mid]->back());
+        int c = key.prefix != blockLastPrefix_[mid]
+                    ? (key.prefix < blockLastPrefix_[mid] ? -1 : 1)
+                    : compareEntry(key, blocks_[mid]->back());
         if (c > 0)
             lo = mid + 1;
         else
@@ -63,7 +57,7 @@ IdIndex::Place IdIndex::locate(const char* id, std::uint64_t prefix) const {
     std::size_t a = 0, b = block.size();
     while (a < b) {
         std::size_t mid = (a + b) / 2;
-        if (compareEntry(id, prefix, block[mid]) > 0)
+        if (compareEntry(key, block[mid]) > 0)
             a = mid + 1;
         else
             b = mid;
@@ -71,58 +65,96 @@ IdIndex::Place IdIndex::locate(const char* id, std::uint64_t prefix) const {
     return {lo, a};
 }
 
-long IdIndex::probe(const char* id, std::uint32_t hash) const {
+void IdIndex::prefetch(const Key& key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+}
+
+long IdIndex::probe(const Key& key) const {
     if (slots_.empty()) return -1;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const bool longId = (key.prefix & 0xff) != 0;
+    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.run == 0) return -1;
-        if (s.hash == hash && compareFolded(id, runs_[s.run - 1].first->id) == 0)
-            return static_cast<long>(s.run - 1);
+        if (s.hash == key.hash && s.prefix == key.prefix &&
+            (!longId || compareIds(key.id + 8, s.first->id + 8) == 0))
+            return static_cast<long>(i);
     }
 }
 
-void IdIndex::addSlot(std::uint32_t hash, std::uint32_t run) {
+void IdIndex::addSlot(const Slot& slot) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
+    std::size_t i = slot.hash & mask;
     while (slots_[i].run != 0) i = (i + 1) & mask;
-    slots_[i] = Slot{hash, run + 1};
+    slots_[i] = slot;
 }
 
 void IdIndex::grow() {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{0, 0});
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{0, nullptr, 0, 0});
     for (const Slot& s : old)
-        if (s.run != 0) addSlot(s.hash, s.run - 1);
+        if (s.run != 0) addSlot(s);
 }
 
-const IdIndex::Run* IdIndex::find(const char* id, const Run** before) const {
+bool IdIndex::findHit(const Key& key, Hit& hit, const Run** before, Search& search) const {
     if (before != nullptr) *before = nullptr;
-    if (blocks_.empty()) return nullptr;
-    if (long k = probe(id, hashOf(id)); k >= 0) return &runs_[static_cast<std::size_t>(k)];
-    if (before == nullptr) return nullptr;
-    Place p = locate(id, prefixOf(id));
-    if (p.offset > 0)
-        *before = &runs_[(*blocks_[p.block])[p.offset - 1].run];
-    else if (p.block > 0)
-        *before = &runs_[blocks_[p.block - 1]->back().run];
+    search = Search{key};
+    if (blocks_.empty()) {
+        search.placed = true;  // the first entry of the first block
+        return false;
+    }
+    if (long k = probe(key); k >= 0) {
+        const Slot& s = slots_[static_cast<std::size_t>(k)];
+        search.slot = static_cast<std::size_t>(k);
+        search.run = static_cast<long>(runOf(s));
+        hit.first = s.first;
+        hit.single = (s.run & kSeveral) != 0 ? nullptr : s.first;
+        return true;
+    }
+    const Place p = locate(key);
+    search.placed = true;
+    search.block = p.block;
+    search.offset = p.offset;
+    if (before != nullptr) {
+        if (p.offset > 0)
+            *before = &runs_[(*blocks_[p.block])[p.offset - 1].run];
+        else if (p.block > 0)
+            *before = &runs_[blocks_[p.block - 1]->back().run];
+    }
+    return false;
+}
+
+const IdIndex::Run* IdIndex::find(const Key& key, const Run** before, Search* search) const {
+    Search own;
+    Search& s = search != nullptr ? *search : own;
+    Hit hit;
+    if (findHit(key, hit, before, s)) return &runs_[static_cast<std::size_t>(s.run)];
     return nullptr;
 }
 
-IdIndex::Run* IdIndex::findOrInsert(const char* id, Run run) {
-    const std::uint32_t hash = hashOf(id);
-    if (long k = probe(id, hash); k >= 0) return &runs_[static_cast<std::size_t>(k)];
-    const std::uint64_t prefix = prefixOf(id);
+void IdIndex::add(const Search& search, Ballot* ballot, Ballot* position) {
+    const Key& key = search.key;
+    long slot = search.run >= 0 ? static_cast<long>(search.slot) : -1;
+    if (slot < 0 && !search.placed) slot = probe(key);
+    if (slot >= 0) {
+        Slot& s = slots_[static_cast<std::size_t>(slot)];
+        Run& run = runs_[runOf(s)];
+        if (run.first != ballot && run.last == position) {
+            run.last = ballot;
+            s.run |= kSeveral;
+        }
+        return;
+    }
     const std::uint32_t added = static_cast<std::uint32_t>(runs_.size());
     if (2 * (runs_.size() + 1) > slots_.size()) grow();
     if (blocks_.empty()) {
         blocks_.push_back(std::make_unique<std::vector<Entry>>());
         blocks_.back()->reserve(kBlockStep);
-        blocks_.back()->push_back(Entry{prefix, added});
-        blockLastPrefix_.push_back(prefix);
+        blocks_.back()->push_back(Entry{key.prefix, added});
+        blockLastPrefix_.push_back(key.prefix);
     } else {
-        Place p = locate(id, prefix);
+        Place p = search.placed ? Place{search.block, search.offset} : locate(key);
         if (blocks_[p.block]->size() == kBlockMax) {  // full: split it in halves first
             std::vector<Entry>& full = *blocks_[p.block];
             auto upper = std::make_unique<std::vector<Entry>>();
@@ -149,12 +181,12 @@ IdIndex::Run* IdIndex::findOrInsert(const char* id, Run run) {
         // twice the room it needs.
         if (block.size() == block.capacity())
             block.reserve(std::min(block.capacity() + kBlockStep, kBlockMax));
-        block.insert(block.begin() + static_cast<std::ptrdiff_t>(p.offset), Entry{prefix, added});
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                     Entry{key.prefix, added});
         blockLastPrefix_[p.block] = block.back().prefix;
     }
-    runs_.push_back(run);
-    addSlot(hash, added);
-    return &runs_.back();
+    runs_.push_back(Run{ballot, ballot});
+    addSlot(Slot{key.prefix, ballot, key.hash, added + 1});
 }
 
 void IdIndex::clear() {
