@@ -41,9 +41,8 @@ IdIndex::Place IdIndex::locate(const Key& key) const {
     std::size_t lo = 0, hi = blocks_.size();
     while (lo < hi) {
         std::size_t mid = (lo + hi) / 2;
-        int c = key.prefix != blockLastPrefix_[mid]
-                    ? (key.prefix < blockLastPrefix_[mid] ? -1 : 1)
-                    : compareEntry(key, blocks_[mid]->back());
+        int c = key.prefix != blockLastPrefix_[mid] ? (key.prefix < blockLastPrefix_[mid] ? -1 : 1)
+                                                    : compareEntry(key, blocks_[mid]->back());
         if (c > 0)
             lo = mid + 1;
         else

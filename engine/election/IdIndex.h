@@ -36,9 +36,9 @@ public:
     // The outcome of a search: the run found, or where the ID would go.
     struct Search {
         Key key;
-        long run = -1;           // in the runs, or -1
-        std::size_t slot = 0;    // of the run found
-        bool placed = false;     // when no run: block and offset say where the ID goes
+        long run = -1;         // in the runs, or -1
+        std::size_t slot = 0;  // of the run found
+        bool placed = false;   // when no run: block and offset say where the ID goes
         std::size_t block = 0;
         std::size_t offset = 0;  // of the first entry not below the ID
     };
@@ -87,7 +87,7 @@ private:
     static constexpr std::uint32_t kSeveral = 0x80000000u;  // in Slot::run: a run of several
     struct Slot {
         std::uint64_t prefix;
-        Ballot* first;       // the run's first ballot
+        Ballot* first;  // the run's first ballot
         std::uint32_t hash;
         std::uint32_t run;  // in runs_, plus 1, with kSeveral; 0: the slot is empty
     };

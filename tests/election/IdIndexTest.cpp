@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "election/Election.h"
+#include "election/KeywordCodes.h"
+#include "election/LoadHarness.h"
 #include "foundation/Operations.h"
 
 namespace {
@@ -125,6 +129,215 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
         }
         EXPECT_EQ(readAll(dir_ / "indexed.out"), readAll(dir_ / "walked.out"));
     }
+}
+
+// --- Whole keyings: the index against the walk and against the IDs themselves ------------
+
+enum class IdStyle {
+    kNumbers,  // 1, 2, ... 10, 11: keyed in number order, stored in text order
+    kLetters,  // letters only, the second keying in another letter case
+    kLong,     // sharing their first eight bytes or more, or exactly eight bytes long
+};
+enum class SecondOrder { kSame, kShuffled, kReversed };
+
+struct KeyingCase {
+    const char* name;
+    IdStyle style;
+    SecondOrder order;
+    int disagreeEvery = 0;  // every n-th ID's second keying names other candidates
+    int thirdEvery = 0;     // every n-th ID is keyed a third time
+    int onceEvery = 0;      // every n-th ID is keyed only once
+};
+
+std::string idFor(IdStyle style, int i) {
+    switch (style) {
+        case IdStyle::kNumbers:
+            return std::to_string(i + 1);
+        case IdStyle::kLetters: {
+            std::string id;
+            for (int n = i + 26; n > 0; n /= 26) id += static_cast<char>('a' + n % 26);
+            return id;
+        }
+        case IdStyle::kLong:
+            if (i % 3 == 0) return "precinct" + std::to_string(i);
+            if (i % 3 == 1) return "Precinct-0042-" + std::to_string(i);
+            return std::to_string(10000000 + i);  // eight bytes
+    }
+    return {};
+}
+
+std::string otherCase(std::string s, std::mt19937& rng) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z' && rng() % 2)
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z' && rng() % 2)
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+struct Keyed {
+    std::string first, second;  // the two parts of the file, ballot lines
+    std::string order;          // each ID once, as first keyed, in ID order
+    long errors = 0;            // disagreements and IDs not keyed exactly twice
+};
+
+Keyed makeKeyed(const KeyingCase& c, int ids, unsigned seed) {
+    std::mt19937 rng(seed);
+    const char* rankings[] = {"A, B", "B, C", "C", "A, C, B", "B"};
+    Keyed k;
+    std::vector<std::string> firstIds, second;
+    for (int i = 0; i < ids; ++i) {
+        const std::string id = idFor(c.style, i);
+        const int r = static_cast<int>(rng() % 5);
+        k.first += id + ") " + rankings[r] + "\n";
+        firstIds.push_back(id);
+        const bool once = c.onceEvery != 0 && i % c.onceEvery == 1;
+        const bool third = c.thirdEvery != 0 && i % c.thirdEvery == 2;
+        const bool disagree = c.disagreeEvery != 0 && i % c.disagreeEvery == 3;
+        if (once) {
+            ++k.errors;
+            continue;
+        }
+        second.push_back(otherCase(id, rng) + ") " + rankings[disagree ? (r + 1) % 5 : r] + "\n");
+        if (third) second.push_back(otherCase(id, rng) + ") " + rankings[r] + "\n");
+        k.errors += (disagree ? 1 : 0) + (third ? 1 : 0);
+    }
+    if (c.order == SecondOrder::kShuffled) std::shuffle(second.begin(), second.end(), rng);
+    if (c.order == SecondOrder::kReversed) std::reverse(second.begin(), second.end());
+    for (const std::string& line : second) k.second += line;
+    std::sort(firstIds.begin(), firstIds.end(),
+              [](const std::string& a, const std::string& b) { return compareFolded(a, b) < 0; });
+    for (const std::string& id : firstIds) k.order += id + "\n";
+    return k;
+}
+
+struct Loaded {
+    LoadStatus status;
+    std::string order, report;
+    long errors;
+    std::int32_t valid;
+};
+
+Loaded loadText(const std::string& text) {
+    LoadHarness h;
+    h.write("election.in", text);
+    Loaded o;
+    o.status = h.load();
+    o.order = h.listOrder();
+    o.report = h.report();
+    o.errors = h.election().ballots.mismatchCount;
+    o.valid = h.election().ballots.validCount;
+    return o;
+}
+
+// "!0" sorts before every ID made here. Stored before the preset turns sorting on, it leaves
+// the store without its index, so every search walks; stored after, the index answers. Both
+// must give the IDs' own order, every message of the walk and the errors the keyings hold.
+TEST(IdIndexKeyings, IndexAndWalkAgreeOnEveryKindOfKeying) {
+    const KeyingCase cases[] = {
+        {"numbers, second keying in the same order", IdStyle::kNumbers, SecondOrder::kSame},
+        {"numbers, second keying shuffled", IdStyle::kNumbers, SecondOrder::kShuffled},
+        {"numbers, second keying reversed", IdStyle::kNumbers, SecondOrder::kReversed},
+        {"numbers, disagreements, third keyings and single keyings", IdStyle::kNumbers,
+         SecondOrder::kShuffled, 7, 11, 13},
+        {"letters in another case, shuffled", IdStyle::kLetters, SecondOrder::kShuffled},
+        {"letters in another case, disagreements and third keyings", IdStyle::kLetters,
+         SecondOrder::kReversed, 5, 9, 0},
+        {"IDs alike in their first eight bytes, shuffled", IdStyle::kLong, SecondOrder::kShuffled},
+        {"IDs alike in their first eight bytes, every kind of error", IdStyle::kLong,
+         SecondOrder::kShuffled, 4, 6, 10},
+    };
+    const std::string preset = ".COMPLY-WITH NEW-YORK-CITY\n";
+    for (const KeyingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int ids = 700;  // more than one block of the index's order
+        const Keyed k = makeKeyed(c, ids, 17);
+        const std::string body = k.first + ".START-VERIFICATION\n" + k.second;
+        const Loaded walked = loadText(std::string(kThreeCandidates) + "!0) A\n" + preset + body);
+        const Loaded indexed = loadText(std::string(kThreeCandidates) + preset + "!0) A\n" + body);
+        EXPECT_EQ(golden::firstDifference("!0\n" + k.order, indexed.order), "");
+        EXPECT_EQ(golden::firstDifference(walked.order, indexed.order), "");
+        EXPECT_EQ(golden::firstDifference(walked.report, indexed.report), "");
+        // "!0" is keyed once: one error more.
+        EXPECT_EQ(indexed.errors, k.errors + 1);
+        EXPECT_EQ(walked.errors, k.errors + 1);
+        EXPECT_EQ(indexed.valid, ids + 1);
+        EXPECT_EQ(indexed.status, kLoadFailed);
+        EXPECT_NE(indexed.report.find("Error: Ballot \"!0\" was only entered once.\n"),
+                  std::string::npos);
+    }
+}
+
+// Without double entry every keying is stored: a run of equal IDs grows at the end the
+// search comes from, and which ballot of a run a new one follows must be the walk's.
+TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
+    const struct {
+        const char* name;
+        IdStyle style;
+        SecondOrder order;
+    } cases[] = {
+        {"numbers keyed again in the same order", IdStyle::kNumbers, SecondOrder::kSame},
+        {"numbers keyed again in reverse", IdStyle::kNumbers, SecondOrder::kReversed},
+        {"letters keyed again shuffled, in another case", IdStyle::kLetters,
+         SecondOrder::kShuffled},
+        {"long IDs keyed again shuffled", IdStyle::kLong, SecondOrder::kShuffled},
+    };
+    const std::string head = std::string(kThreeCandidates) +
+                             ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
+                             ".COMPLY-WITH CAMBRIDGE\n";
+    const std::string sort = ".SORT-BALLOTS ASCENDING BALLOT-ID-ALPHA\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyingCase kc{c.name, c.style, c.order, 0, 3, 0};
+        const Keyed k = makeKeyed(kc, 600, 23);
+        // Each line's value is its line number, which tells equal IDs apart in the list.
+        std::string body;
+        int line = 0;
+        for (const std::string* part : {&k.first, &k.second}) {
+            for (std::size_t at = 0; at < part->size();) {
+                const std::size_t close = part->find(')', at);
+                const std::size_t end = part->find('\n', at);
+                std::string rankings = part->substr(close + 2, end - close - 2);
+                rankings.erase(std::remove(rankings.begin(), rankings.end(), ' '), rankings.end());
+                body += part->substr(at, close - at) + ", " + std::to_string(++line) + ", " +
+                        rankings + "\n";
+                at = end + 1;
+            }
+        }
+        std::string orders[2];
+        for (int way = 0; way < 2; ++way) {
+            LoadHarness h;
+            h.write("election.in",
+                    head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
+            ASSERT_EQ(h.load(), kLoadOk);
+            for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) {
+                orders[way] +=
+                    std::string(b->id) + "/" + std::to_string(static_cast<long>(b->value)) + "\n";
+                if (b->nextInStore != nullptr) {
+                    ASSERT_LE(compareFolded(b->id, b->nextInStore->id), 0) << b->id;
+                }
+            }
+            EXPECT_EQ(h.election().ballots.validCount, line + 1);
+        }
+        EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");
+    }
+}
+
+// Two IDs that share their first eight bytes and the index's 32-bit hash: only their last
+// bytes tell them apart, and neither may be taken for a second keying of the other.
+TEST(IdIndexKeyings, IdsAlikeInPrefixAndHashStayApart) {
+    const Loaded o = loadText(std::string(kThreeCandidates) +
+                              ".COMPLY-WITH NEW-YORK-CITY\n"
+                              "precinct100993) A\n"
+                              "PRECINCT103618) B\n"
+                              ".START-VERIFICATION\n"
+                              "precinct103618) B\n"
+                              "Precinct100993) A\n");
+    EXPECT_EQ(o.status, kLoadOk) << o.report;
+    EXPECT_EQ(o.order, "precinct100993\nPRECINCT103618\n");
+    EXPECT_EQ(o.errors, 0);
+    EXPECT_EQ(o.valid, 2);
 }
 
 }  // namespace
