@@ -160,6 +160,25 @@ def preset_lines(rng, preset):
             lines.append(rng.choice([".STOP-ON-THRESHOLD ON", ".STOP-ON-THRESHOLD OFF"]))
         if rng.random() < 0.2:
             lines.append(".THRESHOLD HARE")
+    return lines + combined_rule_lines(side_generator(rng, 3), preset)
+
+
+def combined_rule_lines(extra, preset):
+    """Now and then a rule of the surplus order, the end of the count or the decimals joins a
+    preset it is seldom drawn with."""
+    lines = []
+    if preset in ("fractional", "random-stop", "random-all", "cambridge-fractional") and \
+            extra.random() < 0.15:
+        lines.append(".END-WHEN-FILLED")
+    if preset == "largest-first" and extra.random() < 0.25:
+        lines.append(extra.choice([".SURPLUS RANDOM", ".SURPLUS RANDOM STOP-ON-THRESHOLD",
+                                   ".SURPLUS FRACTIONAL SIMUL-XFER-WINNERS"]))
+    if preset == "decimals" and extra.random() < 0.2:
+        lines.insert(0, extra.choice([".SURPLUS RANDOM", ".COMPLY-WITH CAMBRIDGE"]))
+    if preset == "cambridge-fractional" and extra.random() < 0.15:
+        lines.append(".DECIMALS %d" % extra.choice([1, 3]))
+    if preset in ("random", "random-avoid", "new-york-city") and extra.random() < 0.1:
+        lines.append(".SURPLUS-ORDER LARGEST")
     return lines
 
 
