@@ -4,8 +4,8 @@ set -euo pipefail
 
 packages=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-dejavu-core xvfb xauth
           clang libclang-rt-14-dev clang-format
-          # SHA-256 of ballot files, and the JSON ballot files' parser
-          nettle-dev rapidjson-dev
+          # SHA-256 of ballot files
+          nettle-dev
           # the translation template of the desktop program (lupdate)
           qt6-tools-dev qt6-l10n-tools
           # the Debian package and the checks of what is installed

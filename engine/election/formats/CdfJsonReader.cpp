@@ -1,20 +1,14 @@
-// The reader of the cast vote record common data format in its JSON form. RapidJSON's event
-// parser streams the file; what the count needs is kept in compact form as it passes (the
+// The reader of the cast vote record common data format in its JSON form. The file streams
+// through a JsonScanner; what the count needs is kept in compact form as it passes (the
 // election's candidates and contests, and for every CVR the selections of its chosen
 // snapshot), because the file may list the CVRs before the contests they refer to. The
 // contest is chosen, and the selections turned into candidates, at the end of the file.
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-
 #include <algorithm>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <string_view>
 #include <unordered_map>
 
 #include "election/formats/BallotFileReaders.h"
+#include "election/formats/JsonScanner.h"
 #include "foundation/Format.h"
 
 namespace {
@@ -22,105 +16,6 @@ namespace {
 constexpr std::uint32_t kNoSelection = 0xffffffffu;       // marks that the CVR holds the contest
 constexpr std::uint32_t kUnknownSelection = 0xfffffffeu;  // a selection of another contest
 constexpr long kMaxRank = 10000;
-
-// RapidJSON's input stream over a ballot file: the bytes of one piece of the file at a time,
-// taken by pointer, so that the parser's inner loops (the blanks between tokens, the text of a
-// string) run over the piece without a call per byte.
-class JsonStream {
-public:
-    using Ch = char;
-    explicit JsonStream(BallotFileInput& in) : in_(in) {}
-    Ch Peek() { return p_ != end_ || refill() ? *p_ : '\0'; }
-    Ch Take() { return p_ != end_ || refill() ? *p_++ : '\0'; }
-    std::size_t Tell() const { return offset_ + static_cast<std::size_t>(p_ - start_); }
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch*) { return 0; }
-
-    // The bytes of the piece not yet taken, [cursor, end); moveTo takes those before p.
-    const char* cursor() const { return p_; }
-    const char* end() const { return end_; }
-    void moveTo(const char* p) { p_ = p; }
-    // Called when every byte of the piece is taken: the next piece; false at the end of the
-    // file (Peek then gives '\0', which the parser takes for the end).
-    bool refill() {
-        in_.skip(static_cast<std::size_t>(end_ - start_));
-        const std::string_view piece = in_.rest();
-        offset_ = in_.offset();
-        start_ = p_ = piece.data();
-        end_ = piece.data() + piece.size();
-        return !piece.empty();
-    }
-
-private:
-    BallotFileInput& in_;
-    const char* start_ = nullptr;
-    const char* p_ = nullptr;
-    const char* end_ = nullptr;
-    std::size_t offset_ = 0;  // the file offset of start_
-};
-
-// The end of the run of plain text in [p, end): the first double quote, backslash or control
-// character, or end. Sixteen bytes at a time where the processor allows.
-const char* plainTextEnd(const char* p, const char* const end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1f);
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-            _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));  // unsigned byte <= 0x1f
-        const int mask = _mm_movemask_epi8(special);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
-    return p;
-}
-
-}  // namespace
-
-// The parser's two inner loops over whole runs of the piece: RapidJSON's own versions for its
-// memory streams, written for this stream. Neither changes what is read or where an error is
-// found; each only stops early at the end of a piece and goes on with the next.
-namespace rapidjson {
-
-template <>
-inline void SkipWhitespace<JsonStream>(JsonStream& is) {
-    for (;;) {
-        const char* p = is.cursor();
-        const char* const end = is.end();
-        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
-        is.moveTo(p);
-        if (p != end || !is.refill()) return;
-    }
-}
-
-// Copies the text of a string up to its closing quote, an escape or a control character,
-// which the parser then reads one at a time as before.
-template <>
-template <>
-inline void Reader::ScanCopyUnescapedString<JsonStream, Reader::StackStream<char>>(
-    JsonStream& is, Reader::StackStream<char>& os) {
-    for (;;) {
-        const char* const p = is.cursor();
-        const char* const end = is.end();
-        const char* const q = plainTextEnd(p, end);
-        if (q != p) {
-            std::memcpy(os.Push(static_cast<SizeType>(q - p)), p, static_cast<std::size_t>(q - p));
-            is.moveTo(q);
-        }
-        if (q != end || !is.refill()) return;
-    }
-}
-
-}  // namespace rapidjson
-
-namespace {
 
 // Interns identifiers as small numbers.
 class Names {
@@ -292,6 +187,28 @@ const Child kChildren[] = {
     {Node::kCvrSelection, Field::kSelectionPosition, Node::kPositions, Node::kPosition},
 };
 
+// kChildren as tables: the node under a key of an object, the node of an object in a list.
+struct ChildNodes {
+    Node list = Node::kOther;
+    Node element = Node::kOther;
+};
+constexpr int kNodeCount = static_cast<int>(Node::kPosition) + 1;
+constexpr int kFieldCount = static_cast<int>(Field::kNumberVotes) + 1;
+struct ChildTable {
+    ChildNodes under[kNodeCount][kFieldCount];
+    Node inList[kNodeCount];
+};
+constexpr ChildTable makeChildTable() {
+    ChildTable t{};
+    for (Node& n : t.inList) n = Node::kOther;
+    for (const Child& c : kChildren) {
+        t.under[static_cast<int>(c.parent)][static_cast<int>(c.key)] = {c.list, c.element};
+        t.inList[static_cast<int>(c.list)] = c.element;
+    }
+    return t;
+}
+constexpr ChildTable kChildTable = makeChildTable();
+
 struct Selection {
     std::string id;
     std::vector<std::string> candidateIds;
@@ -305,6 +222,8 @@ struct Contest {
     std::vector<Selection> selections;
 };
 
+constexpr const char* kNoReport = "the file must hold one JSON object, a cast vote record report";
+
 struct Mark {
     std::uint32_t contest;
     std::uint32_t selection;  // kNoSelection: the CVR holds the contest
@@ -317,7 +236,7 @@ struct Snapshot {
     std::vector<Mark> marks;
 };
 
-class CdfHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CdfHandler> {
+class CdfHandler {
 public:
     CdfHandler() = default;
 
@@ -336,34 +255,23 @@ public:
     std::vector<Mark> marks;
     std::vector<std::size_t> markEnds;
 
-    bool StartObject() { return open(true); }
-    bool StartArray() { return open(false); }
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
-        key_ = keyOf(std::string_view(text, length));
+    bool startObject() { return open(true); }
+    bool startArray() { return open(false); }
+    bool key(std::string_view text) {
+        key_ = keyOf(text);
         return true;
     }
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
-    bool String(const char* text, rapidjson::SizeType length, bool) {
-        return scalar(std::string_view(text, length), 0, false);
-    }
-    bool Int(int i) { return number(i); }
-    bool Uint(unsigned u) { return number(u); }
-    bool Int64(std::int64_t i) {
-        return number(i < -kMaxRank - 1 ? -kMaxRank - 1 : (i > kMaxRank + 1 ? kMaxRank + 1 : i));
-    }
-    bool Uint64(std::uint64_t u) {
-        return number(u > static_cast<std::uint64_t>(kMaxRank + 1) ? kMaxRank + 1
-                                                                   : static_cast<long>(u));
-    }
-    bool Double(double d) {
+    bool end() { return close(); }
+    bool string(std::string_view text) { return scalar(text, 0, false); }
+    bool whole(long n) { return number(n); }
+    bool real(double d) {
         // The range is checked first: a double beyond a long cannot be converted to one.
         if (d > -1e9 && d < 1e9 && d == static_cast<double>(static_cast<long>(d)))
             return number(static_cast<long>(d));
         return scalar({}, 0, false, true);
     }
-    bool Bool(bool b) { return scalar({}, b ? 1 : 0, true); }
-    bool Null() { return true; }
+    bool boolean(bool b) { return scalar({}, b ? 1 : 0, true); }
+    bool null() { return frames_.empty() ? fail(kNoReport) : true; }
 
 private:
     struct Frame {
@@ -377,17 +285,15 @@ private:
         Node node = Node::kOther;
         if (frames_.empty()) {
             node = object ? Node::kRoot : Node::kOther;
-            if (!object)
-                return fail("the file must hold one JSON object, a cast vote record report");
+            if (!object) return fail(kNoReport);
         } else {
             const Frame& parent = frames_.back();
             if (parent.object) {
-                for (const Child& c : kChildren)
-                    if (c.parent == parent.node && key_ == c.key)
-                        node = object ? c.element : c.list;
-            } else {
-                for (const Child& c : kChildren)
-                    if (c.list == parent.node) node = object ? c.element : Node::kOther;
+                const ChildNodes& c =
+                    kChildTable.under[static_cast<int>(parent.node)][static_cast<int>(key_)];
+                node = object ? c.element : c.list;
+            } else if (object) {
+                node = kChildTable.inList[static_cast<int>(parent.node)];
             }
         }
         frames_.push_back({node, object});
@@ -500,7 +406,7 @@ private:
     bool number(long n) { return scalar({}, n, false); }
 
     bool scalar(std::string_view text, long n, bool isBool, bool notWhole = false) {
-        if (frames_.empty()) return true;
+        if (frames_.empty()) return fail(kNoReport);
         const Node node = frames_.back().node;
         const Field k = key_;
         switch (node) {
@@ -617,17 +523,14 @@ const Contest* chooseContest(const std::vector<Contest>& contests, const std::st
 bool readCdfJson(BallotFileInput& in, const std::string& contestWanted,
                  BallotFileContents& contents, RecordError& error) {
     CdfHandler handler;
-    JsonStream stream(in);
-    rapidjson::Reader reader;
-    rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-    if (!result) {
+    JsonScanner scanner(in);
+    if (!scanner.scan(handler)) {
         error.record = handler.cvrNumber > 0
-                           ? format("CVR #%ld (byte %zu)", handler.cvrNumber, result.Offset())
-                           : format("byte %zu", result.Offset());
+                           ? format("CVR #%ld (byte %zu)", handler.cvrNumber, scanner.offset())
+                           : format("byte %zu", scanner.offset());
         error.what = !handler.problem.empty() ? handler.problem
                      : in.readFailed()        ? std::string("the file could not be read to its end")
-                                              : std::string("the file is not JSON: ") +
-                                             rapidjson::GetParseError_En(result.Code());
+                                              : "the file is not JSON: " + scanner.problem();
         return false;
     }
 

@@ -195,4 +195,94 @@ TEST(CdfJson, BadRecordsAreReported) {
     }
 }
 
+// Escapes, numbers and literals mean what JSON says, wherever they stand: a key spelled with
+// escapes is the key, "\u" escapes (a surrogate pair among them) become UTF-8, a rank written
+// 2.0 or 1e0 is that whole number, and values the reader does not use are passed over.
+TEST(CdfJson, EscapesNumbersAndLiteralsReadAsTheyMean) {
+    const Case cases[] = {
+        {"EscapedKeyAndId",
+         report(R"({"Uniq\u0075eId": "b\u00e9\ud83d\ude00\/\"", "CVRSnapshot": [{"@id": "s",
+             "CVRContest": [{"ContestId": "may\u006Fr", "CVRContestSelection": [)" +
+                sel("m-ann", 1) + "]}]}]}"),
+         "b\xC3\xA9\xF0\x9F\x98\x80/\") ann\n"},
+        {"RanksAsFractionAndExponent",
+         report(cvr(
+             "b1",
+             R"({"ContestSelectionId": "m-ben", "Rank": 2.0}, {"ContestSelectionId": "m-ann", "Rank": 1e0})")),
+         "b1) ann, ben\n"},
+        {"UnusedValuesOfEveryKind",
+         report(R"({"UniqueId": "b1", "X": [true, false, null, -0.5e-3, {"y": [[], {}]}, "\n"],
+             "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "mayor", "Z": null,
+             "CVRContestSelection": [)" +
+                sel("m-cleo", 1) + "]}]}]}"),
+         "b1) cleo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.write("cvr.json", c.json);
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        EXPECT_EQ(storedBallots(h.election()), c.want);
+    }
+}
+
+// Text that is not JSON is refused at the byte where it stops being JSON, with the reason.
+TEST(CdfJson, TextThatIsNotJsonIsRefusedWhereItGoesWrong) {
+    struct Bad {
+        std::string json;
+        std::size_t byte;
+        const char* why;
+    };
+    const Bad cases[] = {
+        {"", 0, "The document is empty."},
+        {R"({"a": [1,]})", 9, "Invalid value."},
+        {R"({"a": 1,})", 8, "Missing a name for object member."},
+        {R"({"a": 01})", 7, "Missing a comma or '}' after an object member."},
+        {R"({"a": [1 2]})", 9, "Missing a comma or ']' after an array element."},
+        {R"({"a": 1.})", 8, "Missing fraction part in number."},
+        {R"({"a": 1e+})", 9, "Missing exponent in number."},
+        {R"({"a": -})", 7, "Invalid value."},
+        {R"({"a": "\ud800x"})", 13, "The surrogate pair in string is invalid."},
+        {R"({"a": "\udc00"})", 13, "The surrogate pair in string is invalid."},
+        {R"({"a": "\q"})", 8, "Invalid escape character in string."},
+        {R"({"a": "\u12g4"})", 11, "Incorrect hex digit after \\u escape in string."},
+        {"{\"a\": \"x\ty\"}", 8,
+         "Invalid encoding in string: a control character must be escaped."},
+        {R"({"a": tru})", 9, "Invalid value."},
+        {R"({"a" 1})", 5, "Missing a colon after a name of object member."},
+        {R"({} {})", 3, "The document root must not be followed by other values."},
+        {R"({"a": [)", 7, "Invalid value."},
+        {R"({"a": {"b": 1)", 13, "Missing a comma or '}' after an object member."},
+        {R"({"a": ")", 7, "Missing a closing quotation mark in string."},
+        {"{\"a\": " + std::string(600, '['), 6 + 511,
+         "The arrays and objects are nested too deeply."},
+        {"{\"a\": 1" + std::string(900, '0') + "}", 6 + 800, "Number too long."},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 40));
+        LoadHarness h;
+        h.write("cvr.json", c.json);
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON cvr.json mayor\n");
+        EXPECT_EQ(h.load(), kLoadBadBallotFile);
+        const std::string want = "ERROR in ballot file \"cvr.json\", byte " +
+                                 std::to_string(c.byte) +
+                                 ":\n   error type: the file is not JSON: " + c.why + "\n";
+        EXPECT_NE(h.report().find(want), std::string::npos) << h.report();
+    }
+    // A document that is no object is no cast vote record report.
+    for (const char* json : {"5", "\"x\"", "true", "null", "[]"}) {
+        SCOPED_TRACE(json);
+        LoadHarness h;
+        h.write("cvr.json", json);
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON cvr.json mayor\n");
+        EXPECT_EQ(h.load(), kLoadBadBallotFile);
+        EXPECT_NE(
+            h.report().find(
+                "   error type: the file must hold one JSON object, a cast vote record report\n"),
+            std::string::npos)
+            << h.report();
+    }
+}
+
 }  // namespace
