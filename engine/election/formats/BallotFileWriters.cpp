@@ -109,6 +109,14 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
                            e.candidates.get(i).name.text());
             return false;
         }
+    // A ballot line of weight 0 would read as the line "0" that ends the ballots.
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+        if (!(b->value > 0)) {
+            error = format(
+                "the ballot \"%s\" has the value %s, which a BLT file cannot hold (a weight more than 0)",
+                b->id, valueText(b->value).c_str());
+            return false;
+        }
     OutFile out;
     if (!openOut(out, path, error)) return false;
     const CandidateCollection& cands = e.candidates;

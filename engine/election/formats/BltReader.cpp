@@ -120,6 +120,11 @@ private:
             return fail("a ballot line must start with its weight, a number such as 1 or 2.5");
         weight = std::strtod(text.c_str(), nullptr);
         if (!(weight <= kMaxWeight)) return fail("a ballot weight must not exceed 1000000000");
+        // A ballot of no weight would be counted among the ballots and give no vote; the
+        // line "0" alone is the one that ends the ballots.
+        if (!(weight > 0))
+            return fail(
+                "a ballot weight must be more than 0 (a line \"0\" alone ends the ballots)");
         return true;
     }
 

@@ -2,10 +2,14 @@
 #include "election/formats/CastBallots.h"
 
 void CastBallots::beginBallot(std::string_view id, double weight, std::uint32_t record) {
+    if (ballotOpen_) {  // the ballot before was never ended: its id and rankings go
+        ids_.resize(idEnds_.empty() ? 0 : idEnds_.back());
+        words_.resize(wordEnds_.empty() ? 0 : wordEnds_.back());
+    }
     ids_.insert(ids_.end(), id.begin(), id.end());
-    idEnds_.push_back(ids_.size());
-    weights_.push_back(weight);
-    records_.push_back(record);
+    openWeight_ = weight;
+    openRecord_ = record;
+    ballotOpen_ = true;
     rankingOpen_ = false;
 }
 
@@ -22,8 +26,12 @@ void CastBallots::addMark(std::uint32_t candidate) {
 }
 
 void CastBallots::endBallot() {
+    if (!ballotOpen_) return;
+    idEnds_.push_back(ids_.size());
+    weights_.push_back(openWeight_);
+    records_.push_back(openRecord_);
     wordEnds_.push_back(words_.size());
-    rankingOpen_ = false;
+    ballotOpen_ = rankingOpen_ = false;
 }
 
 CastBallots::View CastBallots::ballot(std::size_t i) const {
@@ -45,4 +53,5 @@ void CastBallots::clear() {
     records_.clear();
     words_.clear();
     wordEnds_.clear();
+    ballotOpen_ = rankingOpen_ = false;
 }

@@ -63,12 +63,15 @@ public:
         std::size_t count_ = 0;
     };
 
+    // A ballot is kept at endBallot: one begun and not ended (a reader stopped by a bad
+    // record) is no ballot, and the next beginBallot drops what it holds.
     void beginBallot(std::string_view id, double weight, std::uint32_t record);
     // Opens the next ranking; the marks added after it belong to it.
     void addRanking(RankingKind kind);
     void addMark(std::uint32_t candidate);
     void endBallot();
 
+    // The ballots ended so far.
     std::size_t size() const { return weights_.size(); }
     View ballot(std::size_t i) const;
     void clear();
@@ -82,6 +85,9 @@ private:
     std::vector<std::size_t> wordEnds_;
     std::size_t head_ = 0;  // the head word of the open ranking
     bool rankingOpen_ = false;
+    bool ballotOpen_ = false;
+    double openWeight_ = 1.0;  // of the ballot begun and not yet ended
+    std::uint32_t openRecord_ = 0;
 };
 
 // Everything a reader found in a ballot file.

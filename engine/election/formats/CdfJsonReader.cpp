@@ -174,7 +174,7 @@ struct Child {
     Node element;  // the node of an object in that array (or under the key itself)
 };
 
-const Child kChildren[] = {
+constexpr Child kChildren[] = {
     {Node::kRoot, Field::kElection, Node::kElections, Node::kElection},
     {Node::kRoot, Field::kCvr, Node::kCvrs, Node::kCvr},
     {Node::kElection, Field::kCandidate, Node::kCandidates, Node::kCandidate},

@@ -205,6 +205,7 @@ bool readCsv(BallotFileInput& in, const CsvLayout& layout, const std::vector<Fil
                 return fail(format("the weight \"%s\" under \"%s\" is no number such as 1 or 2.5",
                                    cell.c_str(), trimmed(header[weightColumn]).c_str()));
             if (weight > kMaxWeight) return fail("a ballot weight must not exceed 1000000000");
+            if (!(weight > 0)) return fail("a ballot weight must be more than 0");
         }
         contents.ballots.beginBallot(id, weight, static_cast<std::uint32_t>(records.startLine()));
         for (long r = firstRank; r < firstRank + ranks; ++r) {

@@ -58,6 +58,25 @@ TEST(BallotFileWriters, ARefusedWriteLeavesTheTargetAsItWas) {
     }
 }
 
+// A ballot line of value 0 has no BLT form: its line would begin as the line that ends the
+// ballots. The refusal names the ballot and leaves the target as it was.
+TEST(BallotFileWriters, ABallotOfNoValueIsNoBltLine) {
+    LoadHarness h;
+    h.write("election.in",
+            ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n"
+            ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n"
+            "x1, 2, A, B\nx2, 0, B\n");
+    ASSERT_EQ(h.load(), kLoadOk) << h.report();
+    const std::filesystem::path target = h.path("written.blt");
+    golden::writeFile(target, "the file as it was\n");
+    std::string error;
+    EXPECT_FALSE(writeBlt(h.election(), target.string(), error));
+    EXPECT_EQ(
+        error,
+        "the ballot \"x2\" has the value 0, which a BLT file cannot hold (a weight more than 0)");
+    EXPECT_EQ(golden::readFile(target), "the file as it was\n");
+}
+
 // A target that cannot be opened is named in the error; nothing else is written.
 TEST(BallotFileWriters, ATargetThatCannotBeOpenedIsNamed) {
     for (bool toBlt : {true, false}) {

@@ -31,7 +31,6 @@ TEST(Blt, BallotLines) {
         {"RepeatedCandidateIsKept", "1 1 2 1 0\n", "1) 1, 2, 1\n"},
         {"IdInParentheses", "(A-17) 1 3 0\n1 2 0\n", "A-17) 3\n2) 2\n"},
         {"BlankLinesAndCarriageReturns", "1 1 0\r\n\r\n  1 2 0  \r\n", "1) 1\n2) 2\n"},
-        {"ZeroWeight", "0 1 0\n", "1) 1 [value 0]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +156,10 @@ TEST(Blt, BadRecordsAreReportedWithTheirPlace) {
          "ERROR in ballot file \"c.blt\", line #3:\n  record contents: \"-1 1 0\"\n   error type: a ballot line must start with its weight, a number such as 1 or 2.5\n"},
         {"BadWeight", "3 1\n1 1 0\nx 1 0\n" + kNames,
          "ERROR in ballot file \"c.blt\", line #3:\n  record contents: \"x 1 0\"\n   error type: a ballot line must start with its weight, a number such as 1 or 2.5\n"},
+        {"NoWeight", "3 1\n1 1 0\n0 2 0\n" + kNames,
+         "ERROR in ballot file \"c.blt\", line #3:\n  record contents: \"0 2 0\"\n   error type: a ballot weight must be more than 0 (a line \"0\" alone ends the ballots)\n"},
+        {"NoWeightAsADecimal", "3 1\n(b1) 0.000 1 0\n" + kNames,
+         "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"(b1) 0.000 1 0\"\n   error type: a ballot weight must be more than 0 (a line \"0\" alone ends the ballots)\n"},
         {"BadWithdrawn", "3 1\n-4\n1 1 0\n" + kNames,
          "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"-4\"\n   error type: a withdrawn candidate must be a number from -1 to -3\n"},
         {"NoEndOfBallots", "3 1\n1 1 0\n",

@@ -94,4 +94,47 @@ TEST(PieceReading, TheWholeFileReadsAsExpected) {
               "b2 1 #2: 1 4294967295 268435456 1 0\n");
 }
 
+// A reader stopped by a bad record part way through a ballot keeps only the ballots before
+// it, whole: the half-read ballot is none of them.
+TEST(PieceReading, AReadStoppedInABallotKeepsTheWholeBallotsBeforeIt) {
+    const std::string cdfBadSecond = kCdf.substr(0, kCdf.find("m-wi\", \"Rank\": 1}, ")) +
+                                     "m-dan\", \"Rank\": 1}, " +
+                                     kCdf.substr(kCdf.find("m-wi\", \"Rank\": 1}, ") +
+                                                 std::string("m-wi\", \"Rank\": 1}, ").size());
+    const struct {
+        const char* name;
+        Read read;
+        std::string text;
+        std::string kept;  // the ballots kept: ID and words
+    } cases[] = {
+        {"Blt", Read(blt), "3 1\n(a) 1 1 2 0\n(b) 1 3 1 4 0\n0\n", "a: 1 0 1 1\n"},
+        {"Csv", csv({}), "ID,R1,R2\n1,A,B\n2,B,Zed\n", "1: 1 0 1 1\n"},
+        {"CdfJson", cdf("mayor"), cdfBadSecond, "b1\"x: 1 0 1 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BallotFileInput in;
+        in.openText(c.text);
+        BallotFileContents contents;
+        RecordError error;
+        ASSERT_FALSE(c.read(in, contents, error));
+        std::string kept;
+        for (std::size_t i = 0; i < contents.ballots.size(); ++i) {
+            const CastBallots::View v = contents.ballots.ballot(i);
+            kept += std::string(v.id) + ":";
+            for (std::size_t k = 0; k < v.wordCount; ++k) kept += " " + std::to_string(v.words[k]);
+            kept += "\n";
+        }
+        EXPECT_EQ(kept, c.kept) << error.record << ": " << error.what;
+        // A ballot begun after the failure starts clean.
+        contents.ballots.beginBallot("z", 1.0, 9);
+        contents.ballots.addMark(1);
+        contents.ballots.endBallot();
+        const CastBallots::View last = contents.ballots.ballot(contents.ballots.size() - 1);
+        EXPECT_EQ(std::string(last.id), "z");
+        ASSERT_EQ(last.wordCount, 2u);
+        EXPECT_EQ(last.words[1], 1u);
+    }
+}
+
 }  // namespace
