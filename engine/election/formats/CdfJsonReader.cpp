@@ -236,9 +236,123 @@ struct Snapshot {
     std::vector<Mark> marks;
 };
 
+const Contest* chooseContest(const std::vector<Contest>& contests, const std::string& wanted,
+                             RecordError& error) {
+    error.record = "its contests";
+    if (wanted.empty()) {
+        if (contests.size() == 1) return &contests[0];
+        if (contests.empty()) {
+            error.what = "the file defines no contest";
+            return nullptr;
+        }
+        std::string list;
+        for (const Contest& c : contests)
+            list += format("%s \"%s\" (%s)", list.empty() ? "" : ",", c.name.c_str(), c.id.c_str());
+        error.what = format("the file holds %zu contests; name one after the file's name:%s",
+                            contests.size(), list.c_str());
+        return nullptr;
+    }
+    for (const Contest& c : contests)
+        if (c.id == wanted) return &c;
+    for (const Contest& c : contests)
+        if (c.name == wanted) return &c;
+    error.what = format("the file holds no contest whose @id or Name is \"%s\"", wanted.c_str());
+    return nullptr;
+}
+
+// The contest's selections become the file's candidates, in the order of the contest:
+// contents.candidates, and selectionCandidate by interned selection number. False, with
+// error.what, on a selection that cannot be counted or a contest without candidates.
+bool mapSelections(const Contest& contest, const std::vector<FileCandidate>& candidates,
+                   Names& selectionIds, BallotFileContents& contents,
+                   std::vector<std::uint32_t>& selectionCandidate, RecordError& error) {
+    std::unordered_map<std::string, std::uint32_t> candidateNumber;
+    std::unordered_map<std::string, const FileCandidate*> defined;
+    for (const FileCandidate& c : candidates) defined.emplace(c.id, &c);
+    selectionCandidate.clear();
+    for (const Selection& s : contest.selections) {
+        std::uint32_t mark = kWriteInMark;
+        if (s.candidateIds.size() > 1) {
+            error.what = format(
+                "the selection \"%s\" names %zu candidates; a ranked contest ranks one candidate at a time",
+                s.id.c_str(), s.candidateIds.size());
+            return false;
+        }
+        if (s.candidateIds.size() == 1) {
+            const std::string& cid = s.candidateIds[0];
+            auto d = defined.find(cid);
+            if (d != defined.end() && holdsControl(d->second->name)) {
+                error.what = format("the name of the candidate \"%s\" holds a control character",
+                                    cid.c_str());
+                return false;
+            }
+            if (d == defined.end() || d->second->name.empty()) {
+                error.what = format(
+                    "the selection \"%s\" names the candidate \"%s\", which the file does not define with a Name",
+                    s.id.c_str(), cid.c_str());
+                return false;
+            }
+            auto [it, added] = candidateNumber.try_emplace(
+                cid, static_cast<std::uint32_t>(contents.candidates.size()));
+            if (added) contents.candidates.push_back(*d->second);
+            mark = it->second;
+        } else if (!s.writeIn) {
+            error.what =
+                format("the selection \"%s\" names no candidate and is no write-in", s.id.c_str());
+            return false;
+        }
+        std::uint32_t number = selectionIds.of(s.id);
+        if (selectionCandidate.size() <= number)
+            selectionCandidate.resize(number + 1, kUnknownSelection);
+        selectionCandidate[number] = mark;
+    }
+    if (contents.candidates.empty()) {
+        error.what = format("the contest \"%s\" has no candidates", contest.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One CVR's marks (of every contest it holds) as a ballot of the contest numbered
+// contestNumber, its rankings in rank order; no ballot when the CVR does not hold the
+// contest. False when a mark is of a selection that is none of the contest's.
+bool addBallot(const Mark* begin, const Mark* end, std::uint32_t contestNumber,
+               const std::vector<std::uint32_t>& selectionCandidate, std::string_view id,
+               std::uint32_t number, std::vector<Mark>& scratch, CastBallots& ballots) {
+    scratch.clear();
+    bool holds = false;
+    for (const Mark* m = begin; m != end; ++m) {
+        if (m->contest != contestNumber) continue;
+        holds = true;
+        if (m->selection != kNoSelection) scratch.push_back(*m);
+    }
+    if (!holds) return true;  // this voter's ballot had no such contest
+    std::stable_sort(scratch.begin(), scratch.end(),
+                     [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
+    ballots.beginBallot(id, 1.0, number);
+    std::uint32_t rank = 0;
+    for (const Mark& mark : scratch) {
+        const std::uint32_t candidate = mark.selection < selectionCandidate.size()
+                                            ? selectionCandidate[mark.selection]
+                                            : kUnknownSelection;
+        if (candidate == kUnknownSelection) return false;
+        if (mark.rank != rank) {
+            // Ranks the voter left blank before this one.
+            for (++rank; rank < mark.rank; ++rank) ballots.addRanking(RankingKind::kSkipped);
+            ballots.addRanking(RankingKind::kMarked);
+        }
+        ballots.addMark(candidate);
+    }
+    ballots.endBallot();
+    return true;
+}
+
+// The handler of the scanner's tokens. When the file defines its candidates and contests
+// before its CVRs, and the contest can be chosen when the CVRs begin, each CVR goes straight
+// into the ballots as it passes; otherwise the CVRs are kept in compact form until the end.
 class CdfHandler {
 public:
-    CdfHandler() = default;
+    CdfHandler(const std::string& wanted, BallotFileContents& out) : wanted_(wanted), out_(out) {}
 
     // Set when the handler stopped the parse: what was wrong.
     std::string problem;
@@ -307,6 +421,9 @@ private:
             case Node::kSelection:
                 if (!contests.empty()) contests.back().selections.push_back({});
                 break;
+            case Node::kCvrs:
+                if (!streamTried_) startStreaming();
+                break;
             case Node::kCvr:
                 ++cvrNumber;
                 snapshotCount_ = 0;
@@ -356,6 +473,7 @@ private:
                 return true;
             case Node::kCvrContest:
                 if (contest_ == kNoSelection) return fail("a CVRContest has no ContestId");
+                if (streaming_ && contest_ != streamContest_) return true;
                 if (snapshotCount_ > 0)
                     snapshots_[snapshotCount_ - 1].marks.push_back({contest_, kNoSelection, 0});
                 return true;
@@ -372,6 +490,7 @@ private:
         if (rank == 0) rank = 1;  // a contest without ranks: every selection at the first
         if (rank < 1 || rank > kMaxRank)
             return fail("a Rank must be a whole number from 1 to 10000");
+        if (streaming_ && contest_ != streamContest_) return true;
         if (snapshotCount_ > 0 && contest_ != kNoSelection)
             snapshots_[snapshotCount_ - 1].marks.push_back(
                 {contest_, selection_, static_cast<std::uint32_t>(rank)});
@@ -394,6 +513,14 @@ private:
             uniqueId_.size() <= 30 && !holdsControl(uniqueId_) ? uniqueId_ : std::string();
         if (id.empty() && printedId_.size() <= 30 && !holdsControl(printedId_)) id = printedId_;
         if (id.empty()) id = format("%ld", cvrNumber);
+        if (streaming_) {
+            const Mark* begin = chosen != nullptr ? chosen->marks.data() : nullptr;
+            const Mark* end = chosen != nullptr ? begin + chosen->marks.size() : nullptr;
+            if (!addBallot(begin, end, streamContest_, selectionCandidate_, id,
+                           static_cast<std::uint32_t>(cvrNumber), scratch_, out_.ballots))
+                return fail("a ContestSelectionId is none of the contest's selections");
+            return true;
+        }
         ids.insert(ids.end(), id.begin(), id.end());
         idEnds.push_back(ids.size());
         numbers.push_back(static_cast<std::uint32_t>(cvrNumber));
@@ -478,6 +605,45 @@ private:
         return false;
     }
 
+    // At the start of the first list of CVRs: streams when the contest and its candidates
+    // are known by then.
+    void startStreaming() {
+        streamTried_ = true;
+        if (cvrNumber > 0) return;
+        RecordError ignored;
+        const Contest* contest = chooseContest(contests, wanted_, ignored);
+        if (contest == nullptr || !mapSelections(*contest, candidates, selectionIds, out_,
+                                                 selectionCandidate_, ignored)) {
+            out_.candidates.clear();
+            return;
+        }
+        streaming_ = true;
+        streamContestIndex_ = static_cast<std::size_t>(contest - contests.data());
+        streamContest_ = contestIds.of(contest->id);
+        contestsAtStream_ = contests.size();
+        candidatesAtStream_ = candidates.size();
+    }
+
+public:
+    bool streaming() const { return streaming_; }
+    // Whether the file's candidates and contests are still those the ballots were read under
+    // (the contest chosen at the end is the one chosen when the CVRs began).
+    bool streamedUnder(const Contest* chosen) const {
+        return contests.size() == contestsAtStream_ && candidates.size() == candidatesAtStream_ &&
+               chosen == &contests[streamContestIndex_];
+    }
+
+private:
+    const std::string& wanted_;
+    BallotFileContents& out_;
+    bool streamTried_ = false;
+    bool streaming_ = false;
+    std::size_t streamContestIndex_ = 0;
+    std::uint32_t streamContest_ = kNoSelection;
+    std::size_t contestsAtStream_ = 0;
+    std::size_t candidatesAtStream_ = 0;
+    std::vector<std::uint32_t> selectionCandidate_;
+    std::vector<Mark> scratch_;
     std::vector<Frame> frames_;
     Field key_ = Field::kOther;
     std::vector<Snapshot> snapshots_;
@@ -494,35 +660,11 @@ private:
     bool allocable_ = true;
 };
 
-const Contest* chooseContest(const std::vector<Contest>& contests, const std::string& wanted,
-                             RecordError& error) {
-    error.record = "its contests";
-    if (wanted.empty()) {
-        if (contests.size() == 1) return &contests[0];
-        if (contests.empty()) {
-            error.what = "the file defines no contest";
-            return nullptr;
-        }
-        std::string list;
-        for (const Contest& c : contests)
-            list += format("%s \"%s\" (%s)", list.empty() ? "" : ",", c.name.c_str(), c.id.c_str());
-        error.what = format("the file holds %zu contests; name one after the file's name:%s",
-                            contests.size(), list.c_str());
-        return nullptr;
-    }
-    for (const Contest& c : contests)
-        if (c.id == wanted) return &c;
-    for (const Contest& c : contests)
-        if (c.name == wanted) return &c;
-    error.what = format("the file holds no contest whose @id or Name is \"%s\"", wanted.c_str());
-    return nullptr;
-}
-
 }  // namespace
 
 bool readCdfJson(BallotFileInput& in, const std::string& contestWanted,
                  BallotFileContents& contents, RecordError& error) {
-    CdfHandler handler;
+    CdfHandler handler(contestWanted, contents);
     JsonScanner scanner(in);
     if (!scanner.scan(handler)) {
         error.record = handler.cvrNumber > 0
@@ -539,91 +681,31 @@ bool readCdfJson(BallotFileInput& in, const std::string& contestWanted,
     contents.seats =
         contest->seats > 0 && contest->seats <= 32767 ? static_cast<int>(contest->seats) : 0;
     contents.title = holdsControl(contest->name) ? std::string() : contest->name;
-
-    // The contest's selections become the file's candidates, in the order of the contest.
-    std::unordered_map<std::string, std::uint32_t> candidateNumber;
-    std::unordered_map<std::string, const FileCandidate*> defined;
-    for (const FileCandidate& c : handler.candidates) defined.emplace(c.id, &c);
-    std::vector<std::uint32_t> selectionCandidate;  // by interned selection number
-    for (const Selection& s : contest->selections) {
-        std::uint32_t mark = kWriteInMark;
-        if (s.candidateIds.size() > 1) {
-            error.what = format(
-                "the selection \"%s\" names %zu candidates; a ranked contest ranks one candidate at a time",
-                s.id.c_str(), s.candidateIds.size());
-            return false;
-        }
-        if (s.candidateIds.size() == 1) {
-            const std::string& cid = s.candidateIds[0];
-            auto d = defined.find(cid);
-            if (d != defined.end() && holdsControl(d->second->name)) {
-                error.what = format("the name of the candidate \"%s\" holds a control character",
-                                    cid.c_str());
-                return false;
-            }
-            if (d == defined.end() || d->second->name.empty()) {
-                error.what = format(
-                    "the selection \"%s\" names the candidate \"%s\", which the file does not define with a Name",
-                    s.id.c_str(), cid.c_str());
-                return false;
-            }
-            auto [it, added] = candidateNumber.try_emplace(
-                cid, static_cast<std::uint32_t>(contents.candidates.size()));
-            if (added) contents.candidates.push_back(*d->second);
-            mark = it->second;
-        } else if (!s.writeIn) {
-            error.what =
-                format("the selection \"%s\" names no candidate and is no write-in", s.id.c_str());
-            return false;
-        }
-        std::uint32_t number = handler.selectionIds.of(s.id);
-        if (selectionCandidate.size() <= number)
-            selectionCandidate.resize(number + 1, kUnknownSelection);
-        selectionCandidate[number] = mark;
-    }
-    if (contents.candidates.empty()) {
-        error.what = format("the contest \"%s\" has no candidates", contest->name.c_str());
+    if (handler.streaming()) {
+        if (handler.streamedUnder(contest)) return true;
+        error.what = "the file defines candidates or contests after its first CVR";
         return false;
     }
 
+    std::vector<std::uint32_t> selectionCandidate;  // by interned selection number
+    if (!mapSelections(*contest, handler.candidates, handler.selectionIds, contents,
+                       selectionCandidate, error))
+        return false;
     std::uint32_t contestNumber = 0;
     if (!handler.contestIds.find(contest->id, contestNumber)) return true;  // no CVR holds it
-    std::vector<Mark> ballot;
+    std::vector<Mark> scratch;
     for (std::size_t b = 0; b < handler.numbers.size(); ++b) {
-        ballot.clear();
-        bool holds = false;
-        for (std::size_t m = b == 0 ? 0 : handler.markEnds[b - 1]; m < handler.markEnds[b]; ++m) {
-            const Mark& mark = handler.marks[m];
-            if (mark.contest != contestNumber) continue;
-            holds = true;
-            if (mark.selection != kNoSelection) ballot.push_back(mark);
+        const std::size_t idStart = b == 0 ? 0 : handler.idEnds[b - 1];
+        const std::size_t markStart = b == 0 ? 0 : handler.markEnds[b - 1];
+        const Mark* marks = handler.marks.data();
+        if (!addBallot(marks + markStart, marks + handler.markEnds[b], contestNumber,
+                       selectionCandidate,
+                       std::string_view(handler.ids.data() + idStart, handler.idEnds[b] - idStart),
+                       handler.numbers[b], scratch, contents.ballots)) {
+            error.record = format("CVR #%u", handler.numbers[b]);
+            error.what = "a ContestSelectionId is none of the contest's selections";
+            return false;
         }
-        if (!holds) continue;  // this voter's ballot had no such contest
-        std::stable_sort(ballot.begin(), ballot.end(),
-                         [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
-        std::size_t idStart = b == 0 ? 0 : handler.idEnds[b - 1];
-        contents.ballots.beginBallot(
-            std::string_view(handler.ids.data() + idStart, handler.idEnds[b] - idStart), 1.0,
-            handler.numbers[b]);
-        std::uint32_t rank = 0;
-        for (const Mark& mark : ballot) {
-            std::uint32_t candidate = mark.selection < selectionCandidate.size()
-                                          ? selectionCandidate[mark.selection]
-                                          : kUnknownSelection;
-            if (candidate == kUnknownSelection) {
-                error.record = format("CVR #%u", handler.numbers[b]);
-                error.what = "a ContestSelectionId is none of the contest's selections";
-                return false;
-            }
-            if (mark.rank != rank) {
-                // Ranks the voter left blank before this one.
-                for (++rank; rank < mark.rank; ++rank)
-                    contents.ballots.addRanking(RankingKind::kSkipped);
-                contents.ballots.addRanking(RankingKind::kMarked);
-            }
-            contents.ballots.addMark(candidate);
-        }
-        contents.ballots.endBallot();
     }
     return true;
 }

@@ -10,10 +10,10 @@
 
 namespace {
 
-// An election of two contests; cvrs is the text of the "CVR" array.
-std::string report(const std::string& cvrs) {
-    return R"({"@type": "CVR.CastVoteRecordReport", "CVR": [)" + cvrs + R"(],
-  "Election": [{"@id": "e1",
+// An election of two contests; cvrs is the text of the "CVR" array, which comes before the
+// "Election" list or after it.
+std::string report(const std::string& cvrs, bool electionFirst = false) {
+    const std::string election = R"("Election": [{"@id": "e1",
     "Candidate": [{"@id": "ann", "Name": "Ann Archer"}, {"@id": "ben", "Name": "Ben Baker"},
                   {"@id": "cleo", "Name": "Cleo Cruz"}, {"@id": "dan", "Name": "Dan Drew"}],
     "Contest": [
@@ -22,7 +22,21 @@ std::string report(const std::string& cvrs) {
          {"@id": "m-ann", "CandidateIds": ["ann"]}, {"@id": "m-ben", "CandidateIds": ["ben"]},
          {"@id": "m-cleo", "CandidateIds": ["cleo"]}, {"@id": "m-wi", "IsWriteIn": true}]},
       {"@id": "council", "Name": "Council", "NumberElected": 2,
-       "ContestSelection": [{"@id": "c-dan", "CandidateIds": ["dan"]}, {"@id": "c-ann", "CandidateIds": ["ann"]}]}]}]})";
+       "ContestSelection": [{"@id": "c-dan", "CandidateIds": ["dan"]}, {"@id": "c-ann", "CandidateIds": ["ann"]}]}]}])";
+    const std::string list = R"("CVR": [)" + cvrs + "]";
+    return R"({"@type": "CVR.CastVoteRecordReport", )" +
+           (electionFirst ? election + ",\n " + list : list + ",\n  " + election) + "}";
+}
+
+// The same report with its "Election" list moved before its "CVR" list: the reader then
+// stores each CVR as it passes, and must store the same ballots.
+std::string electionFirst(const std::string& json) {
+    const std::string head = R"({"@type": "CVR.CastVoteRecordReport", )";
+    const std::size_t split = json.rfind(",\n  \"Election\": [");
+    if (json.rfind(head, 0) != 0 || split == std::string::npos) return json;
+    const std::string cvrs = json.substr(head.size(), split - head.size());
+    const std::string election = json.substr(split + 4, json.size() - 1 - (split + 4));
+    return head + election + ",\n " + cvrs + "}";
 }
 
 // One CVR: its ID and the selections (id, rank) of the mayor's contest in one snapshot.
@@ -37,6 +51,13 @@ std::string sel(const std::string& id, int rank) {
     return R"({"ContestSelectionId": ")" + id + R"(", "Rank": )" + std::to_string(rank) +
            R"(, "SelectionPosition": [{"HasIndication": "yes", "NumberVotes": 1}]})";
 }
+
+struct BadCase {
+    const char* name;
+    std::string json;
+    std::string contest;
+    std::string error;
+};
 
 struct Case {
     const char* name;
@@ -94,37 +115,78 @@ TEST(CdfJson, SelectionsBecomeRankings) {
          "1) ann\n2) ben\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoadHarness h;
-        h.write("cvr.json", c.json);
-        h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
-        (void)h.load();
-        EXPECT_EQ(storedBallots(h.election()), c.want) << h.report();
+        for (bool first : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (first ? ", election first" : ", CVRs first"));
+            LoadHarness h;
+            h.write("cvr.json", first ? electionFirst(c.json) : c.json);
+            h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
+            (void)h.load();
+            EXPECT_EQ(storedBallots(h.election()), c.want) << h.report();
+        }
     }
 }
 
 TEST(CdfJson, TheContestBringsCandidatesSeatsAndTitle) {
+    const std::string json = report(
+        R"({"UniqueId": "b1", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council",
+            "CVRContestSelection": [{"ContestSelectionId": "c-ann", "Rank": 1}, {"ContestSelectionId": "c-dan", "Rank": 2}]}]}]})");
     for (const char* contest : {"council", "\"Council\""}) {
-        SCOPED_TRACE(contest);
+        for (bool first : {false, true}) {
+            SCOPED_TRACE(std::string(contest) + (first ? ", election first" : ", CVRs first"));
+            LoadHarness h;
+            h.write("cvr.json", first ? electionFirst(json) : json);
+            h.write("election.in",
+                    std::string(".BALLOTS-FROM CDF-JSON cvr.json ") + contest + "\n");
+            ASSERT_EQ(h.load(), kLoadOk) << h.report();
+            EXPECT_EQ(h.election().rules.numToElect, 2);
+            EXPECT_EQ(h.election().titles.at(0).view(), "Council");
+            EXPECT_EQ(storedBallots(h.election()), "b1) ann, dan\n");
+            const std::string r = h.report();
+            EXPECT_NE(r.find("(Reading CDF-JSON ballot file \"cvr.json\"...)\n"
+                             "Candidates taken from the ballot file:\n"
+                             "    .CANDIDATE dan, \"Dan Drew\"\n"
+                             "    .CANDIDATE ann, \"Ann Archer\"\n"
+                             "(Finished reading ballot file \"cvr.json\": 1 ballots, SHA-256 "),
+                      std::string::npos)
+                << r;
+        }
+    }
+}
+
+// With the "Election" list first, the contest is chosen as the CVRs begin; one that cannot be
+// chosen then (none named, several defined) or whose selections cannot be counted gives the
+// error it gives with the list last, and a file that defines more candidates or contests after
+// its CVRs have been stored is refused.
+TEST(CdfJson, TheElectionListFirst) {
+    const std::string one = cvr("b1", sel("m-ann", 1));
+    const BadCase cases[] = {
+        {"ContestNotNamed", electionFirst(report(one)), "",
+         "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the file holds 2 contests; name one after the file's name: \"Mayor\" (mayor), \"Council\" (council)\n"},
+        {"SelectionOfNoCandidate",
+         R"({"Election": [{"Contest": [{"@id": "mayor", "ContestSelection": [{"@id": "m-x"}]}]}],
+             "CVR": [)" +
+             one + "]}",
+         "mayor",
+         "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the selection \"m-x\" names no candidate and is no write-in\n"},
+        {"UnknownSelection", electionFirst(report(cvr("b1", sel("c-dan", 1)))), "mayor",
+         "ERROR in ballot file \"cvr.json\", CVR #1 (byte "},
+        {"ContestsAfterTheCvrs",
+         electionFirst(report(one)).substr(0, electionFirst(report(one)).size() - 1) +
+             R"(, "Election": [{"Contest": [{"@id": "sheriff", "Name": "Sheriff"}]}]})",
+         "mayor",
+         "ERROR in ballot file \"cvr.json\", its contests:\n   error type: the file defines candidates or contests after its first CVR\n"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
         LoadHarness h;
-        h.write(
-            "cvr.json",
-            report(
-                R"({"UniqueId": "b1", "CVRSnapshot": [{"@id": "s", "CVRContest": [{"ContestId": "council",
-            "CVRContestSelection": [{"ContestSelectionId": "c-ann", "Rank": 1}, {"ContestSelectionId": "c-dan", "Rank": 2}]}]}]})"));
-        h.write("election.in", std::string(".BALLOTS-FROM CDF-JSON cvr.json ") + contest + "\n");
-        ASSERT_EQ(h.load(), kLoadOk) << h.report();
-        EXPECT_EQ(h.election().rules.numToElect, 2);
-        EXPECT_EQ(h.election().titles.at(0).view(), "Council");
-        EXPECT_EQ(storedBallots(h.election()), "b1) ann, dan\n");
+        h.write("cvr.json", c.json);
+        h.write("election.in", ".BALLOTS-FROM CDF-JSON cvr.json " + c.contest + "\n");
+        EXPECT_EQ(h.load(), kLoadBadBallotFile);
+        const std::string head = "(Reading CDF-JSON ballot file \"cvr.json\"...)\n";
         const std::string r = h.report();
-        EXPECT_NE(r.find("(Reading CDF-JSON ballot file \"cvr.json\"...)\n"
-                         "Candidates taken from the ballot file:\n"
-                         "    .CANDIDATE dan, \"Dan Drew\"\n"
-                         "    .CANDIDATE ann, \"Ann Archer\"\n"
-                         "(Finished reading ballot file \"cvr.json\": 1 ballots, SHA-256 "),
-                  std::string::npos)
-            << r;
+        const std::size_t at = r.find(head);
+        ASSERT_NE(at, std::string::npos) << r;
+        EXPECT_EQ(r.substr(at + head.size(), c.error.size()), c.error);
     }
 }
 
@@ -149,13 +211,6 @@ TEST(CdfJson, TokensAcrossTheEndOfAPieceReadTheSame) {
         EXPECT_EQ(storedBallots(h.election()), want);
     }
 }
-
-struct BadCase {
-    const char* name;
-    std::string json;
-    std::string contest;
-    std::string error;
-};
 
 TEST(CdfJson, BadRecordsAreReported) {
     const BadCase cases[] = {
@@ -218,12 +273,14 @@ TEST(CdfJson, EscapesNumbersAndLiteralsReadAsTheyMean) {
          "b1) cleo\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoadHarness h;
-        h.write("cvr.json", c.json);
-        h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
-        ASSERT_EQ(h.load(), kLoadOk) << h.report();
-        EXPECT_EQ(storedBallots(h.election()), c.want);
+        for (bool first : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (first ? ", election first" : ", CVRs first"));
+            LoadHarness h;
+            h.write("cvr.json", first ? electionFirst(c.json) : c.json);
+            h.write("election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n");
+            ASSERT_EQ(h.load(), kLoadOk) << h.report();
+            EXPECT_EQ(storedBallots(h.election()), c.want);
+        }
     }
 }
 
