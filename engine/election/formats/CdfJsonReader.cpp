@@ -4,6 +4,7 @@
 // snapshot), because the file may list the CVRs before the contests they refer to. The
 // contest is chosen, and the selections turned into candidates, at the end of the file.
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
 
@@ -327,8 +328,16 @@ bool addBallot(const Mark* begin, const Mark* end, std::uint32_t contestNumber,
         if (m->selection != kNoSelection) scratch.push_back(*m);
     }
     if (!holds) return true;  // this voter's ballot had no such contest
-    std::stable_sort(scratch.begin(), scratch.end(),
-                     [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
+    // In rank order, marks of one rank in the order of the file. A ballot holds a few marks:
+    // they are sorted in place, without the buffer a merge sort takes.
+    if (scratch.size() <= 32) {
+        for (std::size_t i = 1; i < scratch.size(); ++i)
+            for (std::size_t j = i; j > 0 && scratch[j].rank < scratch[j - 1].rank; --j)
+                std::swap(scratch[j], scratch[j - 1]);
+    } else {
+        std::stable_sort(scratch.begin(), scratch.end(),
+                         [](const Mark& a, const Mark& c) { return a.rank < c.rank; });
+    }
     ballots.beginBallot(id, 1.0, number);
     std::uint32_t rank = 0;
     for (const Mark& mark : scratch) {
@@ -509,10 +518,15 @@ private:
         for (std::size_t i = 0; i < snapshotCount_ && chosen == nullptr; ++i)
             if (snapshots_[i].type == "interpreted") chosen = &snapshots_[i];
         if (chosen == nullptr && snapshotCount_ > 0) chosen = &snapshots_[0];
-        std::string id =
-            uniqueId_.size() <= 30 && !holdsControl(uniqueId_) ? uniqueId_ : std::string();
+        std::string& id = id_;  // kept from CVR to CVR, so that a long ID takes no allocation
+        id.clear();
+        if (uniqueId_.size() <= 30 && !holdsControl(uniqueId_)) id = uniqueId_;
         if (id.empty() && printedId_.size() <= 30 && !holdsControl(printedId_)) id = printedId_;
-        if (id.empty()) id = format("%ld", cvrNumber);
+        if (id.empty()) {
+            char digits[24];
+            const auto done = std::to_chars(digits, digits + sizeof digits, cvrNumber);
+            id.assign(digits, done.ptr);
+        }
         if (streaming_) {
             const Mark* begin = chosen != nullptr ? chosen->marks.data() : nullptr;
             const Mark* end = chosen != nullptr ? begin + chosen->marks.size() : nullptr;
@@ -650,6 +664,7 @@ private:
     std::size_t snapshotCount_ = 0;
     std::string uniqueId_;
     std::string printedId_;
+    std::string id_;
     std::string currentSnapshot_;
     std::uint32_t contest_ = kNoSelection;
     std::uint32_t selection_ = kNoSelection;

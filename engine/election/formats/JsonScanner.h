@@ -111,10 +111,10 @@ private:
     const char* start_ = nullptr;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
-    std::size_t pieceOffset_ = 0;  // the file offset of start_
-    std::string scratch_;          // a string's text where it cannot be a view of the piece
-    std::string number_;
-    std::vector<char> open_;  // '{' or '[' for every level open
+    std::size_t pieceOffset_ = 0;    // the file offset of start_
+    std::string scratch_;            // a string's text where it cannot be a view of the piece
+    char number_[kMaxNumberLength];  // the text of the number being read
+    std::vector<char> open_;         // '{' or '[' for every level open
     std::string problem_;
 };
 
@@ -242,13 +242,13 @@ inline bool JsonScanner::readLiteral(const char* word) {
 // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? and handed on.
 template <typename Handler>
 bool JsonScanner::readNumber(Handler& h) {
-    number_.clear();
     bool negative = false;
     bool fraction = false;
     long whole = 0;
+    std::size_t length = 0;
     auto take = [&]() {
-        if (number_.size() == kMaxNumberLength) return false;
-        number_ += *p_++;
+        if (length == kMaxNumberLength) return false;
+        number_[length++] = *p_++;
         return true;
     };
     if (*p_ == '-') {
@@ -282,7 +282,7 @@ bool JsonScanner::readNumber(Handler& h) {
     }
     if (!fraction) return h.whole(negative ? -whole : whole);
     double d = 0;
-    const auto [end, ec] = std::from_chars(number_.data(), number_.data() + number_.size(), d);
+    const auto [end, ec] = std::from_chars(number_, number_ + length, d);
     (void)end;
     if (ec == std::errc::result_out_of_range) d = negative ? -HUGE_VAL : HUGE_VAL;
     return h.real(d);
