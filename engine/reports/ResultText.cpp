@@ -92,15 +92,20 @@ void appendJsonString(std::string& out, std::string_view text) {
 }
 
 std::string voteNumber(long double votes) {
+    std::string text;
+    appendVoteNumber(text, votes);
+    return text;
+}
+
+void appendVoteNumber(std::string& out, long double votes) {
     // Below a millionth of a millionth of a vote a value is what the sums of fractions leave
     // behind (a defeated candidate's -3e-19 after its ballots moved on), not a vote.
-    if (!std::isfinite(votes) || std::fabs(votes) < 1e-12L) return "0";
-    std::string text;
-    if (votes == std::trunc(votes) && std::fabs(votes) < 1e18L)
-        appendFixed(text, votes, 0);
+    if (!std::isfinite(votes) || std::fabs(votes) < 1e-12L)
+        out += '0';
+    else if (votes == std::trunc(votes) && std::fabs(votes) < 1e18L)
+        appendFixed(out, votes, 0);
     else
-        appendSignificant(text, votes, 15);
-    return text;
+        appendSignificant(out, votes, 15);
 }
 
 void appendCsvField(std::string& out, std::string_view text) {

@@ -22,6 +22,8 @@ void appendJsonString(std::string& out, std::string_view text);
 // with 15 significant digits, as many as a reader's double-precision number holds exactly
 // ("0.333333333333333"). A value under 1e-12 in size (a trace of rounding) is written 0.
 std::string voteNumber(long double votes);
+// The same appended to out.
+void appendVoteNumber(std::string& out, long double votes);
 
 // Appends one field of a CSV record (RFC 4180): quoted, with quotes doubled, when it holds a
 // comma, a quote, a CR or an LF; valid UTF-8.

@@ -58,14 +58,21 @@ std::string resultsCsvText(const CountResult& result) {
         appendCsvField(out, result.candidates[p].code);
         out += ',';
         appendCsvField(out, outcomeText(result, p, lower));
-        for (const ResultRound& round : result.rounds)
-            out += "," + voteNumber(round.candidates[p].total) + "," +
-                   voteNumber(round.candidates[p].change);
+        for (const ResultRound& round : result.rounds) {
+            out += ',';
+            appendVoteNumber(out, round.candidates[p].total);
+            out += ',';
+            appendVoteNumber(out, round.candidates[p].change);
+        }
         endRecord(out);
     }
     out += "Exhausted,,";
-    for (const ResultRound& round : result.rounds)
-        out += "," + voteNumber(round.exhausted) + "," + voteNumber(round.exhaustedChange);
+    for (const ResultRound& round : result.rounds) {
+        out += ',';
+        appendVoteNumber(out, round.exhausted);
+        out += ',';
+        appendVoteNumber(out, round.exhaustedChange);
+    }
     endRecord(out);
     // As election.out's TOTALS line: the candidates and the exhausted ballots.
     out += "Totals,,";
@@ -77,7 +84,10 @@ std::string resultsCsvText(const CountResult& result) {
         }
         // Sums of fractions that should cancel leave a trace of rounding.
         if (std::fabs(change) < 1e-9L) change = 0;
-        out += "," + voteNumber(total) + "," + voteNumber(change);
+        out += ',';
+        appendVoteNumber(out, total);
+        out += ',';
+        appendVoteNumber(out, change);
     }
     endRecord(out);
     return out;

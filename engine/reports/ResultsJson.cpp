@@ -38,7 +38,8 @@ void appendTransfers(std::string& out, const CountResult& result,
             appendJsonString(out, t.to == Transfer::kExhausted
                                       ? std::string("exhausted")
                                       : names[static_cast<std::size_t>(t.to)]);
-            out += ": " + voteNumber(t.votes);
+            out += ": ";
+            appendVoteNumber(out, t.votes);
         }
     }
     out += "}";
@@ -70,7 +71,8 @@ std::string resultsJsonText(const CountResult& result, const Clock& clock) {
             out += first ? "" : ", ";
             first = false;
             appendJsonString(out, names[p]);
-            out += ": " + voteNumber(round.candidates[p].total);
+            out += ": ";
+            appendVoteNumber(out, round.candidates[p].total);
         }
         out += "},\n      \"tallyResults\": [";
         first = true;

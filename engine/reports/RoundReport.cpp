@@ -143,8 +143,10 @@ std::string cutRow(const Election& e, const std::string& label, long double chan
         const std::size_t sign = changeText.find_first_of("+-");
         if (sign != std::string::npos) changeText[sign] = ' ';
     }
-    return "  " + label + "  " + changeText + "  " + format("%13s", cut.text(total).c_str()) +
-           "   " + status + "\n";
+    const std::string totalText = cut.text(total);
+    std::string line = "  " + label + "  " + changeText + "  ";
+    if (totalText.size() < 13) line.append(13 - totalText.size(), ' ');
+    return line + totalText + "   " + status + "\n";
 }
 
 // A row of figures: the label, the change with its sign and the total in fields of 13, with

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/Format.h"
+#include "foundation/Figures.h"
 
 namespace {
 // How far a figure held in 80-bit reals may stray from the decimal it stands for: a relative
@@ -54,11 +54,11 @@ long double DecimalCut::cutProduct(long double value, long double numerator,
 std::string DecimalCut::text(long double x) const {
     long double c = cut(x);
     if (c == 0) c = 0;  // no "-0"
-    return format("%.*Lf", places_ < 0 ? 4 : places_, c);
+    return fixedText(c, places_ < 0 ? 4 : places_);
 }
 
 std::string DecimalCut::signedText(long double x, int width) const {
     long double c = cut(x);
     if (c == 0) c = 0;
-    return format("%+*.*Lf", width, places_ < 0 ? 4 : places_, c);
+    return fixedText(c, places_ < 0 ? 4 : places_, width, true);
 }
