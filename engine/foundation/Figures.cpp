@@ -215,6 +215,26 @@ void pad(std::string& out, std::size_t length, int width) {
 
 }  // namespace
 
+namespace {
+
+// The figure, scaled by 10^places and rounded, with its sign in a field of width.
+void appendScaled(std::string& out, u128 scaled, int places, bool negative, bool plus, int width) {
+    char text[64];
+    char* const end = text + sizeof text;
+    char* p = writeFigure(end, scaled, places);
+    if (negative)
+        *--p = '-';
+    else if (plus)
+        *--p = '+';
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    pad(out, length, width);
+    out.append(p, length);
+}
+
+constexpr int kMostDoublePlaces = 3;  // 10^3 x a 53-bit mantissa fits in 63 bits
+
+}  // namespace
+
 void appendFixed(std::string& out, long double value, int places, int width, bool plus) {
     Binary b;
     u128 scaled = 0;
@@ -223,16 +243,33 @@ void appendFixed(std::string& out, long double value, int places, int width, boo
         appendPrinted(out, plus ? "%+*.*Lf" : "%*.*Lf", width, places < 0 ? 6 : places, value);
         return;
     }
-    char text[64];
-    char* const end = text + sizeof text;
-    char* p = writeFigure(end, scaled, places);
-    if (b.negative)
-        *--p = '-';
-    else if (plus)
-        *--p = '+';
-    const std::size_t length = static_cast<std::size_t>(end - p);
-    pad(out, length, width);
-    out.append(p, length);
+    appendScaled(out, scaled, places, b.negative, plus, width);
+}
+
+void appendFixed(std::string& out, double value, int places, int width, bool plus) {
+    // A double below 2^53 with a few places is scaled and rounded in 64 bits; any other takes
+    // the long double way, which holds every double exactly.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((1ULL << 52) - 1);
+    if (biased != 0) mantissa |= 1ULL << 52;
+    const int exponent = (biased == 0 ? 1 : biased) - 1075;
+    if (places < 0 || places > kMostDoublePlaces || biased == 0x7ff || exponent >= 0 ||
+        !nearestRounding()) {
+        appendFixed(out, static_cast<long double>(value), places, width, plus);
+        return;
+    }
+    const std::uint64_t product = mantissa * kTens[places];  // below 2^63
+    const int shift = -exponent;
+    std::uint64_t scaled = 0;  // a shift of 64 or more leaves less than half a unit
+    if (shift < 64) {
+        const std::uint64_t whole = product >> shift;
+        const std::uint64_t rest = product & ((1ULL << shift) - 1);
+        const std::uint64_t half = 1ULL << (shift - 1);
+        scaled = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    }
+    appendScaled(out, scaled, places, (bits >> 63) != 0, plus, width);
 }
 
 std::string fixedText(long double value, int places, int width, bool plus) {

@@ -16,6 +16,8 @@
 // writes them. The field is padded with blanks on the left to width characters.
 void appendFixed(std::string& out, long double value, int places, int width = 0, bool plus = false);
 std::string fixedText(long double value, int places, int width = 0, bool plus = false);
+// The same for a double ("%*.*f"), the same figure as of the value held in a long double.
+void appendFixed(std::string& out, double value, int places, int width = 0, bool plus = false);
 
 // Appends value as "%*lld": right-aligned in width characters.
 void appendWhole(std::string& out, long long value, int width = 0);

@@ -161,6 +161,51 @@ TEST(Figures, FixedIsPrintfsFixedForEveryValuePlaceWidthAndSign) {
     EXPECT_EQ(failures, 0);
 }
 
+TEST(Figures, FixedOfADoubleIsPrintfsFixed) {
+    std::mt19937_64 random(5);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.05,
+                                  0.25,
+                                  2.5,
+                                  -2.5,
+                                  1e-300,
+                                  DBL_MIN,
+                                  DBL_MAX,
+                                  4.5e15,
+                                  9.007199254740993e15,
+                                  1.0 / 3,
+                                  1e22,
+                                  -1e-5};
+    for (long double v : allValues()) values.push_back(static_cast<double>(v));
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        // Mostly the exponents of figures a report shows, some of any size.
+        if (i % 4 != 0) bits = (bits & 0x800fffffffffffffULL) | ((990 + random() % 70) << 52);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    int failures = 0;
+    for (double v : values) {
+        for (int places = 0; places <= 5 && failures < 10; ++places) {
+            const int width = static_cast<int>(random() % 16);
+            const bool plus = (random() & 1) != 0;
+            char want[512];
+            std::snprintf(want, sizeof want, plus ? "%+*.*f" : "%*.*f", width, places, v);
+            std::string got;
+            appendFixed(got, v, places, width, plus);
+            if (got != want) {
+                ++failures;
+                ADD_FAILURE() << "value " << hex(v) << " places " << places << " width " << width
+                              << (plus ? " plus" : "") << ": got \"" << got << "\", printf \""
+                              << want << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(Figures, FixedAppendsAfterWhatIsThere) {
     std::string out = "x=";
     appendFixed(out, 2.5L, 0, 4);
