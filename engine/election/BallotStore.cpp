@@ -14,13 +14,19 @@
 
 BallotStore::BallotStore() { ballotOut.setName(""); }
 
+// Only what a ballot allocated itself is freed: the parts of a split ballot and the promoted
+// parts allocated alone. The blocks are read in memory order, not along the list (a sorted
+// list visits them in any order), and only a ballot that holds parts is written.
 BallotStore::~BallotStore() {
-    Ballot* b = first_;
-    while (b != nullptr) {
-        Ballot* next = b->nextInStore;
+    for (std::size_t k = 0; k < ballotBlocks_.size(); ++k) {
+        Ballot* block = ballotBlocks_[k].get();
+        const std::size_t n = k + 1 == ballotBlocks_.size() ? ballotsUsed_ : kBallotBlock;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!block[i].isPart() && block[i].parts != nullptr) releaseParts(block[i]);
+    }
+    for (Ballot* b : ownBallots_) {
         releaseParts(*b);
-        if (b->flags & Ballot::kOwnAllocation) delete b;
-        b = next;
+        delete b;
     }
     ballotOut.release();
 }
@@ -119,6 +125,7 @@ void BallotStore::keep(Ballot* ballot, LoadStatus status, const std::vector<Rank
 bool BallotStore::insertBallot(Ballot* ballot) {
     const Placement placement = place(*ballot);
     if (!placement.store) return false;
+    if (ballot->flags & Ballot::kOwnAllocation) ownBallots_.push_back(ballot);
     link(ballot, placement);
     return true;
 }

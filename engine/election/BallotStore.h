@@ -47,7 +47,8 @@ public:
     void storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries);
 
     // Stores a ballot whose storage the caller hands over (a promoted part), in ID order
-    // when sorting is on. False when it was taken as a second entry of a stored ID.
+    // when sorting is on; the store frees it. False when it was taken as a second entry of a
+    // stored ID (then the caller keeps it).
     bool insertBallot(Ballot* ballot);
 
     Ballot* first() const { return first_; }
@@ -110,6 +111,7 @@ private:
     // Parts and promoted parts ever linked into the list: while there are none, no ballot a
     // search stands on needs to be read to know it is neither.
     std::size_t partsLinked_ = 0;
+    std::vector<Ballot*> ownBallots_;  // ballots handed over by insertBallot, allocated alone
     // The ID of the last match as the second entry that matched it spelled it (the same but
     // for letter case), so the next search compares with it without reading the ballot.
     const Ballot* matchSpelled_ = nullptr;
