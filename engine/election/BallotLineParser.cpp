@@ -15,7 +15,7 @@ constexpr std::size_t kMaxRankings = 32766;
 
 // One ranking token: candidate texts joined by "=" share a rank; text after a blank or "["
 // is ignored unless it holds a further "=".
-void parseRankingToken(std::string_view token, Election& election, Ballot& ballot,
+void parseRankingToken(std::string_view token, const Election& election, ParsedLine& line,
                        std::vector<RankingEntry>& rankings, String& badWord) {
     std::size_t p = 0;
     while (p < token.size() && isBlank(token[p])) ++p;
@@ -23,11 +23,12 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
         // A blank choice makes the ballot invalid, unless .SKIPPED-RANKINGS lets the ballot
         // pass over it.
         if (!ballotRulesGiven(election.rules))
-            ballot.lineStatus = kLoadInvalidBallot;
+            line.status = kLoadInvalidBallot;
         else
             rankings.push_back(kBlankRanking);
         return;
     }
+    const CandidateCollection& candidates = election.candidates;
     while (p < token.size()) {
         while (p < token.size() && isBlank(token[p])) ++p;
         if (p == token.size()) break;
@@ -35,13 +36,13 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
         while (end < token.size() && !isBlank(token[end]) && token[end] != '[' && token[end] != '=')
             ++end;
         std::string_view text = token.substr(p, end - p);
-        int index = election.candidates.candidateIndexFor(text);
+        int index = candidates.candidateIndexFor(text);
         bool appended = false;
-        if (index >= kFirstRealCandidate && index < election.candidates.count()) {
+        if (index >= kFirstRealCandidate && index < candidates.count()) {
             rankings.push_back(static_cast<RankingEntry>(index));
             appended = true;
         } else {
-            ballot.lineStatus = kLoadBadWord;
+            line.status = kLoadBadWord;
             badWord.assign(text);
         }
         std::size_t eq = token.find('=', end);
@@ -51,7 +52,7 @@ void parseRankingToken(std::string_view token, Election& election, Ballot& ballo
     }
 }
 
-void takeValue(std::string_view token, Election& election, Ballot& ballot, String& badWord) {
+void takeValue(std::string_view token, ParsedLine& line, String& badWord) {
     // A value that is no whole number ("2.5", "1e4", "x"), that a 16-bit field cannot hold,
     // or a negative one, would count the ballot with a value its voter never gave it: the
     // line is refused.
@@ -60,10 +61,10 @@ void takeValue(std::string_view token, Election& election, Ballot& ballot, Strin
         case NumberRead::kOk:
             break;
         case NumberRead::kOutOfRange:
-            ballot.lineStatus = kLoadValueOutOfRange;
+            line.status = kLoadValueOutOfRange;
             return;
         case NumberRead::kNotANumber: {
-            ballot.lineStatus = kLoadBadWord;
+            line.status = kLoadBadWord;
             std::size_t from = 0, to = token.size();
             while (from < to && isBlank(token[from])) ++from;
             while (to > from && isBlank(token[to - 1])) --to;
@@ -71,14 +72,10 @@ void takeValue(std::string_view token, Election& election, Ballot& ballot, Strin
             return;
         }
     }
-    ballot.value = static_cast<long double>(read);
-    VaryingValuesCheck& check = election.varyingValues;
-    if (check.armed && check.remembered && ballot.value != check.value) {
-        ballot.lineStatus = kLoadVaryingValues;
-        return;
-    }
-    check.remembered = true;
-    check.value = ballot.value;
+    line.value = static_cast<std::int16_t>(read);
+    // The check against the values before is made in file order (finishInOrder); should it
+    // fail, nothing after the value matters, as the line is refused.
+    line.valueTaken = true;
 }
 
 // Two candidates ranked equally: an entry tied with a following one.
@@ -97,46 +94,39 @@ bool applyRules(const ElectionRules& rules, std::vector<RankingEntry>& rankings)
 
 }  // namespace
 
-void parseBallotLine(const char* text, Election& election, Ballot& ballot,
-                     std::vector<RankingEntry>& rankings, String& badWord,
-                     BallotIdBuffer& idBuffer) {
-    ballot = Ballot{};
-    idBuffer.text[0] = '\0';
-    ballot.id = idBuffer.text;
+BallotLineLayout::BallotLineLayout(const Election& e) : election(&e) {
+    for (const char* s = e.ballotSeparators.text(); *s != '\0'; ++s) {
+        const auto c = static_cast<unsigned char>(*s);
+        separators[c >> 6] |= std::uint64_t{1} << (c & 63);
+        noSeparators = false;
+    }
+}
+
+void parseLineText(std::string_view text, const BallotLineLayout& layout, ParsedLine& line,
+                   std::vector<RankingEntry>& rankings, String& badWord) {
+    const Election& election = *layout.election;
+    line = ParsedLine{};
     rankings.clear();
     badWord.clear();
 
-    // The separators as a set of byte values, so each byte of the line is tested once.
-    std::uint64_t separatorSet[4] = {0, 0, 0, 0};
-    bool noSeparators = true;
-    for (const char* s = election.ballotSeparators.text(); *s != '\0'; ++s) {
-        const auto c = static_cast<unsigned char>(*s);
-        separatorSet[c >> 6] |= std::uint64_t{1} << (c & 63);
-        noSeparators = false;
-    }
-    auto isSeparator = [&separatorSet](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return ((separatorSet[c >> 6] >> (c & 63)) & 1) != 0;
-    };
-
-    const char* p = text;
-    const char* const lineEnd = text + std::strlen(text);
+    const char* p = text.data();
+    const char* const lineEnd = p + text.size();
     bool inRankings = false;
     int field = 0;
     for (;;) {
         // Next token: empty pieces between two separators do not exist.
-        if (!noSeparators)
-            while (p < lineEnd && isSeparator(*p)) ++p;
+        if (!layout.noSeparators)
+            while (p < lineEnd && layout.isSeparator(*p)) ++p;
         if (p >= lineEnd) break;
         const char* q = p;
-        if (noSeparators)
+        if (layout.noSeparators)
             q = lineEnd;
         else
-            while (q < lineEnd && !isSeparator(*q)) ++q;
+            while (q < lineEnd && !layout.isSeparator(*q)) ++q;
         std::string_view token(p, static_cast<std::size_t>(q - p));
         p = q < lineEnd ? q + 1 : q;
 
-        if (ballot.lineStatus != kLoadOk) break;
+        if (line.status != kLoadOk) break;
         if (!inRankings) {
             std::int16_t kind =
                 field <= kMaxFormatFields ? election.ballotFormat[field] : kFormatEnd;
@@ -145,15 +135,13 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
             switch (kind) {
                 case kBallotIdAlpha:
                 case kBallotIdNumeric:
-                    if (token.size() < sizeof idBuffer.text) {
-                        std::memcpy(idBuffer.text, token.data(), token.size());
-                        idBuffer.text[token.size()] = '\0';
-                    } else {
-                        ballot.lineStatus = kLoadIdTooLong;
-                    }
+                    if (token.size() <= static_cast<std::size_t>(Ballot::kMaxIdLength))
+                        line.id = token;
+                    else
+                        line.status = kLoadIdTooLong;
                     continue;
                 case kBallotValue:
-                    takeValue(token, election, ballot, badWord);
+                    takeValue(token, line, badWord);
                     continue;
                 case kRankingsNumeric:
                 case kRankingsAlpha:
@@ -163,34 +151,62 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
                     continue;  // a field the count does not use
             }
         }
-        parseRankingToken(token, election, ballot, rankings, badWord);
+        parseRankingToken(token, election, line, rankings, badWord);
         // A ballot's place in its rankings is 16 bits wide: a longer ranking could not be
         // walked to its end (none is needed with at most 252 candidates).
-        if (ballot.lineStatus == kLoadOk && rankings.size() > kMaxRankings)
-            ballot.lineStatus = kLoadTooManyRankings;
+        if (line.status == kLoadOk && rankings.size() > kMaxRankings)
+            line.status = kLoadTooManyRankings;
     }
 
-    if (ballot.lineStatus == kLoadOk && !rankings.empty() && rankings.back() == kBlankRanking) {
+    const ElectionRules& rules = election.rules;
+    if (line.status == kLoadOk && !rankings.empty() && rankings.back() == kBlankRanking) {
         // A line that ends in a blank choice is how ballot.out and finpiles.out mark an
         // invalid ballot: it stays invalid whatever the ballot rules of the file read back.
         std::erase_if(rankings, isRankingMarker);
-        ballot.lineStatus = kLoadInvalidBallot;
+        line.status = kLoadInvalidBallot;
     }
-    if (ballot.lineStatus == kLoadOk) {
+    if (line.status == kLoadOk) {
         // A ballot that ranks something but whose rules leave it no ranking to reach counts
         // for nobody, as a ballot without rankings or with a blank choice does.
-        if (rankings.empty() || !applyRules(election.rules, rankings))
-            ballot.lineStatus = kLoadInvalidBallot;
-        else if (entryTied(rankings[0]) && election.rules.duplicatesMustResolve)
-            ballot.lineStatus = kLoadInvalidBallot;
-        else if (!election.rules.duplicatesAllowed && hasEqualRankings(rankings))
-            ballot.lineStatus = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
+        if (rankings.empty() || !applyRules(rules, rankings))
+            line.status = kLoadInvalidBallot;
+        else if (entryTied(rankings[0]) && rules.duplicatesMustResolve)
+            line.status = kLoadInvalidBallot;
+        else if (!rules.duplicatesAllowed && hasEqualRankings(rankings))
+            line.status = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
     }
     rankings.push_back(0);
+    if (line.status == kLoadOk && entryTied(rankings[0]) && rules.duplicatesSkipped) {
+        Ballot walker;
+        walker.rankings = rankings.data();
+        if (!walker.skipGroup(rules)) line.status = kLoadInvalidBallot;
+        line.position = walker.position;
+    }
+}
+
+LoadStatus finishInOrder(const ParsedLine& line, Election& election) {
+    if (line.valueTaken) {
+        VaryingValuesCheck& check = election.varyingValues;
+        const auto value = static_cast<long double>(line.value);
+        if (check.armed && check.remembered && value != check.value) return kLoadVaryingValues;
+        check.remembered = true;
+        check.value = value;
+    }
+    return line.status;
+}
+
+void parseBallotLine(const char* text, Election& election, Ballot& ballot,
+                     std::vector<RankingEntry>& rankings, String& badWord,
+                     BallotIdBuffer& idBuffer) {
+    ParsedLine line;
+    parseLineText(text, BallotLineLayout(election), line, rankings, badWord);
+    ballot = Ballot{};
+    ballot.lineStatus = static_cast<std::int8_t>(finishInOrder(line, election));
+    std::memcpy(idBuffer.text, line.id.data(), line.id.size());
+    idBuffer.text[line.id.size()] = '\0';
+    ballot.id = idBuffer.text;
+    ballot.value = static_cast<long double>(line.value);
     ballot.rankings = rankings.data();
     ballot.holder = static_cast<std::uint8_t>(entryCandidate(rankings[0]));
-    if (ballot.lineStatus == kLoadOk && entryTied(rankings[0]) &&
-        election.rules.duplicatesSkipped) {
-        if (!ballot.skipGroup(election.rules)) ballot.lineStatus = kLoadInvalidBallot;
-    }
+    ballot.position = line.position;
 }

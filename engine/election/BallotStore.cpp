@@ -7,7 +7,6 @@
 #include <new>
 #include <type_traits>
 
-#include "election/BallotLineParser.h"
 #include "election/DoubleEntry.h"
 #include "election/Election.h"
 #include "foundation/Clock.h"
@@ -72,23 +71,37 @@ const char* BallotStore::keepId(const char* id) {
     return out;
 }
 
-LoadStatus BallotStore::addLine(const char* text) {
+LoadStatus BallotStore::addLine(std::string_view text) {
     String unused;
     return addLine(text, unused);
 }
 
-LoadStatus BallotStore::addLine(const char* text, String& badWord) {
-    Ballot* ballot = freeSlot();
-    parseBallotLine(text, *owner_, *ballot, parsedRankings_, badWord_, idBuffer_);
-    LoadStatus status = static_cast<LoadStatus>(ballot->lineStatus);
+LoadStatus BallotStore::addLine(std::string_view text, String& badWord) {
+    parseLineText(text, BallotLineLayout(*owner_), parsedLine_, parsedRankings_, badWord_);
+    return addParsed(parsedLine_, parsedRankings_.data(), parsedRankings_.size(), badWord_.view(),
+                     badWord);
+}
+
+LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* entries,
+                                  std::size_t count, std::string_view word, String& badWord) {
+    const LoadStatus status = finishInOrder(line, *owner_);
     if (status != kLoadOk && status != kLoadInvalidBallot) {
-        if (status == kLoadBadWord) badWord.assign(badWord_.view());
+        if (status == kLoadBadWord) badWord.assign(word);
         return status;
     }
+    Ballot* ballot = freeSlot();
+    ballot->lineStatus = static_cast<std::int8_t>(status);
+    std::memcpy(idBuffer_.text, line.id.data(), line.id.size());
+    idBuffer_.text[line.id.size()] = '\0';
+    ballot->id = idBuffer_.text;
+    ballot->value = static_cast<long double>(line.value);
+    ballot->rankings = entries;
+    ballot->holder = static_cast<std::uint8_t>(entryCandidate(entries[0]));
+    ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once. A place not taken is handed out again.
     const Placement placement = place(*ballot);
-    if (placement.store) keep(ballot, status, parsedRankings_, placement);
+    if (placement.store) keep(ballot, status, entries, count, placement);
     return kLoadOk;
 }
 
@@ -99,15 +112,15 @@ void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& e
     if (!placement.store) return;
     Ballot* ballot = freeSlot();
     *ballot = parsed;
-    keep(ballot, status, entries, placement);
+    keep(ballot, status, entries.data(), entries.size(), placement);
 }
 
-void BallotStore::keep(Ballot* ballot, LoadStatus status, const std::vector<RankingEntry>& entries,
-                       const Placement& placement) {
+void BallotStore::keep(Ballot* ballot, LoadStatus status, const RankingEntry* entries,
+                       std::size_t count, const Placement& placement) {
     ++ballotsUsed_;
     if (status == kLoadInvalidBallot) ++invalidCount;
-    RankingEntry* rankings = allocateRankings(entries.size());
-    std::memcpy(rankings, entries.data(), entries.size() * sizeof(RankingEntry));
+    RankingEntry* rankings = allocateRankings(count);
+    std::memcpy(rankings, entries, count * sizeof(RankingEntry));
     ballot->rankings = rankings;
     ballot->id = keepId(ballot->id);
     link(ballot, placement);

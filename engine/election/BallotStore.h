@@ -14,9 +14,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "election/Ballot.h"
+#include "election/BallotLineParser.h"
 #include "election/IdIndex.h"
 #include "election/KeywordCodes.h"
 #include "foundation/ReportFile.h"
@@ -38,9 +40,14 @@ public:
     // stored or taken as a second entry of a stored one (an invalid ballot too: it is stored
     // and counted as invalid), else the status that refuses the line (kLoadBadWord with the
     // unrecognised word in badWord, kLoadIdTooLong, kLoadVaryingValues, ...).
-    LoadStatus addLine(const char* text, String& badWord);
+    LoadStatus addLine(std::string_view text, String& badWord);
     // The same, for callers that need no word.
-    LoadStatus addLine(const char* text);
+    LoadStatus addLine(std::string_view text);
+    // The same for a line parsed already (parseLineText), in file order: the varying-values
+    // check, then storing. entries are its rankings, count of them with the end entry; word
+    // is the line's unrecognised word.
+    LoadStatus addParsed(const ParsedLine& line, const RankingEntry* entries, std::size_t count,
+                         std::string_view word, String& badWord);
     // Stores a ballot made elsewhere (a ballot file's): parsed.lineStatus is kLoadOk or
     // kLoadInvalidBallot, entries its rankings ended by the end entry. Counted like a ballot
     // line.
@@ -98,7 +105,7 @@ private:
     Ballot* freeSlot();
     // Takes the free place ballot stands in: copies its rankings and ID into the store's
     // blocks, links it in, and counts it.
-    void keep(Ballot* ballot, LoadStatus status, const std::vector<RankingEntry>& entries,
+    void keep(Ballot* ballot, LoadStatus status, const RankingEntry* entries, std::size_t count,
               const Placement& placement);
     RankingEntry* allocateRankings(std::size_t n);
     const char* keepId(const char* id);
@@ -143,6 +150,7 @@ private:
     std::size_t idsCapacity_ = 0;
 
     // Scratch of the parse, reused for every line.
+    ParsedLine parsedLine_;
     std::vector<RankingEntry> parsedRankings_;
     String badWord_;
     BallotIdBuffer idBuffer_;

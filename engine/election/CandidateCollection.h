@@ -38,8 +38,9 @@ public:
 
     Candidate* findByCode(std::string_view code);
     // What a ranking text names: the index, 0 when an alphabetic code names nobody, 511 when
-    // a numeric ranking names nobody.
-    int candidateIndexFor(std::string_view text);
+    // a numeric ranking names nobody. Reads the collection only: the load's parse threads
+    // call it at once while no candidate is added.
+    int candidateIndexFor(std::string_view text) const;
 
     // The entry at index; an index outside the collection yields CAND_EXHAUSTED. Inline: the
     // count asks for a candidate at every choice of every ballot it moves.
@@ -66,6 +67,13 @@ private:
     // Hash of the whole code with A-Z taken as a-z, so codes equal but for case share a slot
     // chain and a lookup costs the same whatever the number of candidates.
     static std::uint32_t hashOf(std::string_view code);
+    // The index of the first candidate with this folded code, or -1.
+    int indexOf(std::string_view code) const;
+    // A code of 1 to 8 bytes, A-Z taken as a-z, packed in a word (first byte lowest); 0 for
+    // any other code. No code holds a zero byte, so two codes share a key only when they
+    // are equal but for case.
+    static std::uint64_t shortKeyOf(std::string_view code);
+    static std::size_t shortSlotOf(std::uint64_t key);
     // Fills a candidate from a .CANDIDATE text; false when the text has no code or no name.
     static bool setFromText(Candidate& candidate, const char* text);
     void link(Candidate& candidate);
@@ -77,5 +85,13 @@ private:
     // or -1. Four times the candidates that can be told apart, so chains stay short.
     static constexpr std::size_t kCodeSlots = 4 * kIndexLimit;
     std::array<std::int16_t, kCodeSlots> codeSlots_;
+    // The same for the codes of at most 8 bytes, by their packed key, which is compared
+    // whole: a ranking's code is found without a byte-by-byte comparison.
+    struct ShortSlot {
+        std::uint64_t key = 0;  // 0: free
+        std::int16_t index = -1;
+    };
+    static constexpr std::size_t kShortSlots = 1024;  // a power of two
+    std::array<ShortSlot, kShortSlots> shortSlots_{};
     std::uint8_t flags_ = kAlphaCodes;
 };

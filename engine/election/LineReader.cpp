@@ -17,11 +17,15 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t fileSize, FileSource source, std::size_t maxLineLength)
+LineReader::LineReader(int fd, std::size_t fileSize, FileSource source, std::size_t maxLineLength,
+                       std::size_t threadedDigestSize)
     : fd_(fd),
       source_(std::move(source)),
       maxLineLength_(maxLineLength),
       blockSize_(std::clamp(fileSize, kMinBlockSize, kMaxBlockSize)) {
+    // The hash of a large file takes about as long as parsing its lines: on a thread of its
+    // own it is ready by the time they are read.
+    if (fileSize >= threadedDigestSize) digestWorker_ = std::make_unique<DigestWorker>();
     if (!source_.read)
         source_.read = [](int f, char* buffer, std::size_t size) {
             return static_cast<long>(::read(f, buffer, size));
@@ -48,7 +52,7 @@ LineReader::Result LineReader::fill() {
     for (;;) {
         const long n = source_.read(fd_, block_ + end_, blockSize_ - end_);
         if (n > 0) {
-            digest_.update(block_ + end_, static_cast<std::size_t>(n));
+            hash(block_ + end_, static_cast<std::size_t>(n));
             end_ += static_cast<std::size_t>(n);
             bytesRead_ += static_cast<std::uint64_t>(n);
             return kLine;
@@ -63,6 +67,29 @@ LineReader::Result LineReader::fill() {
         error_ = errno;
         return kReadError;
     }
+}
+
+void LineReader::hash(const char* bytes, std::size_t size) {
+    if (!digestWorker_) {
+        digest_.update(bytes, size);
+        return;
+    }
+    // The bytes are copied as read: the block is written to (line ends) before the worker
+    // could reach them.
+    if (digestBlock_.capacity() < kDigestBlockSize + blockSize_)
+        digestBlock_.reserve(kDigestBlockSize + blockSize_);
+    digestBlock_.append(bytes, size);
+    if (digestBlock_.size() >= kDigestBlockSize)
+        digestBlock_ = digestWorker_->add(digest_, std::move(digestBlock_));
+}
+
+std::string LineReader::digest() {
+    if (digestWorker_) {
+        if (!digestBlock_.empty())
+            digestBlock_ = digestWorker_->add(digest_, std::move(digestBlock_));
+        digestWorker_->wait();
+    }
+    return digest_.hexDigest();
 }
 
 bool LineReader::reserve(std::size_t length) {

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "foundation/DigestWorker.h"
 #include "foundation/Sha256.h"
 
 // Where the reader takes its bytes and the memory for a long line. Empty members mean
@@ -39,10 +41,16 @@ public:
     static constexpr std::size_t kMinBlockSize = 4096;
     static constexpr std::size_t kMaxBlockSize = std::size_t{256} << 10;
 
+    // A file of this size or more is hashed on a thread of its own, in blocks of
+    // kDigestBlockSize, while its lines are read; a smaller one as it is read.
+    static constexpr std::size_t kThreadedDigestSize = std::size_t{4} << 20;
+    static constexpr std::size_t kDigestBlockSize = std::size_t{1} << 20;
+
     // Takes over fd, an open file of fileSize bytes (a guess: any other size reads the same),
     // and closes it when destroyed.
     LineReader(int fd, std::size_t fileSize, FileSource source,
-               std::size_t maxLineLength = kMaxLineLength);
+               std::size_t maxLineLength = kMaxLineLength,
+               std::size_t threadedDigestSize = kThreadedDigestSize);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -62,7 +70,7 @@ public:
     int errorNumber() const { return error_; }
     // The SHA-256 of every byte read from the file so far: of the whole file once next()
     // returned kEnd. Starts afresh after the call.
-    std::string digest() { return digest_.hexDigest(); }
+    std::string digest();
     // Bytes of the file taken up by the lines read so far (for the progress window).
     std::uint64_t consumed() const { return bytesRead_ - (end_ - begin_); }
 
@@ -71,8 +79,9 @@ private:
     // joined buffer after its first joinedLength_ bytes (tail_ of them); sets physical_ and
     // inJoined_.
     Result readPhysical();
-    Result fill();                     // reads more bytes after the block's data
-    bool reserve(std::size_t length);  // room for length bytes and a NUL in joined_
+    Result fill();                                   // reads more bytes after the block's data
+    void hash(const char* bytes, std::size_t size);  // adds bytes read to the digest
+    bool reserve(std::size_t length);                // room for length bytes and a NUL in joined_
     Result appendToJoined(std::string_view text);
     void markDamage(std::string_view physical);
 
@@ -97,4 +106,8 @@ private:
     std::uint64_t bytesRead_ = 0;  // from the file, into the block
     Result failure_ = kLine;       // after a failure every further call returns it again
     Sha256 digest_;                // of the bytes read, as they are read
+    // With a digest thread: the bytes read and not yet handed to it. The worker is declared
+    // after digest_, so it ends, every block hashed, before the sum goes.
+    std::string digestBlock_;
+    std::unique_ptr<DigestWorker> digestWorker_;
 };

@@ -201,7 +201,7 @@ LoadStatus Election::readFile(const std::string& path) {
                 status = handleDirective(line, word, *this);
             } else if (rules.vacancyCandidate == nullptr ||
                        rules.vacancyCandidate == finalPileCandidate) {
-                status = ballots.addLine(text.data(), word);
+                status = ballots.addLine(text, word);
                 if (progress != nullptr) {
                     progress->setBytes(input.consumed(), static_cast<std::uint64_t>(info.st_size));
                     progress->step();

@@ -78,3 +78,72 @@ TEST(CandidateLines, TheTwoHundredFiftyThirdCandidateFailsTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Codes of every length are found whole, whatever their case, codes of up to 8 bytes and
+// longer ones alike; a code is never found by a text it begins with or that begins with it,
+// bytes outside A-Z are compared as they are, and the first of two equal codes is found.
+TEST(CandidateLookup, FindsWholeCodesOfEveryLength) {
+    ScriptedOperations ops;
+    Context context(ops);
+    Election e(context);
+    const char* codes[] = {"A",         "AB",  "ABCDEFG",   "ABCDEFGH",  "ABCDEFGHI",
+                           "abcdefgh1", "Z9",  "\xC3\x89T", "\xC3\xA9T", "LONG-CODE-OF-MANY-BYTES",
+                           "ab",        "[x]", "~"};
+    for (const char* code : codes) (void)e.candidates.append(code, code, CAND_REGULAR);
+    const struct {
+        const char* text;
+        const char* found;  // the code of the candidate found, nullptr for none
+    } cases[] = {
+        {"A", "A"},
+        {"a", "A"},
+        {"Ab", "AB"},  // "ab" was defined after "AB": the first is found
+        {"abcdefg", "ABCDEFG"},
+        {"ABCDEF", nullptr},
+        {"abcdefgh", "ABCDEFGH"},
+        {"ABCDEFGHI", "ABCDEFGHI"},
+        {"ABCDEFGH1", "abcdefgh1"},
+        {"ABCDEFGHIJ", nullptr},
+        {"z9", "Z9"},
+        {"\xC3\x89T", "\xC3\x89T"},
+        {"\xC3\xA9t", "\xC3\xA9T"},  // only A-Z fold: these two stay apart
+        {"long-code-of-many-bytes", "LONG-CODE-OF-MANY-BYTES"},
+        {"LONG-CODE-OF-MANY-BYTE", nullptr},
+        {"[X]", "[x]"},
+        {"~", "~"},
+        {"^", nullptr},  // '~' and '^' differ by the bit that folds A-Z
+        {"", nullptr},
+        {"B", nullptr},
+        {"cand_null", "CAND_NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Candidate* got = e.candidates.findByCode(c.text);
+        if (c.found == nullptr) {
+            EXPECT_EQ(got, nullptr);
+            EXPECT_EQ(e.candidates.candidateIndexFor(c.text), 0);
+        } else {
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got->code.view(), c.found);
+            EXPECT_EQ(e.candidates.candidateIndexFor(c.text), got->index);
+        }
+    }
+}
+
+// With 250 candidates every code is found as its own, in any case.
+TEST(CandidateLookup, EveryOfTwoHundredFiftyCodesIsFound) {
+    ScriptedOperations ops;
+    Context context(ops);
+    Election e(context);
+    for (int i = 0; i < 250; ++i) {
+        const std::string code = "C" + std::to_string(i) + (i % 3 == 0 ? "-LONGER-CODE" : "");
+        ASSERT_TRUE(e.candidates.append(code.c_str(), code.c_str(), CAND_REGULAR));
+    }
+    for (int i = 0; i < 250; ++i) {
+        const std::string code = "c" + std::to_string(i) + (i % 3 == 0 ? "-longer-code" : "");
+        EXPECT_EQ(e.candidates.candidateIndexFor(code), kFirstRealCandidate + i) << code;
+    }
+}
+
+}  // namespace

@@ -24,10 +24,11 @@ public:
         golden::writeFile(path_, bytes);
         size_ = bytes.size();
     }
-    LineReader open(FileSource source = {}, std::size_t maxLine = LineReader::kMaxLineLength) {
+    LineReader open(FileSource source = {}, std::size_t maxLine = LineReader::kMaxLineLength,
+                    std::size_t threadedDigestSize = LineReader::kThreadedDigestSize) {
         int fd = ::open(path_.c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
-        return LineReader(fd, size_, std::move(source), maxLine);
+        return LineReader(fd, size_, std::move(source), maxLine, threadedDigestSize);
     }
 
 private:
@@ -110,6 +111,34 @@ TEST(LineReader, LinesAcrossBlockBoundaries) {
         ReadFixture f(bytes);
         LineReader reader = f.open(shortReads(limit));
         EXPECT_EQ(allLines(reader), want);
+    }
+}
+
+// The digest is that of the file's bytes, whether it is taken as the file is read or on a
+// thread of its own (in blocks of a mebibyte, the last one short), with whole and short reads.
+TEST(LineReader, TheDigestIsTheSameOnAThreadOfItsOwn) {
+    const std::size_t sizes[] = {0, 5, LineReader::kDigestBlockSize - 3,
+                                 LineReader::kDigestBlockSize,
+                                 2 * LineReader::kDigestBlockSize + 4099};
+    for (std::size_t size : sizes) {
+        std::string bytes;
+        for (std::size_t i = 0; bytes.size() < size; ++i)
+            bytes += std::to_string(i * 7919 % 100003) + ") A, B\r\n";
+        bytes.resize(size);
+        Sha256 direct;
+        direct.update(bytes.data(), bytes.size());
+        const std::string want = direct.hexDigest();
+        ReadFixture f(bytes);
+        for (std::size_t limit : {std::size_t{1} << 20, std::size_t{70001}}) {
+            for (std::size_t threadedFrom : {std::size_t{0}, LineReader::kThreadedDigestSize}) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, reads of " + std::to_string(limit) +
+                             (threadedFrom == 0 ? ", on a thread" : ", as read"));
+                LineReader reader =
+                    f.open(shortReads(limit), LineReader::kMaxLineLength, threadedFrom);
+                (void)allLines(reader);
+                EXPECT_EQ(reader.digest(), want);
+            }
+        }
     }
 }
 
