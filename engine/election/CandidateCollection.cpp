@@ -42,22 +42,6 @@ std::uint32_t CandidateCollection::hashOf(std::string_view code) {
     return h ^ (h >> 15);
 }
 
-std::uint64_t CandidateCollection::shortKeyOf(std::string_view code) {
-    if (code.empty() || code.size() > 8) return 0;
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        auto c = static_cast<unsigned char>(code[i]);
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        key |= std::uint64_t{c} << (8 * i);
-    }
-    return key;
-}
-
-std::size_t CandidateCollection::shortSlotOf(std::uint64_t key) {
-    // Fibonacci hashing: the top bits of the product mix every byte of the key.
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 54) & (kShortSlots - 1);
-}
-
 void CandidateCollection::link(Candidate& candidate) {
     candidate.index = static_cast<std::uint8_t>(count_);
     if (const std::uint64_t key = shortKeyOf(candidate.code.view()); key != 0) {
@@ -178,14 +162,7 @@ bool sameCode(const char* stored, std::string_view code) {
 
 }  // namespace
 
-int CandidateCollection::indexOf(std::string_view code) const {
-    if (const std::uint64_t key = shortKeyOf(code); key != 0) {
-        for (std::size_t i = shortSlotOf(key);; i = (i + 1) & (kShortSlots - 1)) {
-            const ShortSlot& slot = shortSlots_[i];
-            if (slot.key == key) return slot.index;
-            if (slot.key == 0) return -1;
-        }
-    }
+int CandidateCollection::longIndexOf(std::string_view code) const {
     for (std::size_t i = hashOf(code) % kCodeSlots;; i = (i + 1) % kCodeSlots) {
         std::int16_t k = codeSlots_[i];
         if (k < 0) return -1;
@@ -198,11 +175,7 @@ Candidate* CandidateCollection::findByCode(std::string_view code) {
     return k < 0 ? nullptr : &array_[static_cast<std::size_t>(k)];
 }
 
-int CandidateCollection::candidateIndexFor(std::string_view text) const {
-    if (alphaCodes()) {
-        const int k = indexOf(text);
-        return k < 0 ? 0 : array_[static_cast<std::size_t>(k)].index;
-    }
+int CandidateCollection::numericIndexFor(std::string_view text) const {
     // A numeric ranking is the number of a candidate in order of definition, whose code is
     // that number; any other text names no candidate.
     long n = 0;

@@ -40,7 +40,11 @@ public:
     // What a ranking text names: the index, 0 when an alphabetic code names nobody, 511 when
     // a numeric ranking names nobody. Reads the collection only: the load's parse threads
     // call it at once while no candidate is added.
-    int candidateIndexFor(std::string_view text) const;
+    int candidateIndexFor(std::string_view text) const {
+        if (!alphaCodes()) return numericIndexFor(text);
+        const int k = indexOf(text);  // a candidate's index is its place in the array
+        return k < 0 ? 0 : k;
+    }
 
     // The entry at index; an index outside the collection yields CAND_EXHAUSTED. Inline: the
     // count asks for a candidate at every choice of every ballot it moves.
@@ -61,19 +65,48 @@ public:
     void printCandidates(ReportFile& file) const;
 
 private:
+    struct ShortSlot {
+        std::uint64_t key = 0;  // 0: free
+        std::int16_t index = -1;
+    };
+    static constexpr std::size_t kShortSlots = 1024;  // a power of two
     static constexpr std::uint8_t kAlphaCodes = 0x01;
     static constexpr std::uint8_t kAppendFailed = 0x02;
 
     // Hash of the whole code with A-Z taken as a-z, so codes equal but for case share a slot
     // chain and a lookup costs the same whatever the number of candidates.
     static std::uint32_t hashOf(std::string_view code);
-    // The index of the first candidate with this folded code, or -1.
-    int indexOf(std::string_view code) const;
+    // The index of the first candidate with this folded code, or -1. Inline with the two
+    // below: every ranking of every ballot line is looked up.
+    int indexOf(std::string_view code) const {
+        if (const std::uint64_t key = shortKeyOf(code); key != 0) {
+            for (std::size_t i = shortSlotOf(key);; i = (i + 1) & (kShortSlots - 1)) {
+                const ShortSlot& slot = shortSlots_[i];
+                if (slot.key == key) return slot.index;
+                if (slot.key == 0) return -1;
+            }
+        }
+        return longIndexOf(code);
+    }
+    int longIndexOf(std::string_view code) const;  // by the hash of the whole code
+    int numericIndexFor(std::string_view text) const;
     // A code of 1 to 8 bytes, A-Z taken as a-z, packed in a word (first byte lowest); 0 for
     // any other code. No code holds a zero byte, so two codes share a key only when they
     // are equal but for case.
-    static std::uint64_t shortKeyOf(std::string_view code);
-    static std::size_t shortSlotOf(std::uint64_t key);
+    static std::uint64_t shortKeyOf(std::string_view code) {
+        if (code.empty() || code.size() > 8) return 0;
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            auto c = static_cast<unsigned char>(code[i]);
+            if (static_cast<unsigned char>(c - 'A') < 26) c |= 0x20;
+            key |= std::uint64_t{c} << (8 * i);
+        }
+        return key;
+    }
+    // Fibonacci hashing: the top bits of the product mix every byte of the key.
+    static std::size_t shortSlotOf(std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 54) & (kShortSlots - 1);
+    }
     // Fills a candidate from a .CANDIDATE text; false when the text has no code or no name.
     static bool setFromText(Candidate& candidate, const char* text);
     void link(Candidate& candidate);
@@ -87,11 +120,6 @@ private:
     std::array<std::int16_t, kCodeSlots> codeSlots_;
     // The same for the codes of at most 8 bytes, by their packed key, which is compared
     // whole: a ranking's code is found without a byte-by-byte comparison.
-    struct ShortSlot {
-        std::uint64_t key = 0;  // 0: free
-        std::int16_t index = -1;
-    };
-    static constexpr std::size_t kShortSlots = 1024;  // a power of two
     std::array<ShortSlot, kShortSlots> shortSlots_{};
     std::uint8_t flags_ = kAlphaCodes;
 };
