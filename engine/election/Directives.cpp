@@ -334,6 +334,7 @@ LoadStatus testElection(const char* path, Election& e) {
     second->openFiles = e.openFiles;  // a .TEST that reaches itself is refused like an include
     second->fileFolder = e.fileFolder;
     second->fileSource = e.fileSource;
+    second->loadThreads = e.loadThreads;
     std::unique_ptr<ProgressDialog> progress =
         e.context().operations().createProgressDialog("Reading in ballots...", 50);
     progress->show();

@@ -95,6 +95,14 @@ public:
     // Where the reader takes the bytes of every file of this load (and of its .TEST
     // elections); empty members mean the system's read and realloc.
     FileSource fileSource;
+    // The threads that read a large file's ballot lines: 0 chooses by the file's size and the
+    // machine's cores (at most kMaxLoadThreads), 1 reads on the load's thread alone; a
+    // larger number is taken for every file, however small.
+    int loadThreads = 0;
+    static constexpr int kMaxLoadThreads = 8;
+    // The most ballot lines a thread takes at a time on the threaded path; 0 means as many
+    // as fill a chunk of the usual size. Tests take a few to cross many chunk boundaries.
+    int loadChunkLines = 0;
     // What ballot files (.BALLOTS-FROM) said of the seats and the title, used at the end of
     // the load where the election file gave none; seatsGiven: an .ELECT line was read.
     int ballotFileSeats = 0;

@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "election/BallotLinePool.h"
 #include "election/Directives.h"
 #include "election/Election.h"
 #include "election/LineReader.h"
@@ -64,6 +69,127 @@ std::string identityOf(const std::string& path) {
     if (ec) p = std::filesystem::absolute(path, ec);
     return p.lexically_normal().string();
 }
+
+// The account of a line that ends the load, after its head (writeLineError).
+void reportLineFailure(ReportFile& loadReport, LoadStatus status, const String& word) {
+    if (status == kLoadBadWord) {
+        loadReport.writeText("did not recognize a word or term:  \"");
+        loadReport.writeText(word.view());
+        loadReport.writeText("\"\n");
+    } else if (status == kLoadOneSeatRule) {
+        loadReport.writeText(
+            "a rule of one seat (.THRESHOLD CONTINUING-MAJORITY, .CONTINUE-UNTIL-TWO) met more than one seat:  \"");
+        loadReport.writeText(word.view());
+        loadReport.writeText("\"\n");
+    } else {
+        loadReport.writeText(errorTypeText(status));
+    }
+}
+
+// Files of at least this size have their ballot lines parsed on several threads, unless the
+// election says how many.
+constexpr std::uint64_t kThreadedLoadSize = std::uint64_t{4} << 20;
+
+int loadThreadsFor(const Election& e, std::uint64_t fileSize) {
+    if (e.loadThreads > 0) return std::min(e.loadThreads, Election::kMaxLoadThreads);
+    if (fileSize < kThreadedLoadSize) return 1;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, Election::kMaxLoadThreads);
+}
+
+// The ballot lines of one file on their way through the pool: they are gathered into chunks,
+// and the chunks, once parsed, are stored in file order with every check, message and step
+// of the progress window that storing them one by one on this thread would make.
+class ChunkedLines {
+public:
+    ChunkedLines(Election& e, const std::string& path, std::uint64_t fileSize, int threads)
+        : e_(e),
+          path_(path),
+          fileSize_(fileSize),
+          chunkLines_(e.loadChunkLines > 0 ? static_cast<std::size_t>(e.loadChunkLines)
+                                           : BallotChunk::kLines),
+          pool_(threads - 1) {}
+
+    // Takes a ballot line; false when there was no room for it (nothing taken).
+    bool add(std::string_view text, int number, std::uint64_t consumed) {
+        if (!filling_) filling_ = pool_.spare();
+        return filling_->add(text, number, consumed);
+    }
+    // Hands a full chunk to the pool, storing the oldest ones while too many are out. False
+    // when the load ended (status then says why).
+    bool handOff(LoadStatus& status) {
+        if (!filling_->full(chunkLines_)) return true;
+        submit();
+        while (pool_.pending() > kMaxPending)
+            if (!storeNext(status)) return false;
+        return true;
+    }
+    // Stores every line taken so far; false when the load ended.
+    bool drain(LoadStatus& status) {
+        if (filling_ && !filling_->empty()) submit();
+        while (pool_.pending() > 0)
+            if (!storeNext(status)) return false;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxPending = 16;
+
+    void submit() {
+        // The layout is taken once for the chunks between two directives: they are drained
+        // before any directive is carried out.
+        if (!layout_) layout_ = std::make_unique<BallotLineLayout>(e_);
+        pool_.submit(std::move(filling_), *layout_);
+    }
+    bool storeNext(LoadStatus& status) {
+        std::unique_ptr<BallotChunk> chunk = pool_.takeNext();
+        const bool goOn = store(*chunk, status);
+        pool_.giveBack(std::move(chunk));
+        if (pool_.pending() == 0) layout_.reset();
+        return goOn;
+    }
+    bool store(const BallotChunk& chunk, LoadStatus& status) {
+        for (std::size_t i = 0; i < chunk.parsedLines; ++i) {
+            const BallotChunk::Line& line = chunk.lines[i];
+            bool operatorStop = false;
+            try {
+                status = line.parsed.status == kLoadNoMemory
+                             ? kLoadNoMemory
+                             : e_.ballots.addParsed(line.parsed, &chunk.rankings[line.rankingsAt],
+                                                    line.rankingCount, chunk.badWord.view(), word_);
+                if (e_.progress != nullptr) {
+                    e_.progress->setBytes(line.consumed, fileSize_);
+                    e_.progress->step();
+                    if (e_.progress->wasCancelled()) operatorStop = true;
+                }
+            } catch (const std::bad_alloc&) {
+                status = kLoadNoMemory;
+            }
+            if (status != kLoadOk) {
+                e_.writeLineError(path_, line.number, line.textIn(chunk.text), false);
+                reportLineFailure(e_.loadReport, status, word_);
+                return false;
+            }
+            if (operatorStop) {
+                e_.loadReport.writeText("Program aborted by user while reading ballots.\n");
+                status = kLoadCancelled;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Election& e_;
+    const std::string& path_;
+    std::uint64_t fileSize_;
+    std::size_t chunkLines_;
+    // Before the pool: the workers still parsing when the load ends are done with it before
+    // it goes.
+    std::unique_ptr<BallotLineLayout> layout_;
+    BallotLinePool pool_;
+    std::unique_ptr<BallotChunk> filling_;
+    String word_;
+};
 
 }  // namespace
 
@@ -174,11 +300,32 @@ LoadStatus Election::readFile(const std::string& path) {
     bool goOn = true;
     bool operatorStop = false;
     int lineNumber = 1;
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    std::unique_ptr<ChunkedLines> chunked;
+    if (const int threads = loadThreadsFor(*this, fileSize); threads > 1)
+        chunked = std::make_unique<ChunkedLines>(*this, path, fileSize, threads);
     while (goOn) {
         const LineReader::Result got = input.next();
-        if (got == LineReader::kEnd) break;
         std::string_view text = input.line();
         while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+        if (chunked) {
+            const bool readable = got == LineReader::kLine && !input.damaged();
+            if (readable && !text.empty() && text.front() != '#' && text.front() != '.' &&
+                (rules.vacancyCandidate == nullptr ||
+                 rules.vacancyCandidate == finalPileCandidate) &&
+                chunked->add(text, lineNumber, input.consumed())) {
+                ++lineNumber;
+                if (!chunked->handOff(status)) break;
+                continue;
+            }
+            if (readable && (text.empty() || text.front() == '#')) {
+                ++lineNumber;  // a comment changes nothing: the chunks go on
+                continue;
+            }
+            // Any other line, and the end, waits for every ballot line before it.
+            if (!chunked->drain(status)) break;
+        }
+        if (got == LineReader::kEnd) break;
         // Memory can run out in any part of a line's handling (a directive's words, a
         // ballot's rankings): that line then fails like one the reader had no room for.
         try {
@@ -203,7 +350,7 @@ LoadStatus Election::readFile(const std::string& path) {
                        rules.vacancyCandidate == finalPileCandidate) {
                 status = ballots.addLine(text, word);
                 if (progress != nullptr) {
-                    progress->setBytes(input.consumed(), static_cast<std::uint64_t>(info.st_size));
+                    progress->setBytes(input.consumed(), fileSize);
                     progress->step();
                     if (progress->wasCancelled()) {
                         operatorStop = true;
@@ -216,18 +363,7 @@ LoadStatus Election::readFile(const std::string& path) {
         }
         if (status != kLoadOk) {
             writeLineError(path, lineNumber, text, status == kLoadLineTooLong);
-            if (status == kLoadBadWord) {
-                loadReport.writeText("did not recognize a word or term:  \"");
-                loadReport.writeText(word.view());
-                loadReport.writeText("\"\n");
-            } else if (status == kLoadOneSeatRule) {
-                loadReport.writeText(
-                    "a rule of one seat (.THRESHOLD CONTINUING-MAJORITY, .CONTINUE-UNTIL-TWO) met more than one seat:  \"");
-                loadReport.writeText(word.view());
-                loadReport.writeText("\"\n");
-            } else {
-                loadReport.writeText(errorTypeText(status));
-            }
+            reportLineFailure(loadReport, status, word);
             goOn = false;
         } else if (operatorStop) {
             loadReport.writeText("Program aborted by user while reading ballots.\n");
@@ -236,6 +372,7 @@ LoadStatus Election::readFile(const std::string& path) {
         }
         ++lineNumber;
     }
+    chunked.reset();  // what is still out is dropped: the load ended before it
     loadReport.writeText(format("(Finished reading file \"%s\".)\n", path.c_str()));
     filesRead[listed].sha256 = input.digest();
     openFiles.pop_back();

@@ -41,10 +41,19 @@ public:
         election_.reset();
         election_ = std::make_unique<Election>(context_);
         election_->fileSource = std::move(source);
+        election_->loadThreads = loadThreads_;
+        election_->loadChunkLines = loadChunkLines_;
         context_.setReportCopy(&election_->electionOut);
         LoadStatus status = election_->load((dir_.path() / name).string());
         if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
         return status;
+    }
+
+    // The threads and the chunk size of the loads from now on (Election::loadThreads,
+    // Election::loadChunkLines); 0 and 0 choose as a program's loads do.
+    void setLoadThreads(int threads, int chunkLines) {
+        loadThreads_ = threads;
+        loadChunkLines_ = chunkLines;
     }
 
     // Election > Load with the file dialog cancelled, in the folder of the files.
@@ -91,6 +100,8 @@ private:
     Context context_;
     std::unique_ptr<Election> election_;
     std::unique_ptr<Count> count_;  // of *election_
+    int loadThreads_ = 0;
+    int loadChunkLines_ = 0;
 };
 
 // The candidate lines of most fixtures: codes A, B and C.

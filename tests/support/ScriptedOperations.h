@@ -16,8 +16,10 @@
 // refresh, as a shown window would display it.
 class RecordingProgressDialog final : public ProgressDialog {
 public:
-    RecordingProgressDialog(std::string text, int interval, std::vector<int>& percents)
-        : ProgressDialog(std::move(text), interval), percents_(percents) {}
+    // With cancelAt above 0 the operator cancels at that step.
+    RecordingProgressDialog(std::string text, int interval, std::vector<int>& percents,
+                            int cancelAt = 0)
+        : ProgressDialog(std::move(text), interval), percents_(percents), cancelAt_(cancelAt) {}
 
 protected:
     bool createWindow() override { return true; }
@@ -25,9 +27,13 @@ protected:
     void setLabelText(const std::string&) override {}
     void setCountText(const std::string&) override {}
     void setPercent(int percent) override { percents_.push_back(percent); }
+    void afterStep(bool) override {
+        if (cancelAt_ > 0 && stepCount() == cancelAt_) cancel();
+    }
 
 private:
     std::vector<int>& percents_;
+    int cancelAt_;
 };
 
 class ScriptedOperations : public Operations {
@@ -75,8 +81,10 @@ public:
     }
     std::unique_ptr<ProgressDialog> createProgressDialog(const std::string& text,
                                                          int interval) override {
-        return std::make_unique<RecordingProgressDialog>(text, interval, percents_);
+        return std::make_unique<RecordingProgressDialog>(text, interval, percents_, cancelAt_);
     }
+    // Every progress window made from now on is cancelled by the operator at that step.
+    void cancelProgressAt(int step) { cancelAt_ = step; }
     // The share of the file each progress window showed, refresh by refresh.
     const std::vector<int>& progressPercents() const { return percents_; }
     int selectCandidate(const CandidateSelection& selection, int& chosenIndex) override {
@@ -101,5 +109,6 @@ private:
     std::vector<MessageKind> kinds_;
     std::vector<MessageContext> contexts_;
     std::vector<int> percents_;
+    int cancelAt_ = 0;
     std::vector<CandidateSelection> selections_;
 };
