@@ -202,7 +202,7 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
     parseLineText(text, BallotLineLayout(election), line, rankings, badWord);
     ballot = Ballot{};
     ballot.lineStatus = static_cast<std::int8_t>(finishInOrder(line, election));
-    std::memcpy(idBuffer.text, line.id.data(), line.id.size());
+    if (!line.id.empty()) std::memcpy(idBuffer.text, line.id.data(), line.id.size());
     idBuffer.text[line.id.size()] = '\0';
     ballot.id = idBuffer.text;
     ballot.value = static_cast<long double>(line.value);

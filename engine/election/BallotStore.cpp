@@ -91,7 +91,7 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     }
     Ballot* ballot = freeSlot();
     ballot->lineStatus = static_cast<std::int8_t>(status);
-    std::memcpy(idBuffer_.text, line.id.data(), line.id.size());
+    if (!line.id.empty()) std::memcpy(idBuffer_.text, line.id.data(), line.id.size());
     idBuffer_.text[line.id.size()] = '\0';
     ballot->id = idBuffer_.text;
     ballot->value = static_cast<long double>(line.value);
