@@ -32,8 +32,12 @@ Outcome loadWith(const std::string& path, int threads, int chunkLines) {
     election.loadReport.close();
     std::ifstream in(election.loadReport.name(), std::ios::binary);
     std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {status, report, election.ballots.validCount, election.ballots.invalidCount,
-            election.ballots.mismatchCount, election.ballots.totalValue};
+    return {status,
+            report,
+            election.ballots.validCount,
+            election.ballots.invalidCount,
+            election.ballots.mismatchCount,
+            election.ballots.totalValue};
 }
 
 }  // namespace
