@@ -7,16 +7,26 @@
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
 
+// The walks below read the rankings through one pointer: every ballot the count moves walks
+// its rankings from the current choice on. A ballot without rankings stands at its end.
+
 int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
-    while (entryCandidate(entry(position)) != 0 &&
-           !candidates.get(entryCandidate(entry(position))).takesBallots())
-        ++position;
-    holder = static_cast<std::uint8_t>(entryCandidate(entry(position)));
+    if (rankings == nullptr) {
+        holder = 0;
+        out[0] = 0;
+        return 0;
+    }
+    const RankingEntry* r = rankings;
+    int p = position;
+    while (entryCandidate(r[p]) != 0 && !candidates.get(entryCandidate(r[p])).takesBallots()) ++p;
+    position = static_cast<std::int16_t>(p);
+    holder = static_cast<std::uint8_t>(entryCandidate(r[p]));
     const int n = listGroup(candidates, out);
     // .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING: an overvote with one continuing candidate
     // gives that candidate the whole ballot; with more, the ballot is exhausted there.
-    if (n > 1 && (entry(position) & kExhaustIfSeveralEntry) != 0) {
-        while (entryCandidate(entry(position)) != 0) ++position;
+    if (n > 1 && (r[p] & kExhaustIfSeveralEntry) != 0) {
+        while (entryCandidate(r[p]) != 0) ++p;
+        position = static_cast<std::int16_t>(p);
         holder = 0;
         out[0] = 0;
         return 0;
@@ -26,33 +36,39 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
 
 int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) const {
     int n = 0;
-    for (int j = position;; ++j) {
-        RankingEntry e = entry(j);
-        int c = entryCandidate(e);
-        if (c == 0) break;  // the end counts as the exhausted pile and ends the group
-        // Listing a candidate once keeps the list within one entry per candidate.
-        bool listed = false;
-        for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
-        if (c > 3 && !listed && candidates.get(c).takesBallots())
-            out[n++] = static_cast<std::uint8_t>(c);
-        if (!entryTied(e)) break;
+    if (rankings != nullptr) {
+        for (const RankingEntry* r = rankings + position;; ++r) {
+            const RankingEntry e = *r;
+            const int c = entryCandidate(e);
+            if (c == 0) break;  // the end counts as the exhausted pile and ends the group
+            // Listing a candidate once keeps the list within one entry per candidate.
+            bool listed = false;
+            for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
+            if (c > 3 && !listed && candidates.get(c).takesBallots())
+                out[n++] = static_cast<std::uint8_t>(c);
+            if (!entryTied(e)) break;
+        }
     }
     out[n] = 0;
     return n;
 }
 
 bool Ballot::skipGroup(const ElectionRules& rules) {
-    if (entryCandidate(entry(position)) == 0) return false;
+    if (rankings == nullptr) return false;
+    const RankingEntry* r = rankings;
+    int p = position;
+    if (entryCandidate(r[p]) == 0) return false;
     // A group ends at its first entry without the tie mark; a line that ends in "=" leaves
     // the mark on its last choice, and then the group ends at the end entry, never past it.
-    auto pastGroup = [this] {
-        while (entryTied(entry(position))) ++position;
-        if (entryCandidate(entry(position)) != 0) ++position;
+    auto pastGroup = [r, &p] {
+        while (entryTied(r[p])) ++p;
+        if (entryCandidate(r[p]) != 0) ++p;
     };
     pastGroup();
     if (rules.duplicatesSkipped)
-        while (entryCandidate(entry(position)) != 0 && entryTied(entry(position))) pastGroup();
-    return entryCandidate(entry(position)) != 0;
+        while (entryCandidate(r[p]) != 0 && entryTied(r[p])) pastGroup();
+    position = static_cast<std::int16_t>(p);
+    return entryCandidate(r[p]) != 0;
 }
 
 int Ballot::nextGroup(const CandidateCollection& candidates, const ElectionRules& rules,
@@ -70,28 +86,6 @@ std::string Ballot::asText(const CandidateCollection& candidates) const {
     }
     out += "\n";
     return out;
-}
-
-void appendToPile(Ballot& ballot, Candidate& candidate) {
-    ballot.pileSlot = static_cast<std::uint32_t>(candidate.pile.size());
-    candidate.pile.push_back(&ballot);
-}
-
-void addBallot(Ballot& ballot, Candidate& candidate) {
-    candidate.votes += ballot.value;
-    appendToPile(ballot, candidate);
-}
-
-void removeBallot(Ballot& ballot, long double factor, Candidate& candidate) {
-    candidate.votes -= factor * ballot.value;
-    ballot.value = factor * ballot.value;
-    std::vector<Ballot*>& pile = candidate.pile;
-    if (ballot.pileSlot >= pile.size() || pile[ballot.pileSlot] != &ballot) return;
-    pile[ballot.pileSlot] = nullptr;
-    // The last slot holds a ballot, so a walk knows from the pile's size whether another
-    // ballot follows the one it stands on.
-    while (!pile.empty() && pile.back() == nullptr) pile.pop_back();
-    if (pile.empty()) std::vector<Ballot*>().swap(pile);
 }
 
 void allocateParts(Ballot& ballot, int n) {

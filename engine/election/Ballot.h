@@ -13,8 +13,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
-struct Candidate;
+#include "election/Candidate.h"
+
 class CandidateCollection;
 struct ElectionRules;
 
@@ -126,12 +128,42 @@ struct BallotIdBuffer {
     char text[Ballot::kMaxIdLength + 1] = {};
 };
 
-// Pile operations: a pile is the candidate's list of ballots in order of receipt.
-void addBallot(Ballot& ballot, Candidate& candidate);
-void appendToPile(Ballot& ballot, Candidate& candidate);
+// Pile operations: a pile is the candidate's list of ballots in order of receipt. They are
+// inline: the count makes one of each for every ballot it moves, and a long double handed to
+// a call goes through memory.
+inline void appendToPile(Ballot& ballot, Candidate& candidate) {
+    ballot.pileSlot = static_cast<std::uint32_t>(candidate.pile.size());
+    candidate.pile.push_back(&ballot);
+}
+
+inline void addBallot(Ballot& ballot, Candidate& candidate) {
+    candidate.votes += ballot.value;
+    appendToPile(ballot, candidate);
+}
+
 // Takes the ballot out of candidate's pile (nothing when it is not there) and takes
 // factor times its value off the candidate's votes; the ballot keeps that share of its value.
-void removeBallot(Ballot& ballot, long double factor, Candidate& candidate);
+inline void removeBallot(Ballot& ballot, long double factor, Candidate& candidate) {
+    if (factor == 1.0L) {
+        // A whole ballot: its value stays as it is (one times it is the same number).
+        candidate.votes -= ballot.value;
+    } else {
+        const long double share = factor * ballot.value;
+        candidate.votes -= share;
+        ballot.value = share;
+    }
+    std::vector<Ballot*>& pile = candidate.pile;
+    const std::size_t slot = ballot.pileSlot;
+    if (slot >= pile.size() || pile[slot] != &ballot) return;
+    pile[slot] = nullptr;
+    // The last slot holds a ballot, so a walk knows from the pile's size whether another
+    // ballot follows the one it stands on; only taking the last one leaves empty slots at
+    // the end.
+    if (slot + 1 != pile.size()) return;
+    do pile.pop_back();
+    while (!pile.empty() && pile.back() == nullptr);
+    if (pile.empty()) std::vector<Ballot*>().swap(pile);
+}
 // Makes a part of ballot worth its value / divisor in candidate's pile and returns it.
 Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate);
 void allocateParts(Ballot& ballot, int n);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,16 @@ public:
     Candidate* findLowest(bool earlyDrop);
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
     int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
-    // transfer.out's texts of a move by candidate index: ": NAME" after the ballot's ID for
-    // the candidate passing it on, " -> NAME \n" for the one receiving it. Made on the
-    // first move; the names do not change while the count runs.
-    std::vector<std::string> moveFromText;
-    std::vector<std::string> moveToText;
+    // transfer.out's text after a ballot's ID in a move from the candidate moveTextFrom, by
+    // the index of the candidate receiving it: ": FROM -> TO \n".
+    int moveTextFrom = -1;
+    std::vector<std::string> moveText;
+    // transfer.out's move lines not yet handed to the report: they go to it in blocks, and
+    // every other text the count writes there first sends them on (writeMoveLines).
+    static constexpr std::size_t kMoveLinesBlock = 64 * 1024;
+    std::unique_ptr<char[]> moveLines;
+    std::size_t moveLinesUsed = 0;
+    void writeMoveLines();
     int transferAllBallots(Candidate& candidate, long double limit, long double factor);
 
     // --- Tie-breaking (Ties.cpp) ---

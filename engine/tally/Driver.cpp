@@ -63,6 +63,7 @@ std::int16_t Count::tally() {
             countStalled = true;
             break;
         }
+        writeMoveLines();
         election_.transferOut.writeText(format("\n%s %d\n\n", election_.termText(1, 0, 0), r));
         tieText.clear();
         action = transferRound(action);
@@ -101,6 +102,7 @@ std::int16_t Count::tally() {
     const std::string closing = trailer(election_.context().clock());
     election_.electionOut.writeText(closing);
     election_.electionOut.close();
+    writeMoveLines();
     election_.transferOut.writeText(closing);
     election_.transferOut.close();
 
@@ -174,6 +176,7 @@ Candidate* Count::transferRound(Candidate* action) {
         }
         c->setTransferred();
     }
+    writeMoveLines();
     if (count == 1)
         election_.transferOut.writeText(
             format("\n1 ballot transferred this %s\n", election_.termText(1, 1, 0)));

@@ -1,6 +1,8 @@
 // Defeating candidates — in a batch of those certain to lose, by the early drop, or the
 // single lowest — moving whole ballots with their line in transfer.out, and the action text.
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,28 +128,48 @@ int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long doubl
     if (to == nullptr || to->index == CAND_NULL) to = &election_.candidates.get(CAND_EXHAUSTED);
     if (from == nullptr) return 0;
     removeBallot(ballot, factor, *from);
-    countRecorder.noteMove(from->index, to->index, ballot.value);
-    addBallot(ballot, *to);
+    const long double value = ballot.value;
+    countRecorder.noteMove(from->index, to->index, value);
+    to->votes += value;
+    appendToPile(ballot, *to);
     noteReceipt(ballot, *to);
-    // The line goes straight into the report's buffer: a count of a million ballots writes
-    // about as many lines.
+    // A count of a million ballots writes about as many lines: they are gathered here and
+    // handed to the report a block at a time. What follows the ID is made once for each
+    // candidate a ballot can go to, when a candidate's ballots begin to move; the names do
+    // not change while the count runs.
     const int count = election_.candidates.count();
-    if (static_cast<int>(moveFromText.size()) != count) {
-        moveFromText.assign(static_cast<std::size_t>(count), std::string());
-        moveToText.assign(static_cast<std::size_t>(count), std::string());
+    if (moveTextFrom != from->index || static_cast<int>(moveText.size()) != count) {
+        moveTextFrom = from->index;
+        moveText.resize(static_cast<std::size_t>(count));
+        const std::string_view fromName = from->name.view();
         for (int i = 0; i < count; ++i) {
-            const std::string_view name = election_.candidates.get(i).name.view();
-            moveFromText[static_cast<std::size_t>(i)].append(": ").append(name);
-            moveToText[static_cast<std::size_t>(i)].append(" -> ").append(name).append(" \n");
+            std::string& text = moveText[static_cast<std::size_t>(i)];
+            text.assign(": ").append(fromName).append(" -> ");
+            text.append(election_.candidates.get(i).name.view()).append(" \n");
         }
     }
-    const std::string_view id(ballot.id, std::char_traits<char>::length(ballot.id));
-    const std::string& fromText = moveFromText[from->index];
-    const std::string& toText = moveToText[to->index];
-    std::string& line =
-        election_.transferOut.appendBuffer(id.size() + fromText.size() + toText.size());
-    line.append(id).append(fromText).append(toText);
+    const std::string& text = moveText[to->index];
+    const std::size_t idLength = std::strlen(ballot.id);
+    const std::size_t length = idLength + text.size();
+    if (moveLinesUsed + length > kMoveLinesBlock) writeMoveLines();
+    if (length > kMoveLinesBlock) {
+        // Only a name longer than a block makes such a line.
+        std::string& line = election_.transferOut.appendBuffer(length);
+        line.append(ballot.id, idLength).append(text);
+        return 1;
+    }
+    if (moveLines == nullptr) moveLines = std::make_unique_for_overwrite<char[]>(kMoveLinesBlock);
+    char* out = moveLines.get() + moveLinesUsed;
+    std::memcpy(out, ballot.id, idLength);
+    std::memcpy(out + idLength, text.data(), text.size());
+    moveLinesUsed += length;
     return 1;
+}
+
+void Count::writeMoveLines() {
+    if (moveLinesUsed == 0) return;
+    election_.transferOut.writeText(std::string_view(moveLines.get(), moveLinesUsed));
+    moveLinesUsed = 0;
 }
 
 int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
