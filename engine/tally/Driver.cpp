@@ -171,6 +171,7 @@ Candidate* Count::transferRound(Candidate* action) {
                 ++count;
                 return true;
             });
+            writeMoveLines();
         } else {
             count += transferWhole(*c);
         }

@@ -166,6 +166,7 @@ int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long doubl
     return 1;
 }
 
+// Every walk that moves ballots ends here, so its lines are in the report when it returns.
 void Count::writeMoveLines() {
     if (moveLinesUsed == 0) return;
     election_.transferOut.writeText(std::string_view(moveLines.get(), moveLinesUsed));
@@ -182,6 +183,7 @@ int Count::transferAllBallots(Candidate& candidate, long double limit, long doub
                             factor);
         return true;
     });
+    writeMoveLines();
     return moved;
 }
 

@@ -148,6 +148,7 @@ int Count::transferLastReceived(Candidate& candidate) {
             return true;
         });
     }
+    writeMoveLines();
     return moved;
 }
 
@@ -221,5 +222,6 @@ int Count::transferEveryNth(Candidate& candidate) {
         }
         if (candidate.pile.empty()) break;
     }
+    writeMoveLines();
     return moved;
 }

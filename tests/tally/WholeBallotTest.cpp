@@ -161,4 +161,30 @@ TEST(WholeBallots, DefeatedCandidatesBallotsAllMove) {
     }
 }
 
+// transfer.out's move lines reach the report whole and in order however many blocks they
+// fill, a line longer than a block among them.
+TEST(WholeBallots, MoveLinesOfManyBlocksArriveWholeAndInOrder) {
+    struct Case {
+        const char* what;
+        std::size_t nameLength;
+        int ballots;
+    };
+    for (const Case& c : {Case{"many blocks", 40, 4000}, Case{"a line above a block", 70000, 3}}) {
+        SCOPED_TRACE(c.what);
+        TallyHarness h;
+        const std::string name(c.nameLength, 'n');
+        h.loadText(std::string(".SURPLUS RANDOM\n") + kTwo + ".CANDIDATE C, \"" + name + "\"\n" +
+                   ballotLines(1, c.ballots, "C, B"));
+        h.placeFirstChoices();
+        h.election().threshold = c.ballots + 1;
+        h.count().defeatCandidate(h.cand("C"), 1, false, false);
+        h.openTransferReport();
+        EXPECT_EQ(h.count().transferWhole(h.cand("C")), c.ballots);
+        h.election().transferOut.close();
+        std::string want;
+        for (int i = 1; i <= c.ballots; ++i) want += std::to_string(i) + ": " + name + " -> Bea \n";
+        EXPECT_EQ(h.report("transfer.out"), want);
+    }
+}
+
 }  // namespace
