@@ -10,6 +10,8 @@ packages=(cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-
           qt6-tools-dev qt6-l10n-tools
           # the Debian package and the checks of what is installed
           dpkg-dev gzip groff-base desktop-file-utils libxml2-utils shared-mime-info
+          # a locale with a decimal comma, made by the tests with localedef
+          locales
           # results.html loaded in a real browser
           chromium)
 missing=()

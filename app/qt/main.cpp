@@ -2,6 +2,7 @@
 // frame with no document open; --screenshots DIR renders the program's windows to PNG files.
 #include <QApplication>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Quorvane");
+    // Qt takes the locale from the environment; numbers the program reads and writes keep the
+    // point whatever the user's language (a "1,5" in a report or a ballot file's weight read
+    // as 1 would be a wrong count).
+    std::setlocale(LC_NUMERIC, "C");
 
     // What Qt left: the program's name, its own options, at most one election file, and
     // anything not understood.

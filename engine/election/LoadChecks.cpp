@@ -7,6 +7,7 @@
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "election/formats/BallotFormats.h"
+#include "foundation/Figures.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "tally/Decimals.h"
@@ -123,8 +124,11 @@ void Election::writeRulesSummary() {
         out.writeText("1 valid ballot.");
     else
         out.writeText(format("%ld valid ballots.", static_cast<long>(ballots.validCount)));
-    if (ballots.totalValue != static_cast<long double>(ballots.validCount))
-        out.writeText(format("\n%Lg votes.", ballots.totalValue));
+    if (ballots.totalValue != static_cast<long double>(ballots.validCount)) {
+        std::string votes = "\n";
+        appendSignificant(votes, ballots.totalValue, 6);
+        out.writeText(votes + " votes.");
+    }
     out.writeText(
         format("\nElecting %d candidate%s.", rules.numToElect, rules.numToElect == 1 ? "" : "s"));
 
@@ -140,10 +144,11 @@ void Election::writeRulesSummary() {
         out.writeText(format("\n%s to win is %s votes.", termText(0, 2, 0),
                              DecimalCut(rules.decimals).text(threshold).c_str()));
     } else if (rules.droopFractional && !rules.hareThreshold && rules.surplusFractional) {
-        out.writeText(format("\n%s to win is more than %4.4Lf votes.", termText(0, 2, 0),
-                             ballots.totalValue / (rules.numToElect + 1)));
+        out.writeText(format("\n%s to win is more than %s votes.", termText(0, 2, 0),
+                             fixedText(ballots.totalValue / (rules.numToElect + 1), 4, 4).c_str()));
     } else if (rules.fractionalThreshold || threshold != whole)
-        out.writeText(format("\n%s to win is %4.4Lf %s.", termText(0, 2, 0), threshold, unit));
+        out.writeText(format("\n%s to win is %s %s.", termText(0, 2, 0),
+                             fixedText(threshold, 4, 4).c_str(), unit));
     else
         out.writeText(
             format("\n%s to win is %ld %s.", termText(0, 2, 0), static_cast<long>(whole), unit));

@@ -281,13 +281,15 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         const std::string word = e.termText(0, 2, 0);  // the two words share one buffer
         const std::string roundWord = e.termText(1, 1, 0);
         if (e.rules.surplusFractional)
-            out.writeText(format("  %s this %s: more than %.4Lf (half of %.4Lf continuing votes)\n",
-                                 word.c_str(), roundWord.c_str(), zeroIfTiny(half),
-                                 zeroIfTiny(round.continuingVotes)));
+            out.writeText(format("  %s this %s: more than %s (half of %s continuing votes)\n",
+                                 word.c_str(), roundWord.c_str(),
+                                 fixedText(zeroIfTiny(half), 4).c_str(),
+                                 fixedText(zeroIfTiny(round.continuingVotes), 4).c_str()));
         else
-            out.writeText(format("  %s this %s: %.0Lf (more than half of %.0Lf continuing votes)\n",
-                                 word.c_str(), roundWord.c_str(), round.threshold,
-                                 round.continuingVotes));
+            out.writeText(format("  %s this %s: %s (more than half of %s continuing votes)\n",
+                                 word.c_str(), roundWord.c_str(),
+                                 fixedText(round.threshold, 0).c_str(),
+                                 fixedText(round.continuingVotes, 0).c_str()));
     }
     out.writeText("\n\n");
     round.remarks.assign(remarks);

@@ -84,14 +84,16 @@ void TabularReport::writeBlockHead() {
     election_.titles.write(file_, true);
     if (election_.rules.continuingMajority) {
         // The threshold of each round is in the last line of the table.
-        file_.writeText(format(
-            "Total Votes Cast: %16.0Lf   %s:  %16s   Number to be elected: %d\n\n", totalVotesCast_,
-            election_.termText(0, 2, 0), "each round", election_.rules.numToElect));
+        file_.writeText(format("Total Votes Cast: %s   %s:  %16s   Number to be elected: %d\n\n",
+                               fixedText(totalVotesCast_, 0, 16).c_str(),
+                               election_.termText(0, 2, 0), "each round",
+                               election_.rules.numToElect));
         return;
     }
-    file_.writeText(format(
-        "Total Votes Cast: %16.0Lf   %s:  %16.0Lf   Number to be elected: %d\n\n", totalVotesCast_,
-        election_.termText(0, 2, 0), election_.threshold, election_.rules.numToElect));
+    file_.writeText(format("Total Votes Cast: %s   %s:  %s   Number to be elected: %d\n\n",
+                           fixedText(totalVotesCast_, 0, 16).c_str(), election_.termText(0, 2, 0),
+                           fixedText(election_.threshold, 0, 16).c_str(),
+                           election_.rules.numToElect));
 }
 
 void TabularReport::writeHeadings(int a, int b) {

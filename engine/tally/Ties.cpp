@@ -2,6 +2,7 @@
 // operator in the candidate-selection dialog, tried in the order the election's .TIES gives.
 #include "election/KeywordCodes.h"
 #include "foundation/Clock.h"
+#include "foundation/Figures.h"
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
 #include "tally/Count.h"
@@ -128,7 +129,7 @@ int Count::tieByPreviousRound(const std::vector<Candidate*>& tied) {
     const VoteCompare votes(election_.ballots.totalValue);
     Candidate* chosen = nullptr;
     std::vector<Candidate*> list = tied;
-    const char* numberFormat = election_.rules.surplusFractional ? "%.4Lf" : "%Lf";
+    const int places = election_.rules.surplusFractional ? 4 : 6;
     for (RoundRecord* rec = lastRound; rec != nullptr && chosen == nullptr; rec = rec->prev) {
         text += "In ";
         text += election_.termText(1, 2, 0);
@@ -139,7 +140,7 @@ int Count::tieByPreviousRound(const std::vector<Candidate*>& tied) {
             long double v = rec->rows[c->index].total;
             text += c->name.view();
             text += " had ";
-            text += decimals.active() ? decimals.text(v) : format(numberFormat, v);
+            text += decimals.active() ? decimals.text(v) : fixedText(v, places);
             text += " votes.\r\n";
             if (first || votes.less(v, least)) least = v;
             first = false;

@@ -6,6 +6,7 @@
 
 #include "election/Election.h"
 #include "election/formats/BallotFormats.h"
+#include "foundation/Figures.h"
 #include "foundation/Format.h"
 
 namespace {
@@ -50,8 +51,10 @@ std::string valueText(long double value) {
         text.resize(static_cast<std::size_t>(end - text.data()));
         return text;
     }
-    if (value == std::trunc(value) && std::fabs(value) < 1e15L) return format("%.0Lf", value);
-    return format("%.17Lg", value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15L) return fixedText(value, 0);
+    std::string text;
+    appendSignificant(text, value, 17);
+    return text;
 }
 
 void appendNumber(std::string& line, int n) {

@@ -1,4 +1,5 @@
 // The BLT reader: the ballot format most single-transferable-vote programs share.
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -118,7 +119,7 @@ private:
         if (text.empty() || !isDigit(text[0]) || text.find('.') != text.rfind('.') ||
             text.back() == '.' || (p < line_.size() && !isSpace(line_[p])))
             return fail("a ballot line must start with its weight, a number such as 1 or 2.5");
-        weight = std::strtod(text.c_str(), nullptr);
+        std::from_chars(text.data(), text.data() + text.size(), weight);  // not the locale's point
         if (!(weight <= kMaxWeight)) return fail("a ballot weight must not exceed 1000000000");
         // A ballot of no weight would be counted among the ballots and give no vote; the
         // line "0" alone is the one that ends the ballots.

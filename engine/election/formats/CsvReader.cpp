@@ -1,6 +1,7 @@
 // The CSV reader: cast vote records as a header row and one row per ballot, fields separated
 // by commas (or the layout's delimiter), quoted with double quotes where they hold the
 // delimiter, quotes or line ends.
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
@@ -125,7 +126,7 @@ bool readWeight(const std::string& cell, double& weight) {
         }
     }
     if (!digitBefore || (point && !digitAfter)) return false;
-    weight = std::strtod(cell.c_str(), nullptr);
+    std::from_chars(cell.data(), cell.data() + cell.size(), weight);  // not the locale's point
     return true;
 }
 
