@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -256,12 +257,26 @@ bool ReportSet::digest(const std::string& name, std::string& hex) {
     return ok;
 }
 
+void ReportSet::startWriteback(const Pending& report) {
+    // A synced report's bytes are sent on their way to the disk as each block is written, so
+    // that the sync before its name is given waits for little more than its last block. The
+    // bytes of a large report would otherwise all be written out then.
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (durability_ == Durability::kSynced)
+        (void)sync_file_range(report.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)report;
+#endif
+}
+
 bool ReportSet::flush(Pending& report) {
     if (!report.buffer.empty() && !report.failed && report.fd >= 0) {
-        if (writeAll(report.fd, report.buffer.data(), report.buffer.size()))
+        if (writeAll(report.fd, report.buffer.data(), report.buffer.size())) {
+            startWriteback(report);
             addToSum(report, report.buffer);  // may give the report a fresh buffer
-        else
+        } else {
             report.failed = true;
+        }
     }
     report.buffer.clear();
     return !report.failed;
@@ -275,6 +290,7 @@ bool ReportSet::write(Pending& report, std::string_view text) {
         if (!writeAll(report.fd, text.data(), text.size())) {
             report.failed = true;
         } else {
+            startWriteback(report);
             std::string block(text);
             addToSum(report, block);
         }
@@ -301,10 +317,16 @@ bool ReportSet::release(Pending& report) {
 }
 
 bool ReportSet::putInPlace(Pending& report) {
-    bool ok = flush(report);
     // The bytes reach the disk before the name does, so that even a crash leaves the previous
     // file or the whole new one.
+    bool ok = flush(report);
     if (ok && durability_ == Durability::kSynced && fsync(report.fd) != 0) ok = false;
+    ok = giveName(report, ok);
+    if (ok && durability_ == Durability::kSynced) syncFolder(folderOf(report.finalPath));
+    return ok;
+}
+
+bool ReportSet::giveName(Pending& report, bool ok) {
     if (::close(report.fd) != 0) ok = false;
     report.fd = -1;
     if (ok && std::rename(report.tempPath.c_str(), report.finalPath.c_str()) != 0) ok = false;
@@ -313,7 +335,6 @@ bool ReportSet::putInPlace(Pending& report) {
     report.tempPath.clear();
     ++report.generation;
     if (ok) {
-        if (durability_ == Durability::kSynced) syncFolder(folderOf(report.finalPath));
         bool known = false;
         for (const std::string& n : written_) known = known || n == report.name;
         if (!known) written_.push_back(report.name);
@@ -327,14 +348,36 @@ bool ReportSet::putInPlace(Pending& report) {
 }
 
 std::vector<std::string> ReportSet::commit() {
+    // Every report's bytes reach the disk before any of them gets its name, as putInPlace
+    // does for one; each folder is then synced once, after all the renames, not once a report.
+    std::vector<Pending*> pending;
+    std::vector<char> ok;
+    for (std::size_t i = 0; i < used_; ++i) {
+        if (slots_[i].fd < 0) continue;
+        pending.push_back(&slots_[i]);
+        ok.push_back(flush(slots_[i]) ? 1 : 0);
+    }
+    if (durability_ == Durability::kSynced)
+        for (std::size_t k = 0; k < pending.size(); ++k)
+            if (ok[k] != 0 && fsync(pending[k]->fd) != 0) ok[k] = 0;
+    std::vector<std::string> folders;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < used_; ++i) {
         Pending& report = slots_[i];
-        if (report.fd >= 0)
-            (void)putInPlace(report);
-        else if (report.failed)
+        if (next < pending.size() && pending[next] == &report) {
+            if (giveName(report, ok[next] != 0)) {
+                std::string folder = folderOf(report.finalPath);
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                    folders.push_back(std::move(folder));
+            }
+            ++next;
+        } else if (report.failed) {
             noteFailure(report.name);
+        }
         report.failed = false;
     }
+    if (durability_ == Durability::kSynced)
+        for (const std::string& folder : folders) syncFolder(folder);
     std::vector<std::string> failed;
     failed.swap(failures_);
     return failed;

@@ -138,9 +138,13 @@ private:
     Pending* slotFor(const std::string& name);
     bool startTemp(Pending& report, bool copyExisting);
     bool flush(Pending& report);
+    void startWriteback(const Pending& report);
     void noteFailure(const std::string& name);
     void dropTemp(Pending& report);
     bool putInPlace(Pending& report);
+    // Closes the temporary file and, when ok (its bytes are out), renames it to the report's
+    // name; else removes it and notes the failure. The folder is not synced.
+    bool giveName(Pending& report, bool ok);
     void restartSum(Pending& report);
     void addToSum(Pending& report, std::string& block);
 

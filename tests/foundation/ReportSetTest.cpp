@@ -7,7 +7,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/ReportFile.h"
 #include "foundation/ReportSet.h"
@@ -172,6 +175,45 @@ TEST(ReportSet, AReportNotWrittenWholeKeepsThePreviousFile) {
     EXPECT_TRUE(set.written().empty());
     EXPECT_EQ(golden::readFile(path), "previous run\n");
     EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
+}
+
+// A commit of several reports, some of them not written whole: each of the others is put in
+// place, and the failures are named in the order the reports were opened.
+TEST(ReportSet, ACommitPutsEveryWholeReportInPlaceAndNamesTheOthersInOrder) {
+    golden::TempDir dir;
+    const std::vector<std::string> names = {"a.out", "b.out", "c.out", "d.out", "e.out"};
+    for (const std::string& name : names) golden::writeFile(dir.path() / name, "previous run\n");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ReportSet set;
+    std::vector<std::unique_ptr<ReportFile>> reports;
+    for (const std::string& name : names) {
+        reports.push_back(std::make_unique<ReportFile>((dir.path() / name).c_str()));
+        ReportFile& report = *reports.back();
+        report.setReportSet(&set);
+        ASSERT_TRUE(report.open("wt"));
+        // b.out and d.out go past the size limit, as on a full disk.
+        const bool tooLarge = name == "b.out" || name == "d.out";
+        report.writeText(tooLarge ? std::string(ReportSet::kBlock + 10, 'v') : name + "\n");
+        report.close();
+    }
+    std::vector<std::string> failed = set.commit();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(failed, (std::vector<std::string>{(dir.path() / "b.out").string(),
+                                                (dir.path() / "d.out").string()}));
+    EXPECT_EQ(set.written(), (std::vector<std::string>{(dir.path() / "a.out").string(),
+                                                       (dir.path() / "c.out").string(),
+                                                       (dir.path() / "e.out").string()}));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const bool kept = name == "b.out" || name == "d.out";
+        EXPECT_EQ(golden::readFile(dir.path() / name), kept ? "previous run\n" : name + "\n");
+    }
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>(names.begin(), names.end()));
 }
 
 TEST(ReportSet, AFolderAtTheNameFailsAtOnce) {
