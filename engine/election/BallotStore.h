@@ -67,6 +67,18 @@ public:
     void linkBefore(Ballot* ballot, Ballot* before);  // before == nullptr: at the end
     void dropIndex() { indexActive_ = false; }
 
+    // Asks ahead for what storing a ballot of this ID will read from the ID index, in three
+    // steps as the ballot comes nearer: distance 2 (furthest) the slot, 1 the run's first
+    // ballot, 0 its rankings. Changes nothing; without the index it does nothing.
+    void lookAhead(std::string_view id, int distance) const {
+        if (!indexActive_ || !sorted || first_ == nullptr) return;
+        const IdIndex::Key key = IdIndex::keyOf(id.data(), id.size());
+        if (distance >= 2)
+            index_.prefetch(key);
+        else
+            index_.prefetchRun(key, distance == 0);
+    }
+
     std::int32_t validCount = 0;
     long double totalValue = 0.0L;
     std::int32_t invalidCount = 0;

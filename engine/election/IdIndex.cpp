@@ -28,6 +28,22 @@ IdIndex::Key IdIndex::keyOf(const char* id) {
     return key;
 }
 
+IdIndex::Key IdIndex::keyOf(const char* id, std::size_t n) {
+    Key key;
+    key.id = nullptr;
+    std::uint64_t p = 0;
+    std::uint64_t h = 14695981039346656037ULL;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(id[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (i < 8) p = (p << 8) | c;
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    key.prefix = n == 0 ? 0 : n >= 8 ? p : p << (8 * (8 - n));
+    key.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    return key;
+}
+
 // IDs hold no zero byte, so equal prefixes of IDs shorter than eight bytes are equal IDs: the
 // entry's ballot is read only when the prefixes are equal and longer than that.
 int IdIndex::compareEntry(const Key& key, const Entry& e) const {
@@ -66,6 +82,23 @@ IdIndex::Place IdIndex::locate(const Key& key) const {
 
 void IdIndex::prefetch(const Key& key) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+}
+
+void IdIndex::prefetchRun(const Key& key, bool rankings) const {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = key.hash & mask;
+    for (int tries = 0; tries < 4; ++tries, i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.run == 0) return;
+        if (s.hash == key.hash && s.prefix == key.prefix) {
+            if (rankings)
+                __builtin_prefetch(s.first->rankings);
+            else
+                __builtin_prefetch(s.first);
+            return;
+        }
+    }
 }
 
 long IdIndex::probe(const Key& key) const {

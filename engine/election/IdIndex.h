@@ -32,6 +32,8 @@ public:
         std::uint32_t hash = 0;
     };
     static Key keyOf(const char* id);
+    // The same of an ID's text given by its length (only for asking ahead: key.id is unset).
+    static Key keyOf(const char* id, std::size_t n);
 
     // The outcome of a search: the run found, or where the ID would go.
     struct Search {
@@ -51,6 +53,10 @@ public:
 
     // Asks for the key's slot ahead of a search.
     void prefetch(const Key& key) const;
+    // Asks ahead for the first ballot of the key's run, or with rankings for the rankings of
+    // that ballot too (which reads the ballot), when the slot looks like the ID's. Only a
+    // hint: it changes nothing and a wrong guess costs only the fetch.
+    void prefetchRun(const Key& key, bool rankings) const;
     // The run of this ID, or nullptr; then before is the run of the largest smaller ID
     // (nullptr when there is none). The pointers hold until the next insert. With a search
     // given, it records the outcome for findOrInsert.

@@ -134,6 +134,9 @@ public:
 
 private:
     static constexpr std::size_t kMaxPending = 16;
+    // How many lines ahead the store asks for a ballot's rankings, its stored ballot and its
+    // ID's slot in the index.
+    static constexpr std::size_t kAhead[3] = {3, 6, 12};
 
     void submit() {
         // The layout is taken once for the chunks between two directives: they are drained
@@ -151,6 +154,10 @@ private:
     bool store(const BallotChunk& chunk, LoadStatus& status) {
         for (std::size_t i = 0; i < chunk.parsedLines; ++i) {
             const BallotChunk::Line& line = chunk.lines[i];
+            // A second keying's stored ballot is wherever its ID sent it: ask ahead.
+            for (int d = 0; d < 3; ++d)
+                if (i + kAhead[d] < chunk.parsedLines)
+                    e_.ballots.lookAhead(chunk.lines[i + kAhead[d]].parsed.id, d);
             bool operatorStop = false;
             try {
                 status = line.parsed.status == kLoadNoMemory
