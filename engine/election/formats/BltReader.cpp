@@ -119,7 +119,10 @@ private:
         if (text.empty() || !isDigit(text[0]) || text.find('.') != text.rfind('.') ||
             text.back() == '.' || (p < line_.size() && !isSpace(line_[p])))
             return fail("a ballot line must start with its weight, a number such as 1 or 2.5");
-        std::from_chars(text.data(), text.data() + text.size(), weight);  // not the locale's point
+        // Not the locale's point. A weight beyond a double's range is too large, one below it
+        // no weight (the text is digits and one point).
+        if (std::from_chars(text.data(), text.data() + text.size(), weight).ec != std::errc())
+            weight = text.find_first_of("123456789") < text.find('.') ? 2 * kMaxWeight : 0;
         if (!(weight <= kMaxWeight)) return fail("a ballot weight must not exceed 1000000000");
         // A ballot of no weight would be counted among the ballots and give no vote; the
         // line "0" alone is the one that ends the ballots.

@@ -126,7 +126,10 @@ bool readWeight(const std::string& cell, double& weight) {
         }
     }
     if (!digitBefore || (point && !digitAfter)) return false;
-    std::from_chars(cell.data(), cell.data() + cell.size(), weight);  // not the locale's point
+    // Not the locale's point. A weight beyond a double's range is too large, one below it no
+    // weight (the cell is digits and one point).
+    if (std::from_chars(cell.data(), cell.data() + cell.size(), weight).ec != std::errc())
+        weight = cell.find_first_of("123456789") < cell.find('.') ? 2 * kMaxWeight : 0;
     return true;
 }
 

@@ -160,6 +160,13 @@ TEST(Blt, BadRecordsAreReportedWithTheirPlace) {
          "ERROR in ballot file \"c.blt\", line #3:\n  record contents: \"0 2 0\"\n   error type: a ballot weight must be more than 0 (a line \"0\" alone ends the ballots)\n"},
         {"NoWeightAsADecimal", "3 1\n(b1) 0.000 1 0\n" + kNames,
          "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"(b1) 0.000 1 0\"\n   error type: a ballot weight must be more than 0 (a line \"0\" alone ends the ballots)\n"},
+        {"WeightBeyondADouble", "3 1\n" + std::string(400, '9') + " 1 0\n" + kNames,
+         "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"" + std::string(200, '9') +
+             "...\"\n   error type: a ballot weight must not exceed 1000000000\n"},
+        {"WeightBelowADouble", "3 1\n0." + std::string(400, '0') + "1 1 0\n" + kNames,
+         "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"0." +
+             std::string(198, '0') +
+             "...\"\n   error type: a ballot weight must be more than 0 (a line \"0\" alone ends the ballots)\n"},
         {"BadWithdrawn", "3 1\n-4\n1 1 0\n" + kNames,
          "ERROR in ballot file \"c.blt\", line #2:\n  record contents: \"-4\"\n   error type: a withdrawn candidate must be a number from -1 to -3\n"},
         {"NoEndOfBallots", "3 1\n1 1 0\n",

@@ -144,6 +144,11 @@ TEST(Csv, BadRowsAreReportedWithTheirLine) {
          "ERROR in ballot file \"cvr.csv\", line #2:\n  record contents: \"1000000000.5,1,A\"\n   error type: a ballot weight must not exceed 1000000000\n"},
         {"WeightZero", " ID-COLUMN ID WEIGHT-COLUMN W", "W,ID,R1\n1,1,A\n0.0,2,B\n",
          "ERROR in ballot file \"cvr.csv\", line #3:\n  record contents: \"0.0,2,B\"\n   error type: a ballot weight must be more than 0\n"},
+        {"WeightBeyondADouble", " ID-COLUMN ID WEIGHT-COLUMN W",
+         "W,ID,R1\n" + std::string(400, '9') + ",1,A\n",
+         "ERROR in ballot file \"cvr.csv\", line #2:\n  record contents: \"" +
+             std::string(200, '9') +
+             "...\"\n   error type: a ballot weight must not exceed 1000000000\n"},
         {"MissingWeightColumn", " WEIGHT-COLUMN W", "ID,R1\n1,A\n",
          "ERROR in ballot file \"cvr.csv\", line #1:\n  record contents: \"ID,R1\"\n   error type: the header row has no column \"W\" for the ballot weights\n"},
         {"WeightAmongTheRanks", " WEIGHT-COLUMN W", "ID,R1,W\n1,A,2\n",
