@@ -183,16 +183,17 @@ void appendWithPoint(std::string& out, const char* text, std::size_t n) {
     if (at != std::string::npos) out.replace(at, std::strlen(point), ".");
 }
 
-void appendPrinted(std::string& out, const char* spec, int width, int places, long double value) {
+void appendPrinted(std::string& out, const char* pattern, int width, int places,
+                   long double value) {
     char small[128];
-    const int n = std::snprintf(small, sizeof small, spec, width, places, value);
+    const int n = std::snprintf(small, sizeof small, pattern, width, places, value);
     if (n < 0) return;
     if (static_cast<std::size_t>(n) < sizeof small) {
         appendWithPoint(out, small, static_cast<std::size_t>(n));
         return;
     }
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec, width, places, value);
+    std::snprintf(big.data(), big.size(), pattern, width, places, value);
     appendWithPoint(out, big.data(), static_cast<std::size_t>(n));
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-std::string printed(const char* spec, int a, int b, long double v) {
+std::string printed(const char* pattern, int a, int b, long double v) {
     char text[8192];
-    std::snprintf(text, sizeof text, spec, a, b, v);
+    std::snprintf(text, sizeof text, pattern, a, b, v);
     return text;
 }
 
