@@ -188,25 +188,6 @@ Keyings makeKeyings(unsigned seed, int ballots) {
     return k;
 }
 
-struct Outcome {
-    LoadStatus status;
-    std::string order, report;
-    long errors;
-    std::int32_t valid;
-};
-
-Outcome loadOnce(const std::string& text) {
-    LoadHarness h;
-    h.write("election.in", text);
-    Outcome o;
-    o.status = h.load();
-    o.order = h.listOrder();
-    o.report = h.report();
-    o.errors = h.election().ballots.mismatchCount;
-    o.valid = h.election().ballots.validCount;
-    return o;
-}
-
 // "!0" sorts before every generated ID. Stored before sorting is switched on, it leaves the
 // store without its index, so every search walks; stored after, the index answers.
 TEST(DoubleEntry, IndexAndWalkAgreeOnKeyingsInAnotherOrder) {
@@ -215,8 +196,9 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnKeyingsInAnotherOrder) {
         Keyings k = makeKeyings(seed, 400);
         const std::string body = k.first + ".START-VERIFICATION\n" + k.second + "!0) A\n";
         const std::string preset = ".COMPLY-WITH NEW-YORK-CITY\n";
-        Outcome walked = loadOnce(std::string(kThreeCandidates) + "!0) A\n" + preset + body);
-        Outcome indexed = loadOnce(std::string(kThreeCandidates) + preset + "!0) A\n" + body);
+        LoadOutcome walked = loadOutcome(std::string(kThreeCandidates) + "!0) A\n" + preset + body);
+        LoadOutcome indexed =
+            loadOutcome(std::string(kThreeCandidates) + preset + "!0) A\n" + body);
         EXPECT_EQ(indexed.order, "!0\n" + k.sortedIds);
         EXPECT_EQ(walked.order, indexed.order);
         EXPECT_EQ(golden::firstDifference(walked.report, indexed.report), "");

@@ -212,25 +212,6 @@ Keyed makeKeyed(const KeyingCase& c, int ids, unsigned seed) {
     return k;
 }
 
-struct Loaded {
-    LoadStatus status;
-    std::string order, report;
-    long errors;
-    std::int32_t valid;
-};
-
-Loaded loadText(const std::string& text) {
-    LoadHarness h;
-    h.write("election.in", text);
-    Loaded o;
-    o.status = h.load();
-    o.order = h.listOrder();
-    o.report = h.report();
-    o.errors = h.election().ballots.mismatchCount;
-    o.valid = h.election().ballots.validCount;
-    return o;
-}
-
 // "!0" sorts before every ID made here. Stored before the preset turns sorting on, it leaves
 // the store without its index, so every search walks; stored after, the index answers. Both
 // must give the IDs' own order, every message of the walk and the errors the keyings hold.
@@ -254,8 +235,10 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnEveryKindOfKeying) {
         const int ids = 700;  // more than one block of the index's order
         const Keyed k = makeKeyed(c, ids, 17);
         const std::string body = k.first + ".START-VERIFICATION\n" + k.second;
-        const Loaded walked = loadText(std::string(kThreeCandidates) + "!0) A\n" + preset + body);
-        const Loaded indexed = loadText(std::string(kThreeCandidates) + preset + "!0) A\n" + body);
+        const LoadOutcome walked =
+            loadOutcome(std::string(kThreeCandidates) + "!0) A\n" + preset + body);
+        const LoadOutcome indexed =
+            loadOutcome(std::string(kThreeCandidates) + preset + "!0) A\n" + body);
         EXPECT_EQ(golden::firstDifference("!0\n" + k.order, indexed.order), "");
         EXPECT_EQ(golden::firstDifference(walked.order, indexed.order), "");
         EXPECT_EQ(golden::firstDifference(walked.report, indexed.report), "");
@@ -327,13 +310,13 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
 // Two IDs that share their first eight bytes and the index's 32-bit hash: only their last
 // bytes tell them apart, and neither may be taken for a second keying of the other.
 TEST(IdIndexKeyings, IdsAlikeInPrefixAndHashStayApart) {
-    const Loaded o = loadText(std::string(kThreeCandidates) +
-                              ".COMPLY-WITH NEW-YORK-CITY\n"
-                              "precinct100993) A\n"
-                              "PRECINCT103618) B\n"
-                              ".START-VERIFICATION\n"
-                              "precinct103618) B\n"
-                              "Precinct100993) A\n");
+    const LoadOutcome o = loadOutcome(std::string(kThreeCandidates) +
+                                      ".COMPLY-WITH NEW-YORK-CITY\n"
+                                      "precinct100993) A\n"
+                                      "PRECINCT103618) B\n"
+                                      ".START-VERIFICATION\n"
+                                      "precinct103618) B\n"
+                                      "Precinct100993) A\n");
     EXPECT_EQ(o.status, kLoadOk) << o.report;
     EXPECT_EQ(o.order, "precinct100993\nPRECINCT103618\n");
     EXPECT_EQ(o.errors, 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -103,6 +104,27 @@ private:
     int loadThreads_ = 0;
     int loadChunkLines_ = 0;
 };
+
+// What a load of one election file leaves: its status, the stored IDs in list order, the load
+// report, the double-entry disagreements and the valid ballots.
+struct LoadOutcome {
+    LoadStatus status;
+    std::string order, report;
+    long errors;
+    std::int32_t valid;
+};
+
+inline LoadOutcome loadOutcome(const std::string& text) {
+    LoadHarness h;
+    h.write("election.in", text);
+    LoadOutcome o;
+    o.status = h.load();
+    o.order = h.listOrder();
+    o.report = h.report();
+    o.errors = h.election().ballots.mismatchCount;
+    o.valid = h.election().ballots.validCount;
+    return o;
+}
 
 // The candidate lines of most fixtures: codes A, B and C.
 inline const char* kThreeCandidates =

@@ -9,32 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "election/FailingRead.h"
 #include "election/LoadHarness.h"
 
 namespace {
-
-// Reads every file as the system does, except that the named file fails with EIO once
-// `bytes` of it have been read.
-FileSource failingAfter(const std::filesystem::path& victim, std::size_t bytes) {
-    struct stat v {};
-    EXPECT_EQ(::stat(victim.c_str(), &v), 0);
-    auto delivered = std::make_shared<std::size_t>(0);
-    FileSource source;
-    source.read = [ino = v.st_ino, bytes, delivered](int fd, char* buffer,
-                                                     std::size_t size) -> long {
-        struct stat s {};
-        if (::fstat(fd, &s) != 0 || s.st_ino != ino)
-            return static_cast<long>(::read(fd, buffer, size));
-        if (*delivered == bytes) {
-            errno = EIO;
-            return -1;
-        }
-        long n = static_cast<long>(::read(fd, buffer, std::min(size, bytes - *delivered)));
-        if (n > 0) *delivered += static_cast<std::size_t>(n);
-        return n;
-    };
-    return source;
-}
 
 std::string manyBallots(const char* line, int n) {
     std::string text;
