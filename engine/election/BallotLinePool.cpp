@@ -1,12 +1,11 @@
 // BallotLinePool: the chunks of ballot lines, the worker threads and the hand-back in order.
 #include "election/BallotLinePool.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <new>
 #include <system_error>
 #include <utility>
+
+#include "foundation/BlockedSignals.h"
 
 bool BallotChunk::add(std::string_view line, int number, std::uint64_t consumed) {
     const std::size_t oldSize = text.size();
@@ -71,18 +70,13 @@ BallotLinePool::~BallotLinePool() {
 
 void BallotLinePool::start() {
     started_ = true;
-    // The threads start with every signal blocked and keep them so: an interrupt is taken
-    // by the program's own threads.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const BlockedSignals blocked;  // the workers never take a signal
     try {
         for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { run(); });
     } catch (const std::system_error&) {
         // Fewer threads than asked for: those there are do the work, or, without any,
         // submit() does.
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 std::unique_ptr<BallotChunk> BallotLinePool::spare() {

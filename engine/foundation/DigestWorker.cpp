@@ -1,11 +1,10 @@
 // DigestWorker: a queue of blocks and the one thread that hashes them in order.
 #include "foundation/DigestWorker.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <system_error>
 #include <utility>
+
+#include "foundation/BlockedSignals.h"
 
 DigestWorker::~DigestWorker() {
     {
@@ -19,18 +18,14 @@ DigestWorker::~DigestWorker() {
 std::string DigestWorker::add(Sha256& sum, std::string&& block) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable() && !noThread_) {
-        // The thread starts with every signal blocked and keeps them so: an interrupt is taken
-        // by the thread that writes the reports, which may be holding it off while it puts
-        // them in place.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        // An interrupt is taken by the thread that writes the reports, which may be holding
+        // it off while it puts them in place: never by this one.
+        const BlockedSignals blocked;
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
             noThread_ = true;
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     if (noThread_) {
         sum.update(block.data(), block.size());

@@ -1,9 +1,6 @@
 // finpiles.out: final piles of ballots, sorted by candidate.
 #include "reports/FinalPiles.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +15,7 @@
 #include "election/BallotLineWriter.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "foundation/BlockedSignals.h"
 #include "foundation/Format.h"
 #include "foundation/ReportSet.h"
 #include "foundation/Reporter.h"
@@ -141,9 +139,7 @@ void writeRuns(const Election& e, std::vector<Run>& runs, unsigned workers, Repo
     std::vector<std::thread> helpers;
     {
         // The helpers only format; an interrupt is taken by the thread that writes the reports.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        const BlockedSignals blocked;
         for (unsigned i = 1; i < workers; ++i) {
             try {
                 helpers.emplace_back([&] {
@@ -154,7 +150,6 @@ void writeRuns(const Election& e, std::vector<Run>& runs, unsigned workers, Repo
                 break;  // fewer helpers, or the calling thread alone
             }
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
     BallotLineWriter* carried = nullptr;  // the layout in force after the runs written so far
