@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/BlockedSignals.h"
 #include "foundation/Sha256.h"
 
 namespace {
@@ -89,6 +90,20 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// The file at `path`, open for reading, when replacing it would free at least `bytes` on the
+// disk: a regular file of that size whose only name this is. Else -1, and the rename frees it.
+int holdLarge(const std::string& path, std::size_t bytes) {
+    // O_NONBLOCK: a FIFO at the name must not keep the open waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        static_cast<std::uint64_t>(st.st_blocks) * 512 >= bytes)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 bool sameFile(int fd, const std::string& path) {
     struct stat a, b;
     return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -101,6 +116,7 @@ ReportSet::ReportSet(Commit mode, Durability durability) : mode_(mode), durabili
 
 ReportSet::~ReportSet() {
     discard();
+    finishReleasing();
     unlockFolder();
 }
 
@@ -157,6 +173,7 @@ bool ReportSet::startTemp(Pending& report, bool copy) {
     if (fd < 0) return false;
     report.tempPath = temp;
     report.fd = fd;
+    report.settled = 0;
     report.signalPath = report.tempPath.c_str();
     report.buffer.clear();
     report.failed = false;
@@ -210,6 +227,7 @@ ReportSet::Pending* ReportSet::open(const std::string& name, bool append) {
             // Started again from nothing: what was written before, failed or not, is gone.
             report->buffer.clear();
             report->failed = ftruncate(report->fd, 0) != 0 || lseek(report->fd, 0, SEEK_SET) != 0;
+            report->settled = 0;
             restartSum(*report);
         }
     } else if (!startTemp(*report, append)) {
@@ -257,26 +275,47 @@ bool ReportSet::digest(const std::string& name, std::string& hex) {
     return ok;
 }
 
-void ReportSet::startWriteback(const Pending& report) {
-    // A synced report's bytes are sent on their way to the disk as each block is written, so
-    // that the sync before its name is given waits for little more than its last block. The
-    // bytes of a large report would otherwise all be written out then.
+int ReportSet::syncFile(int fd) { return disk_.sync ? disk_.sync(fd) : fsync(fd); }
+
+bool ReportSet::pace(Pending& report) {
+    // A synced report's bytes go to the disk as they are written, each block as soon as it is
+    // written out, so that the sync before its name is given waits for little more than its
+    // last blocks; else every byte of a large report would be written out then. The writer
+    // waits for the bytes written kPacedLag before, which bounds what is left, and is held up
+    // only while the disk is slower than the report is made.
 #ifdef SYNC_FILE_RANGE_WRITE
-    if (durability_ == Durability::kSynced)
-        (void)sync_file_range(report.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (durability_ != Durability::kSynced) return true;
+    const off_t end = lseek(report.fd, 0, SEEK_CUR);
+    if (end < 0) return true;  // the sync before the name is given does it all
+    auto syncRange = [this](int fd, off_t offset, off_t size, unsigned flags) {
+        return disk_.syncRange ? disk_.syncRange(fd, offset, size, flags)
+                               : sync_file_range(fd, offset, size, flags);
+    };
+    const auto start = static_cast<off_t>(report.settled);
+    // Started only: any error is left to the wait below, or to the sync.
+    (void)syncRange(report.fd, start, 0, SYNC_FILE_RANGE_WRITE);
+    if (end - start > static_cast<off_t>(kPacedLag)) {
+        const off_t upTo = end - static_cast<off_t>(kPacedLag);
+        // The kernel reports a failed write once, to the first wait that sees it: a later sync
+        // of the file would succeed, so the failure is the report's now.
+        if (syncRange(report.fd, start, upTo - start,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+            return false;
+        report.settled = static_cast<std::uint64_t>(upTo);
+    }
 #else
     (void)report;
 #endif
+    return true;
 }
 
 bool ReportSet::flush(Pending& report) {
     if (!report.buffer.empty() && !report.failed && report.fd >= 0) {
-        if (writeAll(report.fd, report.buffer.data(), report.buffer.size())) {
-            startWriteback(report);
+        if (writeAll(report.fd, report.buffer.data(), report.buffer.size()) && pace(report))
             addToSum(report, report.buffer);  // may give the report a fresh buffer
-        } else {
+        else
             report.failed = true;
-        }
     }
     report.buffer.clear();
     return !report.failed;
@@ -287,10 +326,9 @@ bool ReportSet::write(Pending& report, std::string_view text) {
     if (report.failed || report.fd < 0) return false;
     if (report.buffer.size() + text.size() > kBlock && !flush(report)) return false;
     if (text.size() >= kBlock) {
-        if (!writeAll(report.fd, text.data(), text.size())) {
+        if (!writeAll(report.fd, text.data(), text.size()) || !pace(report)) {
             report.failed = true;
         } else {
-            startWriteback(report);
             std::string block(text);
             addToSum(report, block);
         }
@@ -320,16 +358,26 @@ bool ReportSet::putInPlace(Pending& report) {
     // The bytes reach the disk before the name does, so that even a crash leaves the previous
     // file or the whole new one.
     bool ok = flush(report);
-    if (ok && durability_ == Durability::kSynced && fsync(report.fd) != 0) ok = false;
+    if (ok && durability_ == Durability::kSynced && syncFile(report.fd) != 0) ok = false;
     ok = giveName(report, ok);
     if (ok && durability_ == Durability::kSynced) syncFolder(folderOf(report.finalPath));
+    releaseReplaced();
     return ok;
 }
 
 bool ReportSet::giveName(Pending& report, bool ok) {
     if (::close(report.fd) != 0) ok = false;
     report.fd = -1;
+    // A large previous file is held open across the rename, which then only takes its name
+    // away: its pages and blocks are freed when it is closed, after the commit.
+    const int previous = ok ? holdLarge(report.finalPath, kReleasedOnThread) : -1;
     if (ok && std::rename(report.tempPath.c_str(), report.finalPath.c_str()) != 0) ok = false;
+    if (previous >= 0) {
+        if (ok)
+            replaced_.push_back(previous);
+        else
+            ::close(previous);  // still the file at the name
+    }
     report.signalPath = nullptr;
     if (!ok) ::unlink(report.tempPath.c_str());
     report.tempPath.clear();
@@ -359,7 +407,7 @@ std::vector<std::string> ReportSet::commit() {
     }
     if (durability_ == Durability::kSynced)
         for (std::size_t k = 0; k < pending.size(); ++k)
-            if (ok[k] != 0 && fsync(pending[k]->fd) != 0) ok[k] = 0;
+            if (ok[k] != 0 && syncFile(pending[k]->fd) != 0) ok[k] = 0;
     std::vector<std::string> folders;
     std::size_t next = 0;
     for (std::size_t i = 0; i < used_; ++i) {
@@ -378,9 +426,34 @@ std::vector<std::string> ReportSet::commit() {
     }
     if (durability_ == Durability::kSynced)
         for (const std::string& folder : folders) syncFolder(folder);
+    releaseReplaced();
     std::vector<std::string> failed;
     failed.swap(failures_);
     return failed;
+}
+
+void ReportSet::releaseReplaced() {
+    if (replaced_.empty()) return;
+    finishReleasing();
+    releasing_.swap(replaced_);
+    // The thread takes no signal: an interrupt goes to the program's own threads.
+    const BlockedSignals blocked;
+    try {
+        releaser_ = std::thread([this] {
+            for (int fd : releasing_) ::close(fd);
+        });
+    } catch (const std::system_error&) {
+        finishReleasing();
+    }
+}
+
+void ReportSet::finishReleasing() {
+    if (releaser_.joinable()) {
+        releaser_.join();
+    } else {
+        for (int fd : releasing_) ::close(fd);
+    }
+    releasing_.clear();
 }
 
 void ReportSet::discard() {

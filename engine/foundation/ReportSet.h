@@ -15,6 +15,13 @@
 // Writing goes through one large buffer per report and reaches the disk in big blocks; the
 // SHA-256 of each report is taken from those blocks as they are written out (large ones on the
 // set's DigestWorker thread), so a report's digest needs no reading back.
+//
+// Replacing a large report frees the previous file's pages and blocks, which takes the kernel
+// a while (a quarter of a second for 400 MB). The set holds the previous file open while it
+// renames the new one over it, so the rename only drops a name, and closes those files on a
+// thread of its own once the reports are in place. No other name is ever made for them: when
+// the program ends in any way the kernel closes them, and after a crash the file system frees
+// them when it is mounted again.
 #pragma once
 
 #include <sys/types.h>
@@ -23,8 +30,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "foundation/DigestWorker.h"
@@ -55,6 +64,8 @@ public:
         Sha256 sum;
         bool sumKnown = false;
         bool sumQueued = false;  // a block went to the worker: every later one goes too
+        // Bytes from the start of the temporary file known to be on the disk (see pace()).
+        std::uint64_t settled = 0;
     };
 
     enum class Lock { kHeld, kBusy, kUnavailable };
@@ -63,6 +74,13 @@ public:
     // a power cut leaves the previous file or the whole new one. kUnsynced skips that (a crash
     // of the program alone still leaves one or the other): for tests, fuzzers and benchmarks.
     enum class Durability { kSynced, kUnsynced };
+
+    // The calls that force a report's bytes to the disk. Empty members mean fsync(2) and
+    // sync_file_range(2); tests hand in failing ones to show what a failing disk does.
+    struct DiskCalls {
+        std::function<int(int fd)> sync;  // as fsync: 0, or -1 with errno set
+        std::function<int(int fd, off_t offset, off_t size, unsigned flags)> syncRange;
+    };
 
     explicit ReportSet(Commit mode = Commit::kWhenAsked,
                        Durability durability = Durability::kSynced);
@@ -122,29 +140,45 @@ public:
     void unlockFolder();
     bool holdsLock() const { return lockFd_ >= 0; }
 
+    void setDiskCalls(DiskCalls calls) { disk_ = std::move(calls); }
+
     // For a handler of SIGINT and SIGTERM: removes the temporary files and the lock file, using
     // only async-signal-safe calls. The set must not be used afterwards.
     void abandonFromSignal() noexcept;
 
     static constexpr const char* kLockFileName = "quorvane.lock";
     static constexpr std::size_t kBlock = 1 << 20;  // bytes written to the disk at a time
+    // A synced report's bytes are waited for once this many more have been written after them,
+    // so that no more than about this much is left for the sync before its name is given.
+    static constexpr std::size_t kPacedLag = 8 * kBlock;
     // Reports pending at once in one set; a slot whose report is in place serves a new name.
     static constexpr std::size_t kMaxReports = 16;
     // A block of at least this size is hashed on the worker; smaller ones, such as the whole
     // of a short report, at once: hashing them takes less time than waking the worker would.
     static constexpr std::size_t kQueuedDigest = kBlock / 2;
+    // A previous file of at least this size is closed on the releasing thread; a smaller one is
+    // freed as quickly as the thread would start.
+    static constexpr std::size_t kReleasedOnThread = 4 * kBlock;
 
 private:
     Pending* slotFor(const std::string& name);
     bool startTemp(Pending& report, bool copyExisting);
     bool flush(Pending& report);
-    void startWriteback(const Pending& report);
+    // After a block is written: sends it on its way to the disk and waits for the bytes written
+    // kPacedLag before it. False when the disk failed them.
+    bool pace(Pending& report);
+    int syncFile(int fd);
     void noteFailure(const std::string& name);
     void dropTemp(Pending& report);
     bool putInPlace(Pending& report);
     // Closes the temporary file and, when ok (its bytes are out), renames it to the report's
     // name; else removes it and notes the failure. The folder is not synced.
     bool giveName(Pending& report, bool ok);
+    // Closes the previous files of the reports just put in place (see giveName), on the
+    // releasing thread when one can be started, else at once.
+    void releaseReplaced();
+    // Waits until the releasing thread has closed every file it was given.
+    void finishReleasing();
     void restartSum(Pending& report);
     void addToSum(Pending& report, std::string& block);
 
@@ -153,6 +187,10 @@ private:
     std::array<Pending, kMaxReports> slots_;
     DigestWorker digests_;  // after slots_: it ends, its blocks hashed, before their sums go
     std::size_t used_ = 0;
+    DiskCalls disk_;
+    std::vector<int> replaced_;   // previous files of reports put in place, still open
+    std::vector<int> releasing_;  // those the releasing thread is closing
+    std::thread releaser_;
     std::vector<std::string> failures_;
     std::vector<std::string> written_;
     std::vector<std::string> run_;

@@ -1,9 +1,13 @@
 // ReportSet: reports put in place only when committed, never through a link, whole or not at
 // all; large reports byte for byte; the folder's lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +23,29 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The files this process holds open, or only those that have no name any more (a replaced
+// report the set has not let go of).
+int filesHeldOpen(bool namelessOnly = false) {
+    int count = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && (!namelessOnly || target.ends_with(" (deleted)"))) ++count;
+    }
+    return count;
+}
+
+// Whether `fd` is the temporary file of the report `name`.
+bool isTemporaryOf(int fd, const std::string& name) {
+    std::error_code ec;
+    const std::string target =
+        fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
+    return !ec && target.rfind(name + ".", 0) == 0;
+}
+
+// A previous file large enough that the set closes it on its releasing thread.
+std::string largePrevious() { return std::string(ReportSet::kReleasedOnThread + 5, 'p'); }
 
 TEST(ReportSet, AReportAppearsWholeOnlyWhenCommitted) {
     golden::TempDir dir;
@@ -115,6 +142,178 @@ TEST(ReportSet, LargeReportsAreWrittenByteForByte) {
     report.close();
     EXPECT_FALSE(report.failed());
     EXPECT_EQ(golden::readFile(path), want);
+}
+
+// Whatever was at the name before, the report replaces it whole, nothing else is left in the
+// folder, and the previous file, held open while it was replaced, is let go of by the time the
+// set ends: its disk space is not kept.
+TEST(ReportSet, ThePreviousFileIsReplacedAndLetGoOf) {
+    enum class Previous { kNone, kSmall, kLarge, kLargeWithSecondName, kFifo };
+    for (Previous previous : {Previous::kNone, Previous::kSmall, Previous::kLarge,
+                              Previous::kLargeWithSecondName, Previous::kFifo}) {
+        SCOPED_TRACE(static_cast<int>(previous));
+        for (ReportSet::Commit mode :
+             {ReportSet::Commit::kWhenAsked, ReportSet::Commit::kOnClose}) {
+            SCOPED_TRACE(mode == ReportSet::Commit::kOnClose ? "on close" : "when asked");
+            golden::TempDir dir;
+            const fs::path path = dir.path() / "transfer.out";
+            std::set<std::string> names = {"transfer.out"};
+            if (previous == Previous::kSmall) golden::writeFile(path, "previous run\n");
+            if (previous == Previous::kLarge || previous == Previous::kLargeWithSecondName)
+                golden::writeFile(path, largePrevious());
+            if (previous == Previous::kLargeWithSecondName) {
+                fs::create_hard_link(path, dir.path() / "kept.out");
+                names.insert("kept.out");
+            }
+            if (previous == Previous::kFifo) {
+                ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            }
+            const int heldBefore = filesHeldOpen();
+            {
+                ReportSet set(mode);
+                ReportFile report(path.c_str());
+                report.setReportSet(&set);
+                ASSERT_TRUE(report.open("wt"));
+                report.writeText("this run\n");
+                report.close();
+                EXPECT_TRUE(set.commit().empty());
+                EXPECT_FALSE(report.failed());
+                EXPECT_EQ(golden::readFile(path), "this run\n");
+                EXPECT_EQ(golden::listFolder(dir.path()), names);
+                EXPECT_EQ(set.written(), std::vector<std::string>{path.string()});
+            }
+            EXPECT_EQ(filesHeldOpen(), heldBefore);
+            if (previous == Previous::kLargeWithSecondName) {
+                EXPECT_EQ(golden::readFile(dir.path() / "kept.out"), largePrevious());
+            }
+        }
+    }
+}
+
+// The desktop program commits after every command, in one set for its whole session: each
+// commit lets go of the files the one before it replaced, so they do not pile up.
+TEST(ReportSet, ReplacedFilesDoNotPileUpOverASession) {
+    golden::TempDir dir;
+    const fs::path path = dir.path() / "transfer.out";
+    golden::writeFile(path, largePrevious());
+    const int heldBefore = filesHeldOpen(true);
+    ReportSet set;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ReportFile report(path.c_str());
+        report.setReportSet(&set);
+        ASSERT_TRUE(report.open("wt"));
+        const std::string text = largePrevious() + std::to_string(run);
+        report.writeText(text);
+        report.close();
+        EXPECT_TRUE(set.commit().empty());
+        EXPECT_EQ(golden::readFile(path), text);
+        EXPECT_LE(filesHeldOpen(true), heldBefore + 1);
+    }
+    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"transfer.out"});
+}
+
+// A disk that fails a large report's bytes, while they are written (the kernel tells that to the
+// first wait for them only: a later sync would succeed) or when they are synced before the
+// report is given its name: that report keeps its previous file and is named, the others are
+// put in place. An error from only sending bytes on their way is left to those two.
+TEST(ReportSet, AReportTheDiskFailsKeepsThePreviousFile) {
+    enum class Fails { kWait, kSync, kStartOnly };
+    for (Fails fails : {Fails::kWait, Fails::kSync, Fails::kStartOnly}) {
+        for (ReportSet::Commit mode :
+             {ReportSet::Commit::kWhenAsked, ReportSet::Commit::kOnClose}) {
+            SCOPED_TRACE(static_cast<int>(fails));
+            SCOPED_TRACE(mode == ReportSet::Commit::kOnClose ? "on close" : "when asked");
+            golden::TempDir dir;
+            for (const char* name : {"transfer.out", "election.out"})
+                golden::writeFile(dir.path() / name, "previous run\n");
+            ReportSet set(mode);
+            ReportSet::DiskCalls calls;
+            calls.syncRange = [fails](int fd, off_t offset, off_t size, unsigned flags) {
+                const bool waits = (flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0;
+                if (isTemporaryOf(fd, "transfer.out") &&
+                    (fails == Fails::kWait ? waits : fails == Fails::kStartOnly && !waits)) {
+                    errno = EIO;
+                    return -1;
+                }
+                return sync_file_range(fd, offset, size, flags);
+            };
+            calls.sync = [fails](int fd) {
+                if (fails == Fails::kSync && isTemporaryOf(fd, "transfer.out")) {
+                    errno = EIO;
+                    return -1;
+                }
+                return fsync(fd);
+            };
+            set.setDiskCalls(calls);
+            ReportFile transfer((dir.path() / "transfer.out").c_str());
+            ReportFile election((dir.path() / "election.out").c_str());
+            transfer.setReportSet(&set);
+            election.setReportSet(&set);
+            ASSERT_TRUE(transfer.open("wt"));
+            ASSERT_TRUE(election.open("wt"));
+            const std::string big(ReportSet::kPacedLag + 3 * ReportSet::kBlock, 't');
+            transfer.writeText(big);
+            election.writeText("this run\n");
+            transfer.close();
+            election.close();
+            const std::vector<std::string> failed = set.commit();
+            // Under kOnClose the report was synced, and failed, when it was closed.
+            EXPECT_EQ(transfer.failed(),
+                      fails == Fails::kWait ||
+                          (fails == Fails::kSync && mode == ReportSet::Commit::kOnClose));
+            EXPECT_FALSE(election.failed());
+            EXPECT_EQ(golden::readFile(dir.path() / "election.out"), "this run\n");
+            if (fails == Fails::kStartOnly) {
+                EXPECT_TRUE(failed.empty());
+                EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), big);
+            } else {
+                EXPECT_EQ(failed, std::vector<std::string>{(dir.path() / "transfer.out").string()});
+                EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), "previous run\n");
+            }
+            EXPECT_EQ(golden::listFolder(dir.path()),
+                      (std::set<std::string>{"election.out", "transfer.out"}));
+        }
+    }
+}
+
+// A large synced report is waited for as it is written: when it is synced before its name is
+// given, no more than about kPacedLag of it is still to reach the disk.
+TEST(ReportSet, ALargeReportReachesTheDiskAsItIsWritten) {
+    golden::TempDir dir;
+    const fs::path path = dir.path() / "transfer.out";
+    ReportSet set;
+    off_t waitedTo = 0;
+    off_t leftAtSync = -1;
+    ReportSet::DiskCalls calls;
+    calls.syncRange = [&waitedTo](int fd, off_t offset, off_t size, unsigned flags) {
+        if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0 && size > 0)
+            waitedTo = std::max(waitedTo, offset + size);
+        return sync_file_range(fd, offset, size, flags);
+    };
+    calls.sync = [&](int fd) {
+        struct stat st;
+        if (isTemporaryOf(fd, "transfer.out") && fstat(fd, &st) == 0)
+            leftAtSync = st.st_size - waitedTo;
+        return fsync(fd);
+    };
+    set.setDiskCalls(calls);
+    ReportFile report(path.c_str());
+    report.setReportSet(&set);
+    ASSERT_TRUE(report.open("wt"));
+    std::string want;
+    // Lines a few at a time, now and then one longer than a block, as the count writes.
+    for (int i = 0; want.size() < 5 * ReportSet::kPacedLag; ++i) {
+        std::string line = "ballot " + std::to_string(i) + " moves on\n";
+        if (i % 100000 == 99999) line = std::string(ReportSet::kBlock + 7, 'b') + "\n";
+        report.writeText(line);
+        want += line;
+    }
+    report.close();
+    EXPECT_TRUE(set.commit().empty());
+    EXPECT_EQ(golden::readFile(path), want);
+    EXPECT_GE(leftAtSync, 0);
+    EXPECT_LE(leftAtSync, static_cast<off_t>(ReportSet::kPacedLag + 2 * ReportSet::kBlock));
 }
 
 // A name that is a symbolic link, to an existing file or to none, is replaced by the report.
@@ -276,23 +475,31 @@ TEST(ReportSet, AbandoningRemovesTemporaryFilesAndTheLock) {
 }  // namespace
 
 // A report whose file cannot be replaced (an immutable file, which only root can make) keeps
-// that file and is named.
+// that file, small or large (held open while the rename was tried), and is named.
 TEST(ReportSetImmutable, AFileThatCannotBeReplacedIsNamed) {
-    golden::TempDir dir;
-    const fs::path path = dir.path() / "election.out";
-    golden::writeFile(path, "previous run\n");
-    const std::string quoted = "'" + path.string() + "'";
-    if (geteuid() != 0 || std::system(("chattr +i " + quoted + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no immutable files here (needs root and chattr)";
-    ReportSet set;
-    ReportFile report(path.c_str());
-    report.setReportSet(&set);
-    ASSERT_TRUE(report.open("wt"));
-    report.writeText("this run\n");
-    report.close();
-    std::vector<std::string> failed = set.commit();
-    (void)std::system(("chattr -i " + quoted).c_str());
-    EXPECT_EQ(failed, std::vector<std::string>{path.string()});
-    EXPECT_EQ(golden::readFile(path), "previous run\n");
-    EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
+    for (const std::string& previous : {std::string("previous run\n"), largePrevious()}) {
+        SCOPED_TRACE(previous.size());
+        golden::TempDir dir;
+        const fs::path path = dir.path() / "election.out";
+        golden::writeFile(path, previous);
+        const std::string quoted = "'" + path.string() + "'";
+        if (geteuid() != 0 || std::system(("chattr +i " + quoted + " 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no immutable files here (needs root and chattr)";
+        const int heldBefore = filesHeldOpen();
+        std::vector<std::string> failed;
+        {
+            ReportSet set;
+            ReportFile report(path.c_str());
+            report.setReportSet(&set);
+            ASSERT_TRUE(report.open("wt"));
+            report.writeText("this run\n");
+            report.close();
+            failed = set.commit();
+        }
+        (void)std::system(("chattr -i " + quoted).c_str());
+        EXPECT_EQ(failed, std::vector<std::string>{path.string()});
+        EXPECT_EQ(golden::readFile(path), previous);
+        EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
+        EXPECT_EQ(filesHeldOpen(), heldBefore);
+    }
 }
