@@ -18,6 +18,14 @@
 
 namespace {
 
+#ifdef SYNC_FILE_RANGE_WRITE
+// Writes a range of a file out and returns once it is on the disk.
+constexpr unsigned kWriteAndWait =
+    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+#else
+constexpr unsigned kWriteAndWait = 0;  // no such call: the syncs do it all
+#endif
+
 // Writes all of `data` to `fd`, going on after interrupted and partial writes.
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -90,16 +98,14 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// The file at `path`, open for reading, when replacing it would free at least `bytes` on the
-// disk: a regular file of that size whose only name this is. Else -1, and the rename frees it.
-int holdLarge(const std::string& path, std::size_t bytes) {
+// The file at `path`, open for reading, when replacing it would free it: a regular file whose
+// only name this is. Else -1.
+int holdPrevious(const std::string& path) {
     // O_NONBLOCK: a FIFO at the name must not keep the open waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        static_cast<std::uint64_t>(st.st_blocks) * 512 >= bytes)
-        return fd;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) return fd;
     ::close(fd);
     return -1;
 }
@@ -277,6 +283,16 @@ bool ReportSet::digest(const std::string& name, std::string& hex) {
 
 int ReportSet::syncFile(int fd) { return disk_.sync ? disk_.sync(fd) : fsync(fd); }
 
+int ReportSet::syncRange(int fd, off_t offset, off_t size, unsigned flags) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    return disk_.syncRange ? disk_.syncRange(fd, offset, size, flags)
+                           : sync_file_range(fd, offset, size, flags);
+#else
+    (void)fd, (void)offset, (void)size, (void)flags;
+    return 0;
+#endif
+}
+
 bool ReportSet::pace(Pending& report) {
     // A synced report's bytes go to the disk as they are written, each block as soon as it is
     // written out, so that the sync before its name is given waits for little more than its
@@ -287,27 +303,24 @@ bool ReportSet::pace(Pending& report) {
     if (durability_ != Durability::kSynced) return true;
     const off_t end = lseek(report.fd, 0, SEEK_CUR);
     if (end < 0) return true;  // the sync before the name is given does it all
-    auto syncRange = [this](int fd, off_t offset, off_t size, unsigned flags) {
-        return disk_.syncRange ? disk_.syncRange(fd, offset, size, flags)
-                               : sync_file_range(fd, offset, size, flags);
-    };
     const auto start = static_cast<off_t>(report.settled);
     // Started only: any error is left to the wait below, or to the sync.
     (void)syncRange(report.fd, start, 0, SYNC_FILE_RANGE_WRITE);
     if (end - start > static_cast<off_t>(kPacedLag)) {
         const off_t upTo = end - static_cast<off_t>(kPacedLag);
-        // The kernel reports a failed write once, to the first wait that sees it: a later sync
-        // of the file would succeed, so the failure is the report's now.
-        if (syncRange(report.fd, start, upTo - start,
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                          SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-            return false;
+        if (syncRange(report.fd, start, upTo - start, kWriteAndWait) != 0) return false;
         report.settled = static_cast<std::uint64_t>(upTo);
     }
 #else
     (void)report;
 #endif
     return true;
+}
+
+bool ReportSet::settle(Pending& report) {
+    // The kernel reports a failed write once, to the first wait that sees it: a later sync of
+    // the file would succeed, so a failed wait is the report's failure.
+    return syncRange(report.fd, static_cast<off_t>(report.settled), 0, kWriteAndWait) == 0;
 }
 
 bool ReportSet::flush(Pending& report) {
@@ -368,9 +381,9 @@ bool ReportSet::putInPlace(Pending& report) {
 bool ReportSet::giveName(Pending& report, bool ok) {
     if (::close(report.fd) != 0) ok = false;
     report.fd = -1;
-    // A large previous file is held open across the rename, which then only takes its name
-    // away: its pages and blocks are freed when it is closed, after the commit.
-    const int previous = ok ? holdLarge(report.finalPath, kReleasedOnThread) : -1;
+    // The previous file is held open across the rename, which then only takes its name away:
+    // its pages and blocks are freed when it is closed, after the commit.
+    const int previous = ok ? holdPrevious(report.finalPath) : -1;
     if (ok && std::rename(report.tempPath.c_str(), report.finalPath.c_str()) != 0) ok = false;
     if (previous >= 0) {
         if (ok)
@@ -405,9 +418,15 @@ std::vector<std::string> ReportSet::commit() {
         pending.push_back(&slots_[i]);
         ok.push_back(flush(slots_[i]) ? 1 : 0);
     }
-    if (durability_ == Durability::kSynced)
+    if (durability_ == Durability::kSynced) {
+        // Every report's bytes are on the disk before the first sync, which then makes the
+        // blocks of all of them durable at once. Each sync still waits for the disk to empty
+        // its cache (a few milliseconds each, one after another), so they are made together,
+        // on threads: the disk then empties its cache once or twice for all of them.
         for (std::size_t k = 0; k < pending.size(); ++k)
-            if (ok[k] != 0 && syncFile(pending[k]->fd) != 0) ok[k] = 0;
+            if (ok[k] != 0 && !settle(*pending[k])) ok[k] = 0;
+        syncTogether(pending, ok);
+    }
     std::vector<std::string> folders;
     std::size_t next = 0;
     for (std::size_t i = 0; i < used_; ++i) {
@@ -430,6 +449,28 @@ std::vector<std::string> ReportSet::commit() {
     std::vector<std::string> failed;
     failed.swap(failures_);
     return failed;
+}
+
+void ReportSet::syncTogether(const std::vector<Pending*>& reports, std::vector<char>& ok) {
+    // Each thread writes only its own element of ok.
+    auto syncOne = [&](std::size_t k) {
+        if (ok[k] != 0 && syncFile(reports[k]->fd) != 0) ok[k] = 0;
+    };
+    std::vector<std::thread> threads;
+    std::size_t next = 1;  // the first report is synced on this thread
+    {
+        const BlockedSignals blocked;  // the threads take no signal
+        try {
+            threads.reserve(reports.size());
+            for (; next < reports.size(); ++next)
+                if (ok[next] != 0) threads.emplace_back(syncOne, next);
+        } catch (const std::exception&) {
+            // No more threads: the rest are synced here, one after another.
+        }
+    }
+    if (!reports.empty()) syncOne(0);
+    for (; next < reports.size(); ++next) syncOne(next);
+    for (std::thread& thread : threads) thread.join();
 }
 
 void ReportSet::releaseReplaced() {

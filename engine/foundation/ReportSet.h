@@ -16,10 +16,11 @@
 // SHA-256 of each report is taken from those blocks as they are written out (large ones on the
 // set's DigestWorker thread), so a report's digest needs no reading back.
 //
-// Replacing a large report frees the previous file's pages and blocks, which takes the kernel
-// a while (a quarter of a second for 400 MB). The set holds the previous file open while it
-// renames the new one over it, so the rename only drops a name, and closes those files on a
-// thread of its own once the reports are in place. No other name is ever made for them: when
+// Replacing a report frees the previous file's pages and blocks, which takes the kernel a while
+// (a quarter of a second for 400 MB; milliseconds even for a small file while the file system's
+// journal is busy). The set holds the previous file open while it renames the new one over it,
+// so the rename only drops a name, and closes those files on a thread of its own once the
+// reports are in place. No other name is ever made for them: when
 // the program ends in any way the kernel closes them, and after a crash the file system frees
 // them when it is mounted again.
 #pragma once
@@ -156,9 +157,6 @@ public:
     // A block of at least this size is hashed on the worker; smaller ones, such as the whole
     // of a short report, at once: hashing them takes less time than waking the worker would.
     static constexpr std::size_t kQueuedDigest = kBlock / 2;
-    // A previous file of at least this size is closed on the releasing thread; a smaller one is
-    // freed as quickly as the thread would start.
-    static constexpr std::size_t kReleasedOnThread = 4 * kBlock;
 
 private:
     Pending* slotFor(const std::string& name);
@@ -167,7 +165,13 @@ private:
     // After a block is written: sends it on its way to the disk and waits for the bytes written
     // kPacedLag before it. False when the disk failed them.
     bool pace(Pending& report);
+    // Writes out what is not yet known to be on the disk and waits for it. False when the disk
+    // failed it.
+    bool settle(Pending& report);
     int syncFile(int fd);
+    // Syncs the files of the reports whose ok is set, all at once; clears ok where it fails.
+    void syncTogether(const std::vector<Pending*>& reports, std::vector<char>& ok);
+    int syncRange(int fd, off_t offset, off_t size, unsigned flags);
     void noteFailure(const std::string& name);
     void dropTemp(Pending& report);
     bool putInPlace(Pending& report);

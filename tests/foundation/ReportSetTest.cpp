@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -44,8 +45,8 @@ bool isTemporaryOf(int fd, const std::string& name) {
     return !ec && target.rfind(name + ".", 0) == 0;
 }
 
-// A previous file large enough that the set closes it on its releasing thread.
-std::string largePrevious() { return std::string(ReportSet::kReleasedOnThread + 5, 'p'); }
+// A previous file of several blocks.
+std::string largePrevious() { return std::string(4 * ReportSet::kBlock + 5, 'p'); }
 
 TEST(ReportSet, AReportAppearsWholeOnlyWhenCommitted) {
     golden::TempDir dir;
@@ -219,61 +220,65 @@ TEST(ReportSet, ReplacedFilesDoNotPileUpOverASession) {
 // put in place. An error from only sending bytes on their way is left to those two.
 TEST(ReportSet, AReportTheDiskFailsKeepsThePreviousFile) {
     enum class Fails { kWait, kSync, kStartOnly };
-    for (Fails fails : {Fails::kWait, Fails::kSync, Fails::kStartOnly}) {
-        for (ReportSet::Commit mode :
-             {ReportSet::Commit::kWhenAsked, ReportSet::Commit::kOnClose}) {
-            SCOPED_TRACE(static_cast<int>(fails));
-            SCOPED_TRACE(mode == ReportSet::Commit::kOnClose ? "on close" : "when asked");
-            golden::TempDir dir;
-            for (const char* name : {"transfer.out", "election.out"})
-                golden::writeFile(dir.path() / name, "previous run\n");
-            ReportSet set(mode);
-            ReportSet::DiskCalls calls;
-            calls.syncRange = [fails](int fd, off_t offset, off_t size, unsigned flags) {
-                const bool waits = (flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0;
-                if (isTemporaryOf(fd, "transfer.out") &&
-                    (fails == Fails::kWait ? waits : fails == Fails::kStartOnly && !waits)) {
-                    errno = EIO;
-                    return -1;
-                }
-                return sync_file_range(fd, offset, size, flags);
-            };
-            calls.sync = [fails](int fd) {
-                if (fails == Fails::kSync && isTemporaryOf(fd, "transfer.out")) {
-                    errno = EIO;
-                    return -1;
-                }
-                return fsync(fd);
-            };
-            set.setDiskCalls(calls);
-            ReportFile transfer((dir.path() / "transfer.out").c_str());
-            ReportFile election((dir.path() / "election.out").c_str());
-            transfer.setReportSet(&set);
-            election.setReportSet(&set);
-            ASSERT_TRUE(transfer.open("wt"));
-            ASSERT_TRUE(election.open("wt"));
-            const std::string big(ReportSet::kPacedLag + 3 * ReportSet::kBlock, 't');
-            transfer.writeText(big);
-            election.writeText("this run\n");
-            transfer.close();
-            election.close();
-            const std::vector<std::string> failed = set.commit();
-            // Under kOnClose the report was synced, and failed, when it was closed.
-            EXPECT_EQ(transfer.failed(),
-                      fails == Fails::kWait ||
-                          (fails == Fails::kSync && mode == ReportSet::Commit::kOnClose));
-            EXPECT_FALSE(election.failed());
-            EXPECT_EQ(golden::readFile(dir.path() / "election.out"), "this run\n");
-            if (fails == Fails::kStartOnly) {
-                EXPECT_TRUE(failed.empty());
-                EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), big);
-            } else {
-                EXPECT_EQ(failed, std::vector<std::string>{(dir.path() / "transfer.out").string()});
-                EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), "previous run\n");
+    // The reports are synced together, the first one opened on the committing thread and the
+    // others on threads of their own: the failing one is opened first or second.
+    for (int variant = 0; variant < 12; ++variant) {
+        const Fails fails = std::array{Fails::kWait, Fails::kSync, Fails::kStartOnly}[variant % 3];
+        const ReportSet::Commit mode =
+            variant / 3 % 2 == 0 ? ReportSet::Commit::kWhenAsked : ReportSet::Commit::kOnClose;
+        const bool transferFirst = variant / 6 == 0;
+        SCOPED_TRACE(static_cast<int>(fails));
+        SCOPED_TRACE(mode == ReportSet::Commit::kOnClose ? "on close" : "when asked");
+        SCOPED_TRACE(transferFirst ? "transfer.out first" : "transfer.out second");
+        golden::TempDir dir;
+        for (const char* name : {"transfer.out", "election.out"})
+            golden::writeFile(dir.path() / name, "previous run\n");
+        ReportSet set(mode);
+        ReportSet::DiskCalls calls;
+        calls.syncRange = [fails](int fd, off_t offset, off_t size, unsigned flags) {
+            const bool waits = (flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0;
+            if (isTemporaryOf(fd, "transfer.out") &&
+                (fails == Fails::kWait ? waits : fails == Fails::kStartOnly && !waits)) {
+                errno = EIO;
+                return -1;
             }
-            EXPECT_EQ(golden::listFolder(dir.path()),
-                      (std::set<std::string>{"election.out", "transfer.out"}));
+            return sync_file_range(fd, offset, size, flags);
+        };
+        calls.sync = [fails](int fd) {
+            if (fails == Fails::kSync && isTemporaryOf(fd, "transfer.out")) {
+                errno = EIO;
+                return -1;
+            }
+            return fsync(fd);
+        };
+        set.setDiskCalls(calls);
+        ReportFile transfer((dir.path() / "transfer.out").c_str());
+        ReportFile election((dir.path() / "election.out").c_str());
+        transfer.setReportSet(&set);
+        election.setReportSet(&set);
+        ASSERT_TRUE((transferFirst ? transfer : election).open("wt"));
+        ASSERT_TRUE((transferFirst ? election : transfer).open("wt"));
+        const std::string big(ReportSet::kPacedLag + 3 * ReportSet::kBlock, 't');
+        transfer.writeText(big);
+        election.writeText("this run\n");
+        transfer.close();
+        election.close();
+        const std::vector<std::string> failed = set.commit();
+        // Under kOnClose the report was synced, and failed, when it was closed.
+        EXPECT_EQ(transfer.failed(),
+                  fails == Fails::kWait ||
+                      (fails == Fails::kSync && mode == ReportSet::Commit::kOnClose));
+        EXPECT_FALSE(election.failed());
+        EXPECT_EQ(golden::readFile(dir.path() / "election.out"), "this run\n");
+        if (fails == Fails::kStartOnly) {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), big);
+        } else {
+            EXPECT_EQ(failed, std::vector<std::string>{(dir.path() / "transfer.out").string()});
+            EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), "previous run\n");
         }
+        EXPECT_EQ(golden::listFolder(dir.path()),
+                  (std::set<std::string>{"election.out", "transfer.out"}));
     }
 }
 
