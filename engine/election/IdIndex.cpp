@@ -2,45 +2,73 @@
 // folded eight-byte prefix for quick comparison.
 #include "election/IdIndex.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "election/Ballot.h"
 #include "election/DoubleEntry.h"
 
-// One pass over the ID: the first eight bytes, A-Z taken as a-z, as a big-endian number
-// padded with zeros (comparing two prefixes compares the IDs as far as they go), and the
-// whole ID folded the same way, hashed (FNV-1a, folded to 32 bits).
-IdIndex::Key IdIndex::keyOf(const char* id) {
-    Key key;
-    key.id = id;
-    std::uint64_t p = 0;
-    std::uint64_t h = 14695981039346656037ULL;
-    int i = 0;
-    for (; id[i] != '\0'; ++i) {
-        unsigned char c = static_cast<unsigned char>(id[i]);
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (i < 8) p = (p << 8) | c;
-        h = (h ^ c) * 1099511628211ULL;
-    }
-    // An empty ID: no shift by the whole width.
-    key.prefix = i == 0 ? 0 : i >= 8 ? p : p << (8 * (8 - i));
-    key.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
-    return key;
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Up to eight bytes of an ID as one word in memory order, zeros after the end.
+inline std::uint64_t loadWord(const char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    if (n >= 8)
+        std::memcpy(&w, p, 8);
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return w;
 }
 
+// A-Z taken as a-z in each byte of the word at once; bytes of 0x80 and above stay as they
+// are. The high bit of each byte says whether its low seven bits reach 'A', or pass 'Z'.
+inline std::uint64_t foldWord(std::uint64_t w) {
+    const std::uint64_t low = w & (0x7f * kOnes);
+    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+    const std::uint64_t upper = fromA & ~pastZ & ~w & (0x80 * kOnes);
+    return w | (upper >> 2);
+}
+
+inline std::uint64_t bigEndian(std::uint64_t memoryOrder) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(memoryOrder);
+    else
+        return memoryOrder;
+}
+
+}  // namespace
+
+// The ID eight bytes at a time, folded: its first eight bytes as a big-endian number padded
+// with zeros (comparing two prefixes compares the IDs as far as they go), and a hash of the
+// whole folded ID and its length.
 IdIndex::Key IdIndex::keyOf(const char* id, std::size_t n) {
     Key key;
     key.id = nullptr;
-    std::uint64_t p = 0;
-    std::uint64_t h = 14695981039346656037ULL;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(id[i]);
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (i < 8) p = (p << 8) | c;
-        h = (h ^ c) * 1099511628211ULL;
+    std::uint64_t first = foldWord(loadWord(id, n));
+    key.prefix = bigEndian(first);
+    std::uint64_t h = (first ^ (n * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    for (std::size_t at = 8; at < n; at += 8) {
+        h ^= h >> 29;
+        h = (h ^ foldWord(loadWord(id + at, n - at))) * 0xc4ceb9fe1a85ec53ULL;
     }
-    key.prefix = n == 0 ? 0 : n >= 8 ? p : p << (8 * (8 - n));
-    key.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    h ^= h >> 32;
+    h *= 0xff51afd7ed558ccdULL;
+    key.hash = static_cast<std::uint32_t>(h >> 32);
+    return key;
+}
+
+IdIndex::Key IdIndex::keyOf(const char* id) {
+    Key key = keyOf(id, std::strlen(id));
+    key.id = id;
     return key;
 }
 
@@ -80,13 +108,43 @@ IdIndex::Place IdIndex::locate(const Key& key) const {
     return {lo, a};
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+IdIndex::Slot* IdIndex::mapSlots(std::size_t bytes) {
+    const bool huge = bytes >= kHugePage;
+    // A large table: room for the alignment, the pages before and after it given back.
+    const std::size_t mapped = huge ? bytes + kHugePage : bytes;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    if (!huge) return static_cast<Slot*>(raw);
+    char* begin = static_cast<char*>(raw);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(begin);
+    char* aligned = begin + ((kHugePage - at % kHugePage) % kHugePage);
+    if (aligned != begin) munmap(begin, static_cast<std::size_t>(aligned - begin));
+    if (char* end = aligned + bytes; end != begin + mapped)
+        munmap(end, static_cast<std::size_t>(begin + mapped - end));
+#ifdef MADV_HUGEPAGE
+    // Only a hint: where the kernel has no huge page to give, the table takes small ones.
+    (void)madvise(aligned, bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<Slot*>(aligned);
+}
+
+void IdIndex::unmapSlots(Slot* slots, std::size_t bytes) {
+    if (slots != nullptr) munmap(slots, bytes);
+}
+
 void IdIndex::prefetch(const Key& key) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+    if (slotCount_ != 0) __builtin_prefetch(&slots_[key.hash & (slotCount_ - 1)]);
 }
 
 void IdIndex::prefetchRun(const Key& key, bool rankings) const {
-    if (slots_.empty()) return;
-    const std::size_t mask = slots_.size() - 1;
+    if (slotCount_ == 0) return;
+    const std::size_t mask = slotCount_ - 1;
     std::size_t i = key.hash & mask;
     for (int tries = 0; tries < 4; ++tries, i = (i + 1) & mask) {
         const Slot& s = slots_[i];
@@ -102,8 +160,8 @@ void IdIndex::prefetchRun(const Key& key, bool rankings) const {
 }
 
 long IdIndex::probe(const Key& key) const {
-    if (slots_.empty()) return -1;
-    const std::size_t mask = slots_.size() - 1;
+    if (slotCount_ == 0) return -1;
+    const std::size_t mask = slotCount_ - 1;
     const bool longId = (key.prefix & 0xff) != 0;
     for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
@@ -115,18 +173,25 @@ long IdIndex::probe(const Key& key) const {
 }
 
 void IdIndex::addSlot(const Slot& slot) {
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = slotCount_ - 1;
     std::size_t i = slot.hash & mask;
     while (slots_[i].run != 0) i = (i + 1) & mask;
     slots_[i] = slot;
 }
 
 void IdIndex::grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{0, nullptr, 0, 0});
-    for (const Slot& s : old)
-        if (s.run != 0) addSlot(s);
+    static_assert(std::is_trivially_copyable_v<Slot>, "an empty slot is zero bytes");
+    const std::size_t count = slotCount_ == 0 ? 1024 : 2 * slotCount_;
+    std::size_t bytes = count * sizeof(Slot);
+    if (bytes >= kHugePage) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    Slot* old = slots_;
+    const std::size_t oldCount = slotCount_, oldBytes = slotBytes_;
+    slots_ = mapSlots(bytes);
+    slotCount_ = count;
+    slotBytes_ = bytes;
+    for (std::size_t i = 0; i < oldCount; ++i)
+        if (old[i].run != 0) addSlot(old[i]);
+    unmapSlots(old, oldBytes);
 }
 
 bool IdIndex::findHit(const Key& key, Hit& hit, const Run** before, Search& search) const {
@@ -179,7 +244,7 @@ void IdIndex::add(const Search& search, Ballot* ballot, Ballot* position) {
         return;
     }
     const std::uint32_t added = static_cast<std::uint32_t>(runs_.size());
-    if (2 * (runs_.size() + 1) > slots_.size()) grow();
+    if (2 * (runs_.size() + 1) > slotCount_) grow();
     if (blocks_.empty()) {
         blocks_.push_back(std::make_unique<std::vector<Entry>>());
         blocks_.back()->reserve(kBlockStep);
@@ -225,5 +290,8 @@ void IdIndex::clear() {
     runs_.clear();
     blocks_.clear();
     blockLastPrefix_.clear();
-    slots_.clear();
+    unmapSlots(slots_, slotBytes_);
+    slots_ = nullptr;
+    slotCount_ = 0;
+    slotBytes_ = 0;
 }

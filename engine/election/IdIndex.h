@@ -81,6 +81,11 @@ public:
     void clear();
     std::size_t size() const { return runs_.size(); }
 
+    IdIndex() = default;
+    ~IdIndex() { clear(); }
+    IdIndex(const IdIndex&) = delete;
+    IdIndex& operator=(const IdIndex&) = delete;
+
 private:
     struct Entry {
         std::uint64_t prefix;
@@ -112,5 +117,13 @@ private:
     std::vector<Run> runs_;  // in order of insertion; never moves an entry but on growth
     std::vector<std::unique_ptr<std::vector<Entry>>> blocks_;
     std::vector<std::uint64_t> blockLastPrefix_;  // prefix of each block's last entry
-    std::vector<Slot> slots_;                     // a power of two, at most half full
+    // The slots, a power of two of them, at most half full, in memory of their own: a table
+    // of a million IDs fills tens of megabytes that every search touches at random, so a
+    // large one is aligned to 2 MiB for the kernel to back it with huge pages (a probe then
+    // misses the TLB far less), and fresh pages come zeroed, which is every slot empty.
+    static Slot* mapSlots(std::size_t bytes);
+    static void unmapSlots(Slot* slots, std::size_t bytes);
+    Slot* slots_ = nullptr;
+    std::size_t slotCount_ = 0;
+    std::size_t slotBytes_ = 0;
 };

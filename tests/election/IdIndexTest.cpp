@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "election/DoubleEntry.h"
 #include "election/Election.h"
+#include "election/IdIndex.h"
 #include "election/KeywordCodes.h"
 #include "election/LoadHarness.h"
 #include "foundation/Operations.h"
@@ -128,6 +131,66 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
             EXPECT_GT(indexed.ballots.mismatchCount, 0);
         }
         EXPECT_EQ(readAll(dir_ / "indexed.out"), readAll(dir_ / "walked.out"));
+    }
+}
+
+// --- The key of an ID ----------------------------------------------------------------------
+
+// Every byte value at every place of the first eight: only A-Z are folded, to a-z, and the
+// prefix is the folded bytes in order, padded with zeros.
+TEST(IdIndexKey, PrefixFoldsOnlyCapitalLettersAtEveryPlace) {
+    for (int at = 0; at < 8; ++at) {
+        for (int c = 1; c < 256; ++c) {
+            std::string id(static_cast<std::size_t>(at), 'q');
+            id += static_cast<char>(c);
+            const unsigned folded =
+                c >= 'A' && c <= 'Z' ? static_cast<unsigned>(c + 32) : static_cast<unsigned>(c);
+            const std::uint64_t prefix = IdIndex::keyOf(id.c_str()).prefix;
+            ASSERT_EQ((prefix >> (8 * (7 - at))) & 0xff, folded) << at << " " << c;
+            if (at > 0) ASSERT_EQ(prefix >> (8 * (8 - at)) & 0xff, unsigned{'q'});
+            ASSERT_EQ(prefix & ((std::uint64_t{1} << (8 * (7 - at))) - 1), 0u) << at;
+        }
+    }
+}
+
+TEST(IdIndexKey, KeysAgreeExactlyWhenTheIdsAreEqualButForCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"abc", "ABC", true},
+        {"Zz", "zZ", true},
+        {"precinct-0042-XYZ", "PRECINCT-0042-xyz", true},
+        {"123456789012345678901234567890", "123456789012345678901234567890", true},
+        {"@", "`", false},  // the bytes before A and after Z
+        {"[", "{", false},
+        {"\xc1", "\xe1", false},  // A and a with the high bit set are not letters
+        {"abcdefgh1", "abcdefgh2", false},
+        {"abcdefgh", "abcdefghi", false},
+        {"abcdefghijklmnop1", "abcdefghijklmnop2", false},
+        {"1", "10", false},
+        {"", "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const IdIndex::Key a = IdIndex::keyOf(c.a);
+        const IdIndex::Key b = IdIndex::keyOf(c.b, std::strlen(c.b));
+        EXPECT_EQ(a.prefix == b.prefix && a.hash == b.hash, c.same);
+        EXPECT_EQ(compareIds(c.a, c.b) == 0, c.same);
+    }
+}
+
+// Comparing prefixes compares the IDs as far as their first eight bytes go.
+TEST(IdIndexKey, PrefixesSortAsTheIds) {
+    const std::vector<std::string> pool = idPool();
+    for (const std::string& a : pool) {
+        for (const std::string& b : pool) {
+            const std::uint64_t pa = IdIndex::keyOf(a.c_str()).prefix;
+            const std::uint64_t pb = IdIndex::keyOf(b.c_str()).prefix;
+            const int c = compareIds(a.substr(0, 8).c_str(), b.substr(0, 8).c_str());
+            ASSERT_EQ(pa < pb ? -1 : pa > pb ? 1 : 0, c) << a << " / " << b;
+        }
     }
 }
 
@@ -312,13 +375,13 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
 TEST(IdIndexKeyings, IdsAlikeInPrefixAndHashStayApart) {
     const LoadOutcome o = loadOutcome(std::string(kThreeCandidates) +
                                       ".COMPLY-WITH NEW-YORK-CITY\n"
-                                      "precinct100993) A\n"
-                                      "PRECINCT103618) B\n"
+                                      "precinct155361) A\n"
+                                      "PRECINCT166719) B\n"
                                       ".START-VERIFICATION\n"
-                                      "precinct103618) B\n"
-                                      "Precinct100993) A\n");
+                                      "precinct166719) B\n"
+                                      "Precinct155361) A\n");
     EXPECT_EQ(o.status, kLoadOk) << o.report;
-    EXPECT_EQ(o.order, "precinct100993\nPRECINCT103618\n");
+    EXPECT_EQ(o.order, "precinct155361\nPRECINCT166719\n");
     EXPECT_EQ(o.errors, 0);
     EXPECT_EQ(o.valid, 2);
 }
