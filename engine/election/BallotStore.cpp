@@ -195,7 +195,7 @@ BallotStore::Search BallotStore::walk(const char* id) const {
 // list is in ID order, so the ballot the walk would stand on is always there: beside the
 // search start's side of the position.
 BallotStore::Search BallotStore::lookUp(const char* id, IdIndex::Search& indexed) const {
-    const IdIndex::Key key = IdIndex::keyOf(id);
+    const IdIndex::Key key = index_.keyOf(id);
     index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
     const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id);
@@ -204,19 +204,19 @@ BallotStore::Search BallotStore::lookUp(const char* id, IdIndex::Search& indexed
         indexed = IdIndex::Search{key};
         s = {p, true, p};
     } else {
-        const IdIndex::Run* before = nullptr;
+        Ballot* beforeLast = nullptr;
         IdIndex::Hit hit;
-        if (index_.findHit(key, hit, &before, indexed)) {
+        if (index_.findHit(key, hit, &beforeLast, indexed)) {
             if (c > 0) {
                 s.position = hit.first;
                 if (partsLinked_ != 0) s.standing = hit.first->prevInStore;
             } else {
-                s.position = hit.single != nullptr ? hit.single : index_.run(indexed).last;
+                s.position = hit.last;
                 if (partsLinked_ != 0) s.standing = s.position->nextInStore;
             }
             s.found = true;
         } else {
-            s.position = before == nullptr ? nullptr : before->last;
+            s.position = beforeLast;
             if (partsLinked_ != 0)
                 s.standing = c > 0 ? s.position : (s.position ? s.position->nextInStore : first_);
         }

@@ -66,13 +66,16 @@ public:
     void unlink(Ballot* ballot);
     void linkBefore(Ballot* ballot, Ballot* before);  // before == nullptr: at the end
     void dropIndex() { indexActive_ = false; }
+    // For tests: the bits of the ID index's hashes kept (IdIndex::keepHashBits), before the
+    // first ballot is stored.
+    void keepIdHashBits(std::uint64_t mask) { index_.keepHashBits(mask); }
 
     // Asks ahead for what storing a ballot of this ID will read from the ID index, in three
     // steps as the ballot comes nearer: distance 2 (furthest) the slot, 1 the run's first
     // ballot, 0 its rankings. Changes nothing; without the index it does nothing.
     void lookAhead(std::string_view id, int distance) const {
         if (!indexActive_ || !sorted || first_ == nullptr) return;
-        const IdIndex::Key key = IdIndex::keyOf(id.data(), id.size());
+        const IdIndex::Key key = index_.keyOf(id.data(), id.size());
         if (distance >= 2)
             index_.prefetch(key);
         else

@@ -48,28 +48,42 @@ inline std::uint64_t bigEndian(std::uint64_t memoryOrder) {
 }  // namespace
 
 // The ID eight bytes at a time, folded: its first eight bytes as a big-endian number padded
-// with zeros (comparing two prefixes compares the IDs as far as they go), and a hash of the
-// whole folded ID and its length.
-IdIndex::Key IdIndex::keyOf(const char* id, std::size_t n) {
+// with zeros (comparing two prefixes compares the IDs as far as they go). An ID of fewer
+// than eight bytes is its own tag, its prefix, whose last byte is zero (IDs hold no zero
+// byte); a longer one is tagged with a hash of the whole folded ID whose last byte is odd,
+// so no tag of one kind equals a tag of the other.
+IdIndex::Key IdIndex::keyOf(const char* id, std::size_t n) const {
     Key key;
     key.id = nullptr;
-    std::uint64_t first = foldWord(loadWord(id, n));
+    const std::uint64_t first = foldWord(loadWord(id, n));
     key.prefix = bigEndian(first);
-    std::uint64_t h = (first ^ (n * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-    for (std::size_t at = 8; at < n; at += 8) {
-        h ^= h >> 29;
-        h = (h ^ foldWord(loadWord(id + at, n - at))) * 0xc4ceb9fe1a85ec53ULL;
+    if (n < 8) {
+        key.tag = key.prefix;
+    } else {
+        std::uint64_t h = (first ^ (n * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+        for (std::size_t at = 8; at < n; at += 8) {
+            h ^= h >> 29;
+            h = (h ^ foldWord(loadWord(id + at, n - at))) * 0xc4ceb9fe1a85ec53ULL;
+        }
+        h ^= h >> 32;
+        key.tag = (h & hashMask_) | 1;
     }
-    h ^= h >> 32;
-    h *= 0xff51afd7ed558ccdULL;
-    key.hash = static_cast<std::uint32_t>(h >> 32);
+    key.hash = hashOfTag(key.tag);
     return key;
 }
 
-IdIndex::Key IdIndex::keyOf(const char* id) {
+IdIndex::Key IdIndex::keyOf(const char* id) const {
     Key key = keyOf(id, std::strlen(id));
     key.id = id;
     return key;
+}
+
+// The place of a slot comes from its tag alone, so growing the table reads no ballot.
+std::uint32_t IdIndex::hashOfTag(std::uint64_t tag) const {
+    std::uint64_t h = tag ^ (tag >> 29);
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h & hashMask_);
 }
 
 // IDs hold no zero byte, so equal prefixes of IDs shorter than eight bytes are equal IDs: the
@@ -77,7 +91,7 @@ IdIndex::Key IdIndex::keyOf(const char* id) {
 int IdIndex::compareEntry(const Key& key, const Entry& e) const {
     if (key.prefix != e.prefix) return key.prefix < e.prefix ? -1 : 1;
     if ((key.prefix & 0xff) == 0) return 0;
-    return compareIds(key.id + 8, runs_[e.run].first->id + 8);
+    return compareIds(key.id + 8, e.first->id + 8);
 }
 
 IdIndex::Place IdIndex::locate(const Key& key) const {
@@ -148,12 +162,14 @@ void IdIndex::prefetchRun(const Key& key, bool rankings) const {
     std::size_t i = key.hash & mask;
     for (int tries = 0; tries < 4; ++tries, i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.run == 0) return;
-        if (s.hash == key.hash && s.prefix == key.prefix) {
-            if (rankings)
+        if (s.first == nullptr) return;
+        if (s.tag == key.tag) {
+            if (rankings) {
                 __builtin_prefetch(s.first->rankings);
-            else
+                if ((key.prefix & 0xff) != 0) __builtin_prefetch(s.first->id);
+            } else {
                 __builtin_prefetch(s.first);
+            }
             return;
         }
     }
@@ -165,17 +181,16 @@ long IdIndex::probe(const Key& key) const {
     const bool longId = (key.prefix & 0xff) != 0;
     for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.run == 0) return -1;
-        if (s.hash == key.hash && s.prefix == key.prefix &&
-            (!longId || compareIds(key.id + 8, s.first->id + 8) == 0))
+        if (s.first == nullptr) return -1;
+        if (s.tag == key.tag && (!longId || compareIds(key.id, s.first->id) == 0))
             return static_cast<long>(i);
     }
 }
 
 void IdIndex::addSlot(const Slot& slot) {
     const std::size_t mask = slotCount_ - 1;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].run != 0) i = (i + 1) & mask;
+    std::size_t i = hashOfTag(slot.tag) & mask;
+    while (slots_[i].first != nullptr) i = (i + 1) & mask;
     slots_[i] = slot;
 }
 
@@ -190,12 +205,12 @@ void IdIndex::grow() {
     slotCount_ = count;
     slotBytes_ = bytes;
     for (std::size_t i = 0; i < oldCount; ++i)
-        if (old[i].run != 0) addSlot(old[i]);
+        if (old[i].first != nullptr) addSlot(old[i]);
     unmapSlots(old, oldBytes);
 }
 
-bool IdIndex::findHit(const Key& key, Hit& hit, const Run** before, Search& search) const {
-    if (before != nullptr) *before = nullptr;
+bool IdIndex::findHit(const Key& key, Hit& hit, Ballot** beforeLast, Search& search) const {
+    if (beforeLast != nullptr) *beforeLast = nullptr;
     search = Search{key};
     if (blocks_.empty()) {
         search.placed = true;  // the first entry of the first block
@@ -203,52 +218,39 @@ bool IdIndex::findHit(const Key& key, Hit& hit, const Run** before, Search& sear
     }
     if (long k = probe(key); k >= 0) {
         const Slot& s = slots_[static_cast<std::size_t>(k)];
+        search.found = true;
         search.slot = static_cast<std::size_t>(k);
-        search.run = static_cast<long>(runOf(s));
         hit.first = s.first;
-        hit.single = (s.run & kSeveral) != 0 ? nullptr : s.first;
+        hit.last = lastOf(s.first);
         return true;
     }
     const Place p = locate(key);
     search.placed = true;
     search.block = p.block;
     search.offset = p.offset;
-    if (before != nullptr) {
+    if (beforeLast != nullptr) {
         if (p.offset > 0)
-            *before = &runs_[(*blocks_[p.block])[p.offset - 1].run];
+            *beforeLast = lastOf((*blocks_[p.block])[p.offset - 1].first);
         else if (p.block > 0)
-            *before = &runs_[blocks_[p.block - 1]->back().run];
+            *beforeLast = lastOf(blocks_[p.block - 1]->back().first);
     }
     return false;
 }
 
-const IdIndex::Run* IdIndex::find(const Key& key, const Run** before, Search* search) const {
-    Search own;
-    Search& s = search != nullptr ? *search : own;
-    Hit hit;
-    if (findHit(key, hit, before, s)) return &runs_[static_cast<std::size_t>(s.run)];
-    return nullptr;
-}
-
 void IdIndex::add(const Search& search, Ballot* ballot, Ballot* position) {
     const Key& key = search.key;
-    long slot = search.run >= 0 ? static_cast<long>(search.slot) : -1;
+    long slot = search.found ? static_cast<long>(search.slot) : -1;
     if (slot < 0 && !search.placed) slot = probe(key);
     if (slot >= 0) {
-        Slot& s = slots_[static_cast<std::size_t>(slot)];
-        Run& run = runs_[runOf(s)];
-        if (run.first != ballot && run.last == position) {
-            run.last = ballot;
-            s.run |= kSeveral;
-        }
+        Ballot* first = slots_[static_cast<std::size_t>(slot)].first;
+        if (first != ballot && lastOf(first) == position) lastOfLonger_[first] = ballot;
         return;
     }
-    const std::uint32_t added = static_cast<std::uint32_t>(runs_.size());
-    if (2 * (runs_.size() + 1) > slotCount_) grow();
+    if (2 * (size_ + 1) > slotCount_) grow();
     if (blocks_.empty()) {
         blocks_.push_back(std::make_unique<std::vector<Entry>>());
         blocks_.back()->reserve(kBlockStep);
-        blocks_.back()->push_back(Entry{key.prefix, added});
+        blocks_.back()->push_back(Entry{key.prefix, ballot});
         blockLastPrefix_.push_back(key.prefix);
     } else {
         Place p = search.placed ? Place{search.block, search.offset} : locate(key);
@@ -279,15 +281,16 @@ void IdIndex::add(const Search& search, Ballot* ballot, Ballot* position) {
         if (block.size() == block.capacity())
             block.reserve(std::min(block.capacity() + kBlockStep, kBlockMax));
         block.insert(block.begin() + static_cast<std::ptrdiff_t>(p.offset),
-                     Entry{key.prefix, added});
+                     Entry{key.prefix, ballot});
         blockLastPrefix_[p.block] = block.back().prefix;
     }
-    runs_.push_back(Run{ballot, ballot});
-    addSlot(Slot{key.prefix, ballot, key.hash, added + 1});
+    ++size_;
+    addSlot(Slot{key.tag, ballot});
 }
 
 void IdIndex::clear() {
-    runs_.clear();
+    size_ = 0;
+    lastOfLonger_.clear();
     blocks_.clear();
     blockLastPrefix_.clear();
     unmapSlots(slots_, slotBytes_);

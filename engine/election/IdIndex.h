@@ -2,76 +2,74 @@
 // first and last ballot of its run of equal IDs in the list.
 //
 // A hash table of the folded IDs answers whether an ID is stored in one probe or two, so a
-// second keying in any order finds its first entry without a search. Each slot holds the
-// hash and the first eight folded bytes of its ID: a slot that is not the ID's is told from
-// the slot alone, and an ID of fewer than eight bytes is matched without reading any ballot.
-// Only an ID not yet stored needs its place in the order: entries sit in sorted blocks of a
-// few hundred, each with the same eight-byte prefix, so most comparisons need neither the
-// ballot nor the whole ID. A search remembers where a new ID goes, so storing it after a
-// miss neither probes nor searches again.
+// second keying in any order finds its first entry without a search. A slot is 16 bytes: the
+// run's first ballot and a tag of its ID, which for an ID of fewer than eight bytes is the
+// ID itself (its folded bytes), so such an ID is matched without reading any ballot, and for
+// a longer one a 64-bit hash, so a slot that is not the ID's is told from the slot alone and
+// only the ID's own slot is confirmed by comparing the IDs. The slot's place is a hash of the
+// tag, so the table grows without reading a ballot. Only an ID not yet stored needs its place
+// in the order: entries sit in sorted blocks of a few hundred, each with the same eight-byte
+// prefix, so most comparisons need neither the ballot nor the whole ID. A search remembers
+// where a new ID goes, so storing it after a miss neither probes nor searches again. A run
+// holds one ballot but without double entry; the last ballot of a longer run is kept aside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct Ballot;
 
 class IdIndex {
 public:
-    struct Run {
-        Ballot* first;
-        Ballot* last;
-    };
+    IdIndex() = default;
+    ~IdIndex() { clear(); }
+    IdIndex(const IdIndex&) = delete;
+    IdIndex& operator=(const IdIndex&) = delete;
 
     // An ID as the index sees it: its first eight bytes folded, as a big-endian number padded
-    // with zeros, and a hash of the whole ID folded.
+    // with zeros; its tag; and the hash that places its slot.
     struct Key {
         const char* id = "";
         std::uint64_t prefix = 0;
+        std::uint64_t tag = 0;
         std::uint32_t hash = 0;
     };
-    static Key keyOf(const char* id);
+    Key keyOf(const char* id) const;
     // The same of an ID's text given by its length (only for asking ahead: key.id is unset).
-    static Key keyOf(const char* id, std::size_t n);
+    Key keyOf(const char* id, std::size_t n) const;
 
-    // The outcome of a search: the run found, or where the ID would go.
+    // The outcome of a search: the slot of the run found, or where the ID would go.
     struct Search {
         Key key;
-        long run = -1;         // in the runs, or -1
+        bool found = false;
         std::size_t slot = 0;  // of the run found
         bool placed = false;   // when no run: block and offset say where the ID goes
         std::size_t block = 0;
         std::size_t offset = 0;  // of the first entry not below the ID
     };
-    // What a search found, from its slot: the run's first ballot, and its last when the run
-    // holds one ballot (else nullptr: the last is read from the run).
+    // The first and last ballot of the run a search found.
     struct Hit {
         Ballot* first = nullptr;
-        Ballot* single = nullptr;
+        Ballot* last = nullptr;
     };
 
     // Asks for the key's slot ahead of a search.
     void prefetch(const Key& key) const;
     // Asks ahead for the first ballot of the key's run, or with rankings for the rankings of
-    // that ballot too (which reads the ballot), when the slot looks like the ID's. Only a
-    // hint: it changes nothing and a wrong guess costs only the fetch.
+    // that ballot too (which reads the ballot), when a slot looks like the ID's. Only a hint:
+    // it changes nothing and a wrong guess costs only the fetch.
     void prefetchRun(const Key& key, bool rankings) const;
-    // The run of this ID, or nullptr; then before is the run of the largest smaller ID
-    // (nullptr when there is none). The pointers hold until the next insert. With a search
-    // given, it records the outcome for findOrInsert.
-    const Run* find(const Key& key, const Run** before = nullptr, Search* search = nullptr) const;
-    const Run* find(const char* id, const Run** before = nullptr) const {
-        return find(keyOf(id), before);
-    }
-    // The same, answering a hit from the slot alone where it can.
-    bool findHit(const Key& key, Hit& hit, const Run** before, Search& search) const;
-    const Run& run(const Search& search) const {
-        return runs_[static_cast<std::size_t>(search.run)];
-    }
+    // The run of this ID, in hit; when there is none, false, and beforeLast (when given) is
+    // the last ballot of the run of the largest smaller ID (nullptr when there is none). The
+    // search records the outcome for add().
+    bool findHit(const Key& key, Hit& hit, Ballot** beforeLast, Search& search) const;
     // Notes a ballot just linked after position (nullptr: at the head): a new ID makes a run
     // of it; a ballot that follows the last of its ID's run becomes that run's last. A search
-    // recorded by find() with no change since spares the probe and the search for the place.
+    // recorded by findHit() with no change since spares the probe and the search for the
+    // place.
     void add(const Search& search, Ballot* ballot, Ballot* position);
     void add(const char* id, Ballot* ballot, Ballot* position) {
         Search s;
@@ -79,44 +77,49 @@ public:
         add(s, ballot, position);
     }
     void clear();
-    std::size_t size() const { return runs_.size(); }
+    std::size_t size() const { return size_; }
 
-    IdIndex() = default;
-    ~IdIndex() { clear(); }
-    IdIndex(const IdIndex&) = delete;
-    IdIndex& operator=(const IdIndex&) = delete;
+    // For tests: only these bits of every hash are kept (0: all IDs share one place and
+    // every ID of eight bytes or more one tag), so the comparisons behind the slots are
+    // what tells IDs apart. Set before the first ID is added.
+    void keepHashBits(std::uint64_t mask) { hashMask_ = mask; }
 
 private:
     struct Entry {
         std::uint64_t prefix;
-        std::uint32_t run;  // in runs_; the entry's ID is that of its first ballot
+        Ballot* first;  // the first ballot of the entry's run, whose ID it is
     };
     struct Place {
         std::size_t block;
         std::size_t offset;  // of the first entry not below the ID
     };
-    static constexpr std::uint32_t kSeveral = 0x80000000u;  // in Slot::run: a run of several
     struct Slot {
-        std::uint64_t prefix;
-        Ballot* first;  // the run's first ballot
-        std::uint32_t hash;
-        std::uint32_t run;  // in runs_, plus 1, with kSeveral; 0: the slot is empty
+        std::uint64_t tag;
+        Ballot* first;  // the run's first ballot; nullptr: the slot is empty
     };
 
+    std::uint32_t hashOfTag(std::uint64_t tag) const;
     int compareEntry(const Key& key, const Entry& e) const;
     // Where the ID belongs among the entries; only for an ID not in the index.
     Place locate(const Key& key) const;
-    // The slot of this ID by its hash, or -1.
+    // The slot of this ID, or -1.
     long probe(const Key& key) const;
-    static std::size_t runOf(const Slot& s) { return (s.run & ~kSeveral) - 1; }
+    Ballot* lastOf(Ballot* first) const {
+        if (lastOfLonger_.empty()) return first;
+        const auto it = lastOfLonger_.find(first);
+        return it == lastOfLonger_.end() ? first : it->second;
+    }
     void addSlot(const Slot& slot);
     void grow();
 
     static constexpr std::size_t kBlockMax = 512;
     static constexpr std::size_t kBlockStep = 32;  // entries a block grows by
-    std::vector<Run> runs_;  // in order of insertion; never moves an entry but on growth
+    std::size_t size_ = 0;                         // of runs
     std::vector<std::unique_ptr<std::vector<Entry>>> blocks_;
     std::vector<std::uint64_t> blockLastPrefix_;  // prefix of each block's last entry
+    // The last ballot of each run of more than one, by its first.
+    std::unordered_map<const Ballot*, Ballot*> lastOfLonger_;
+    std::uint64_t hashMask_ = ~std::uint64_t{0};
     // The slots, a power of two of them, at most half full, in memory of their own: a table
     // of a million IDs fills tens of megabytes that every search touches at random, so a
     // large one is aligned to 2 MiB for the kernel to back it with huge pages (a probe then

@@ -62,6 +62,7 @@ struct Case {
     int startVerificationAt;  // line from which second-entry searches start at the last match
     int lines = 1500;
     int moreIds = 0;  // numbered IDs added to the pool: enough fill many blocks of the index
+    std::uint64_t hashBits = ~std::uint64_t{0};  // of the index's hashes (0: all collide)
 };
 
 class IdIndexTest : public ::testing::Test {
@@ -84,6 +85,9 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
         {"equal IDs side by side, from the last match", false, 500},
         {"thousands of IDs, second keying from the last match", true, 6000, 9000, 4000},
         {"thousands of IDs side by side", false, 1 << 30, 6000, 3000},
+        {"double entry, every hash the same", true, 700, 1500, 0, 0},
+        {"equal IDs side by side, every hash the same", false, 500, 1500, 0, 0},
+        {"thousands of IDs, hashes of three bits", true, 6000, 9000, 4000, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +105,7 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
             e->ballots.doubleEntry = c.doubleEntry ? 1 : 0;
         }
         indexed.ballots.sorted = 1;  // sorted from the first ballot: the index is used
+        indexed.ballots.keepIdHashBits(c.hashBits);
         // The walked store takes its first ballot unsorted, which leaves the index off.
         std::uint64_t x = 0x9e3779b97f4a7c15ULL;
         const char* rankings[] = {"A, B", "B", "C, A, B", "A = B, C", "", "A, C"};
@@ -139,15 +144,18 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
 // Every byte value at every place of the first eight: only A-Z are folded, to a-z, and the
 // prefix is the folded bytes in order, padded with zeros.
 TEST(IdIndexKey, PrefixFoldsOnlyCapitalLettersAtEveryPlace) {
+    const IdIndex index;
     for (int at = 0; at < 8; ++at) {
         for (int c = 1; c < 256; ++c) {
             std::string id(static_cast<std::size_t>(at), 'q');
             id += static_cast<char>(c);
             const unsigned folded =
                 c >= 'A' && c <= 'Z' ? static_cast<unsigned>(c + 32) : static_cast<unsigned>(c);
-            const std::uint64_t prefix = IdIndex::keyOf(id.c_str()).prefix;
+            const std::uint64_t prefix = index.keyOf(id.c_str()).prefix;
             ASSERT_EQ((prefix >> (8 * (7 - at))) & 0xff, folded) << at << " " << c;
-            if (at > 0) ASSERT_EQ(prefix >> (8 * (8 - at)) & 0xff, unsigned{'q'});
+            if (at > 0) {
+                ASSERT_EQ((prefix >> (8 * (8 - at))) & 0xff, unsigned{'q'});
+            }
             ASSERT_EQ(prefix & ((std::uint64_t{1} << (8 * (7 - at))) - 1), 0u) << at;
         }
     }
@@ -172,22 +180,25 @@ TEST(IdIndexKey, KeysAgreeExactlyWhenTheIdsAreEqualButForCase) {
         {"1", "10", false},
         {"", "a", false},
     };
+    const IdIndex index;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        const IdIndex::Key a = IdIndex::keyOf(c.a);
-        const IdIndex::Key b = IdIndex::keyOf(c.b, std::strlen(c.b));
-        EXPECT_EQ(a.prefix == b.prefix && a.hash == b.hash, c.same);
+        const IdIndex::Key a = index.keyOf(c.a);
+        const IdIndex::Key b = index.keyOf(c.b, std::strlen(c.b));
+        EXPECT_EQ(a.prefix == b.prefix && a.tag == b.tag && a.hash == b.hash, c.same);
+        EXPECT_EQ(a.tag == b.tag, c.same);
         EXPECT_EQ(compareIds(c.a, c.b) == 0, c.same);
     }
 }
 
 // Comparing prefixes compares the IDs as far as their first eight bytes go.
 TEST(IdIndexKey, PrefixesSortAsTheIds) {
+    const IdIndex index;
     const std::vector<std::string> pool = idPool();
     for (const std::string& a : pool) {
         for (const std::string& b : pool) {
-            const std::uint64_t pa = IdIndex::keyOf(a.c_str()).prefix;
-            const std::uint64_t pb = IdIndex::keyOf(b.c_str()).prefix;
+            const std::uint64_t pa = index.keyOf(a.c_str()).prefix;
+            const std::uint64_t pb = index.keyOf(b.c_str()).prefix;
             const int c = compareIds(a.substr(0, 8).c_str(), b.substr(0, 8).c_str());
             ASSERT_EQ(pa < pb ? -1 : pa > pb ? 1 : 0, c) << a << " / " << b;
         }
@@ -210,6 +221,7 @@ struct KeyingCase {
     int disagreeEvery = 0;  // every n-th ID's second keying names other candidates
     int thirdEvery = 0;     // every n-th ID is keyed a third time
     int onceEvery = 0;      // every n-th ID is keyed only once
+    std::uint64_t hashBits = ~std::uint64_t{0};  // of the index's hashes (0: all collide)
 };
 
 std::string idFor(IdStyle style, int i) {
@@ -291,6 +303,12 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnEveryKindOfKeying) {
         {"IDs alike in their first eight bytes, shuffled", IdStyle::kLong, SecondOrder::kShuffled},
         {"IDs alike in their first eight bytes, every kind of error", IdStyle::kLong,
          SecondOrder::kShuffled, 4, 6, 10},
+        {"numbers, every hash the same", IdStyle::kNumbers, SecondOrder::kShuffled, 7, 11, 13, 0},
+        {"letters in another case, every hash the same", IdStyle::kLetters, SecondOrder::kShuffled,
+         5, 9, 0, 0},
+        {"long IDs, every hash and tag the same", IdStyle::kLong, SecondOrder::kShuffled, 4, 6, 10,
+         0},
+        {"long IDs, hashes of four bits", IdStyle::kLong, SecondOrder::kReversed, 4, 6, 10, 0xf},
     };
     const std::string preset = ".COMPLY-WITH NEW-YORK-CITY\n";
     for (const KeyingCase& c : cases) {
@@ -301,7 +319,7 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnEveryKindOfKeying) {
         const LoadOutcome walked =
             loadOutcome(std::string(kThreeCandidates) + "!0) A\n" + preset + body);
         const LoadOutcome indexed =
-            loadOutcome(std::string(kThreeCandidates) + preset + "!0) A\n" + body);
+            loadOutcome(std::string(kThreeCandidates) + preset + "!0) A\n" + body, c.hashBits);
         EXPECT_EQ(golden::firstDifference("!0\n" + k.order, indexed.order), "");
         EXPECT_EQ(golden::firstDifference(walked.order, indexed.order), "");
         EXPECT_EQ(golden::firstDifference(walked.report, indexed.report), "");
@@ -370,20 +388,24 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
     }
 }
 
-// Two IDs that share their first eight bytes and the index's 32-bit hash: only their last
-// bytes tell them apart, and neither may be taken for a second keying of the other.
+// Two IDs that share their first eight bytes, and with no bit of the hashes kept, the
+// index's tag and place: only their last bytes tell them apart, and neither may be taken for
+// a second keying of the other.
 TEST(IdIndexKeyings, IdsAlikeInPrefixAndHashStayApart) {
     const LoadOutcome o = loadOutcome(std::string(kThreeCandidates) +
-                                      ".COMPLY-WITH NEW-YORK-CITY\n"
-                                      "precinct155361) A\n"
-                                      "PRECINCT166719) B\n"
-                                      ".START-VERIFICATION\n"
-                                      "precinct166719) B\n"
-                                      "Precinct155361) A\n");
+                                          ".COMPLY-WITH NEW-YORK-CITY\n"
+                                          "precinct100993) A\n"
+                                          "PRECINCT103618) B\n"
+                                          "precinct10361) C\n"
+                                          ".START-VERIFICATION\n"
+                                          "precinct103618) B\n"
+                                          "Precinct100993) A\n"
+                                          "PRECINCT10361) C\n",
+                                      0);
     EXPECT_EQ(o.status, kLoadOk) << o.report;
-    EXPECT_EQ(o.order, "precinct155361\nPRECINCT166719\n");
+    EXPECT_EQ(o.order, "precinct100993\nprecinct10361\nPRECINCT103618\n");
     EXPECT_EQ(o.errors, 0);
-    EXPECT_EQ(o.valid, 2);
+    EXPECT_EQ(o.valid, 3);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ public:
         election_->fileSource = std::move(source);
         election_->loadThreads = loadThreads_;
         election_->loadChunkLines = loadChunkLines_;
+        election_->ballots.keepIdHashBits(idHashBits_);
         context_.setReportCopy(&election_->electionOut);
         LoadStatus status = election_->load((dir_.path() / name).string());
         if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
@@ -56,6 +57,10 @@ public:
         loadThreads_ = threads;
         loadChunkLines_ = chunkLines;
     }
+
+    // The bits of the ID index's hashes kept in the loads from now on (all by default; 0
+    // makes every ID collide with every other of its kind).
+    void setIdHashBits(std::uint64_t mask) { idHashBits_ = mask; }
 
     // Election > Load with the file dialog cancelled, in the folder of the files.
     LoadStatus loadCancelled() {
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<Count> count_;  // of *election_
     int loadThreads_ = 0;
     int loadChunkLines_ = 0;
+    std::uint64_t idHashBits_ = ~std::uint64_t{0};
 };
 
 // What a load of one election file leaves: its status, the stored IDs in list order, the load
@@ -114,8 +120,10 @@ struct LoadOutcome {
     std::int32_t valid;
 };
 
-inline LoadOutcome loadOutcome(const std::string& text) {
+inline LoadOutcome loadOutcome(const std::string& text,
+                               std::uint64_t idHashBits = ~std::uint64_t{0}) {
     LoadHarness h;
+    h.setIdHashBits(idHashBits);
     h.write("election.in", text);
     LoadOutcome o;
     o.status = h.load();
