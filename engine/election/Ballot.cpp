@@ -8,7 +8,49 @@
 #include "election/ElectionRules.h"
 
 // The walks below read the rankings through one pointer: every ballot the count moves walks
-// its rankings from the current choice on. A ballot without rankings stands at its end.
+// its rankings from the current choice on. A ballot without rankings stands at its end. They
+// share the inline steps below, so the count's nextGroup makes one call for a ballot, not four.
+
+namespace {
+
+// The continuing real candidates of the tied group starting at r, listed once each in out and
+// ended by 0; their number. Most groups are one choice, taken without the loop.
+inline int listGroupAt(const RankingEntry* r, const CandidateCollection& candidates,
+                       std::uint8_t* out) {
+    RankingEntry e = *r;
+    int c = entryCandidate(e);
+    if (!entryTied(e)) {
+        // The end (0) and the pseudo-candidates are never listed.
+        const int n = c > 3 && candidates.get(c).takesBallots() ? 1 : 0;
+        out[0] = static_cast<std::uint8_t>(n != 0 ? c : 0);
+        out[n] = 0;
+        return n;
+    }
+    int n = 0;
+    for (;; e = *++r) {
+        c = entryCandidate(e);
+        if (c == 0) break;  // the end counts as the exhausted pile and ends the group
+        // Listing a candidate once keeps the list within one entry per candidate.
+        bool listed = false;
+        for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
+        if (c > 3 && !listed && candidates.get(c).takesBallots())
+            out[n++] = static_cast<std::uint8_t>(c);
+        if (!entryTied(e)) break;
+    }
+    out[n] = 0;
+    return n;
+}
+
+// Where the walk past the group at p stops: the next group, or the end entry. A group ends at
+// its first entry without the tie mark; a line that ends in "=" leaves the mark on its last
+// choice, and then the group ends at the end entry, never past it.
+inline int pastGroupAt(const RankingEntry* r, int p) {
+    while (entryTied(r[p])) ++p;
+    if (entryCandidate(r[p]) != 0) ++p;
+    return p;
+}
+
+}  // namespace
 
 int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
     if (rankings == nullptr) {
@@ -21,7 +63,7 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
     while (entryCandidate(r[p]) != 0 && !candidates.get(entryCandidate(r[p])).takesBallots()) ++p;
     position = static_cast<std::int16_t>(p);
     holder = static_cast<std::uint8_t>(entryCandidate(r[p]));
-    const int n = listGroup(candidates, out);
+    const int n = listGroupAt(r + p, candidates, out);
     // .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING: an overvote with one continuing candidate
     // gives that candidate the whole ballot; with more, the ballot is exhausted there.
     if (n > 1 && (r[p] & kExhaustIfSeveralEntry) != 0) {
@@ -35,22 +77,11 @@ int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_
 }
 
 int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) const {
-    int n = 0;
-    if (rankings != nullptr) {
-        for (const RankingEntry* r = rankings + position;; ++r) {
-            const RankingEntry e = *r;
-            const int c = entryCandidate(e);
-            if (c == 0) break;  // the end counts as the exhausted pile and ends the group
-            // Listing a candidate once keeps the list within one entry per candidate.
-            bool listed = false;
-            for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
-            if (c > 3 && !listed && candidates.get(c).takesBallots())
-                out[n++] = static_cast<std::uint8_t>(c);
-            if (!entryTied(e)) break;
-        }
+    if (rankings == nullptr) {
+        out[0] = 0;
+        return 0;
     }
-    out[n] = 0;
-    return n;
+    return listGroupAt(rankings + position, candidates, out);
 }
 
 bool Ballot::skipGroup(const ElectionRules& rules) {
@@ -58,15 +89,9 @@ bool Ballot::skipGroup(const ElectionRules& rules) {
     const RankingEntry* r = rankings;
     int p = position;
     if (entryCandidate(r[p]) == 0) return false;
-    // A group ends at its first entry without the tie mark; a line that ends in "=" leaves
-    // the mark on its last choice, and then the group ends at the end entry, never past it.
-    auto pastGroup = [r, &p] {
-        while (entryTied(r[p])) ++p;
-        if (entryCandidate(r[p]) != 0) ++p;
-    };
-    pastGroup();
+    p = pastGroupAt(r, p);
     if (rules.duplicatesSkipped)
-        while (entryCandidate(r[p]) != 0 && entryTied(r[p])) pastGroup();
+        while (entryCandidate(r[p]) != 0 && entryTied(r[p])) p = pastGroupAt(r, p);
     position = static_cast<std::int16_t>(p);
     return entryCandidate(r[p]) != 0;
 }

@@ -5,6 +5,7 @@
 // writes the reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,13 @@
 #include "tally/CountRecorder.h"
 #include "tally/CountResult.h"
 #include "tally/Decimals.h"
+#include "tally/MoveLines.h"
 #include "tally/RoundRecord.h"
+
+// The order in which the every-n-th rule visits a pile of this many ballots: the slots of
+// pass 1 (the ballots numbered n, 2n, 3n ... from 1), then pass 2 (n + 1, 2n + 1 ...) and so
+// on to pass n, and last the first n - 1 ballots; within a pass in pile order.
+std::vector<std::size_t> everyNthOrder(std::size_t ballots, long n);
 
 class Count {
 public:
@@ -123,15 +130,9 @@ public:
     Candidate* findLowest(bool earlyDrop);
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
     int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
-    // transfer.out's text after a ballot's ID in a move from the candidate moveTextFrom, by
-    // the index of the candidate receiving it: ": FROM -> TO \n".
-    int moveTextFrom = -1;
-    std::vector<std::string> moveText;
-    // transfer.out's move lines not yet handed to the report: they go to it in blocks, and
+    // transfer.out's move lines not yet in the report: they are made apart from the count, and
     // every other text the count writes there first sends them on (writeMoveLines).
-    static constexpr std::size_t kMoveLinesBlock = 64 * 1024;
-    std::unique_ptr<char[]> moveLines;
-    std::size_t moveLinesUsed = 0;
+    std::unique_ptr<MoveLines> moveLines;
     void writeMoveLines();
     int transferAllBallots(Candidate& candidate, long double limit, long double factor);
 

@@ -1,10 +1,8 @@
 // Defeating candidates — in a batch of those certain to lose, by the early drop, or the
 // single lowest — moving whole ballots with their line in transfer.out, and the action text.
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "foundation/Format.h"
@@ -133,44 +131,17 @@ int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long doubl
     to->votes += value;
     appendToPile(ballot, *to);
     noteReceipt(ballot, *to);
-    // A count of a million ballots writes about as many lines: they are gathered here and
-    // handed to the report a block at a time. What follows the ID is made once for each
-    // candidate a ballot can go to, when a candidate's ballots begin to move; the names do
-    // not change while the count runs.
-    const int count = election_.candidates.count();
-    if (moveTextFrom != from->index || static_cast<int>(moveText.size()) != count) {
-        moveTextFrom = from->index;
-        moveText.resize(static_cast<std::size_t>(count));
-        const std::string_view fromName = from->name.view();
-        for (int i = 0; i < count; ++i) {
-            std::string& text = moveText[static_cast<std::size_t>(i)];
-            text.assign(": ").append(fromName).append(" -> ");
-            text.append(election_.candidates.get(i).name.view()).append(" \n");
-        }
-    }
-    const std::string& text = moveText[to->index];
-    const std::size_t idLength = std::strlen(ballot.id);
-    const std::size_t length = idLength + text.size();
-    if (moveLinesUsed + length > kMoveLinesBlock) writeMoveLines();
-    if (length > kMoveLinesBlock) {
-        // Only a name longer than a block makes such a line.
-        std::string& line = election_.transferOut.appendBuffer(length);
-        line.append(ballot.id, idLength).append(text);
-        return 1;
-    }
-    if (moveLines == nullptr) moveLines = std::make_unique_for_overwrite<char[]>(kMoveLinesBlock);
-    char* out = moveLines.get() + moveLinesUsed;
-    std::memcpy(out, ballot.id, idLength);
-    std::memcpy(out + idLength, text.data(), text.size());
-    moveLinesUsed += length;
+    // A count of a million ballots writes about as many lines: the ID and the two candidates
+    // are noted here, and the lines made and handed to the report a batch at a time.
+    if (moveLines == nullptr)
+        moveLines = std::make_unique<MoveLines>(election_.candidates, election_.transferOut);
+    moveLines->note(ballot.id, from->index, to->index);
     return 1;
 }
 
 // Every walk that moves ballots ends here, so its lines are in the report when it returns.
 void Count::writeMoveLines() {
-    if (moveLinesUsed == 0) return;
-    election_.transferOut.writeText(std::string_view(moveLines.get(), moveLinesUsed));
-    moveLinesUsed = 0;
+    if (moveLines != nullptr) moveLines->write();
 }
 
 int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {

@@ -31,6 +31,12 @@ inline void prefetchRankings(const Ballot* b) {
     __builtin_prefetch(b->id);
 }
 
+// The rankings alone, for the count's walks: the ID of a ballot moved is read apart from the
+// count, where its move line is made (MoveLines).
+inline void prefetchChoices(const Ballot* b) {
+    if (b != nullptr && b->rankings != nullptr) __builtin_prefetch(b->rankings + b->position);
+}
+
 }  // namespace pilewalk
 
 // Visits the ballots of candidate's pile in order of receipt, for a report that only reads
@@ -70,7 +76,7 @@ void walkPileForward(Candidate& candidate, Visit visit) {
         if (i + pilewalk::kRecordAhead < pile.size())
             pilewalk::prefetchRecord(pile[i + pilewalk::kRecordAhead]);
         if (i + pilewalk::kRankingsAhead < pile.size())
-            pilewalk::prefetchRankings(pile[i + pilewalk::kRankingsAhead]);
+            pilewalk::prefetchChoices(pile[i + pilewalk::kRankingsAhead]);
         const bool more = i + 1 < pile.size();
         if (!visit(*b) || !more) break;
     }
@@ -92,7 +98,7 @@ void walkPileBackward(Candidate& candidate, Visit visit) {
         if (b == nullptr) continue;
         if (i >= pilewalk::kRecordAhead) pilewalk::prefetchRecord(pile[i - pilewalk::kRecordAhead]);
         if (i >= pilewalk::kRankingsAhead)
-            pilewalk::prefetchRankings(pile[i - pilewalk::kRankingsAhead]);
+            pilewalk::prefetchChoices(pile[i - pilewalk::kRankingsAhead]);
         if (!visit(*b)) break;
     }
 }

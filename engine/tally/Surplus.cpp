@@ -1,7 +1,6 @@
 // Passing on the ballots of the candidates a round's decision named: fractionally, with
 // ballots split over equally ranked candidates, or as whole ballots chosen by their place in
 // the pile (the last received, or every n-th ballot).
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -20,6 +19,19 @@ void noteSplitMoves(CountRecorder& recorder, const Candidate& from, const std::u
     for (int i = 0; i < k; ++i) recorder.noteMove(from.index, list[i], value / k);
 }
 }  // namespace
+
+std::vector<std::size_t> everyNthOrder(std::size_t ballots, long n) {
+    std::vector<std::size_t> order;
+    order.reserve(ballots);
+    const std::size_t step = n < 1 ? 1 : static_cast<std::size_t>(n);
+    // Pass r + 1 takes the ballots numbered n + r, 2n + r, ... (numbered from 1), for r from 0
+    // to n - 1; the slots are those numbers less one.
+    for (std::size_t r = 0; r < step && step + r <= ballots; ++r)
+        for (std::size_t k = step + r; k <= ballots; k += step) order.push_back(k - 1);
+    // The last pass takes the first n - 1 ballots.
+    for (std::size_t k = 1; k < step && k <= ballots; ++k) order.push_back(k - 1);
+    return order;
+}
 
 long double Count::transferFactor(const Candidate& candidate) const {
     // A defeated candidate passes on everything.
@@ -179,10 +191,7 @@ int Count::transferEveryNth(Candidate& candidate) {
     }
     // Each pass visits its ballots in pile order: group the pile by pass once, so a pass
     // costs only the ballots it visits.
-    std::vector<std::size_t> byPass(order.size());
-    for (std::size_t i = 0; i < byPass.size(); ++i) byPass[i] = i;
-    std::stable_sort(byPass.begin(), byPass.end(),
-                     [&](std::size_t a, std::size_t b) { return tags[a] < tags[b]; });
+    const std::vector<std::size_t> byPass = everyNthOrder(order.size(), n);
     std::vector<bool> gone(order.size(), false);
 
     std::uint8_t* list = choiceBuffer.data();

@@ -3,9 +3,13 @@
 // pile (ballot values above 1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tally/MoveLines.h"
 #include "tally/TallyHarness.h"
 
 namespace {
@@ -68,6 +72,28 @@ TEST_F(EveryNth, SecondCycleDropsTheAvoidRule) {
     EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
     EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
     EXPECT_EQ(h.candidatesExhausted(), 20);
+}
+
+// The order of visits, built pass by pass, against the pile numbered and sorted by pass: the
+// first n - 1 ballots in the last pass n + 1, ballot k >= n in pass (k mod n) + 1, each pass
+// in pile order. Piles shorter than n, of exactly n, and n of 1 are among the cases.
+TEST(EveryNthOrder, IsThePileSortedByPass) {
+    const std::size_t sizes[] = {0, 1, 2, 4, 5, 6, 9, 10, 11, 37, 100};
+    const long steps[] = {1, 2, 3, 5, 10, 11, 99, 1000000000L};
+    for (const std::size_t size : sizes) {
+        for (const long n : steps) {
+            std::vector<long> pass(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const long k = static_cast<long>(i) + 1;
+                pass[i] = k < n ? n + 1 : (k % n) + 1;
+            }
+            std::vector<std::size_t> want(size);
+            for (std::size_t i = 0; i < size; ++i) want[i] = i;
+            std::stable_sort(want.begin(), want.end(),
+                             [&](std::size_t a, std::size_t b) { return pass[a] < pass[b]; });
+            EXPECT_EQ(everyNthOrder(size, n), want) << size << " ballots, n = " << n;
+        }
+    }
 }
 
 // Ballots worth 3 votes each: Ann's surplus of 10 is more than her four ballots, so the
@@ -162,14 +188,20 @@ TEST(WholeBallots, DefeatedCandidatesBallotsAllMove) {
 }
 
 // transfer.out's move lines reach the report whole and in order however many blocks they
-// fill, a line longer than a block among them.
+// fill, a line longer than a block among them, and however the moves fall into the batches
+// the lines are made in on the helper thread (one move a batch, a few, the default size).
 TEST(WholeBallots, MoveLinesOfManyBlocksArriveWholeAndInOrder) {
     struct Case {
         const char* what;
         std::size_t nameLength;
         int ballots;
+        std::size_t batch;
     };
-    for (const Case& c : {Case{"many blocks", 40, 4000}, Case{"a line above a block", 70000, 3}}) {
+    for (const Case& c : {Case{"many blocks", 40, 4000, MoveLines::kBatch},
+                          Case{"a line above a block", 70000, 3, MoveLines::kBatch},
+                          Case{"batches of one", 5, 50, 1}, Case{"batches of seven", 40, 4000, 7},
+                          Case{"more than one default batch", 3, 2 * 8192 + 5, MoveLines::kBatch},
+                          Case{"a line above a block in small batches", 70000, 5, 2}}) {
         SCOPED_TRACE(c.what);
         TallyHarness h;
         const std::string name(c.nameLength, 'n');
@@ -179,11 +211,42 @@ TEST(WholeBallots, MoveLinesOfManyBlocksArriveWholeAndInOrder) {
         h.election().threshold = c.ballots + 1;
         h.count().defeatCandidate(h.cand("C"), 1, false, false);
         h.openTransferReport();
+        h.count().moveLines =
+            std::make_unique<MoveLines>(h.election().candidates, h.election().transferOut, c.batch);
         EXPECT_EQ(h.count().transferWhole(h.cand("C")), c.ballots);
         h.election().transferOut.close();
         std::string want;
         for (int i = 1; i <= c.ballots; ++i) want += std::to_string(i) + ": " + name + " -> Bea \n";
         EXPECT_EQ(h.report("transfer.out"), want);
+    }
+}
+
+// A walk cut short by the surplus, at any point of a batch, leaves exactly the lines of the
+// ballots it moved, and the next walk's lines follow them: two elected candidates pass on
+// surpluses in turn, the second's moves after the first's, whatever the batch.
+TEST(WholeBallots, MoveLinesOfWalksCutShortFollowInOrder) {
+    for (const std::size_t batch :
+         {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{16}, MoveLines::kBatch}) {
+        for (const int surplus : {1, 2, 3, 4, 5, 11}) {
+            SCOPED_TRACE(testing::Message() << "batch " << batch << ", surplus " << surplus);
+            TallyHarness h;
+            h.loadText(std::string(".SURPLUS RANDOM\n") + kTwo + ".CANDIDATE C, \"Cal\"\n" +
+                       ballotLines(1, 20, "A, C") + ballotLines(21, 40, "B, C"));
+            h.placeFirstChoices();
+            h.election().threshold = 20 - surplus;
+            h.count().declareElected(h.cand("A"), 1);
+            h.count().declareElected(h.cand("B"), 1);
+            h.openTransferReport();
+            h.count().moveLines = std::make_unique<MoveLines>(h.election().candidates,
+                                                              h.election().transferOut, batch);
+            EXPECT_EQ(h.count().transferLastReceived(h.cand("A")), surplus);
+            EXPECT_EQ(h.count().transferLastReceived(h.cand("B")), surplus);
+            h.election().transferOut.close();
+            std::string want;
+            for (int i = 20; i > 20 - surplus; --i) want += std::to_string(i) + ": Ann -> Cal \n";
+            for (int i = 40; i > 40 - surplus; --i) want += std::to_string(i) + ": Bea -> Cal \n";
+            EXPECT_EQ(h.report("transfer.out"), want);
+        }
     }
 }
 
