@@ -6,74 +6,14 @@
 #include "election/BallotRules.h"
 #include "election/CandidateCollection.h"
 #include "election/ElectionRules.h"
+#include "election/RankingWalk.h"
 
-// The walks below read the rankings through one pointer: every ballot the count moves walks
-// its rankings from the current choice on. A ballot without rankings stands at its end. They
-// share the inline steps below, so the count's nextGroup makes one call for a ballot, not four.
-
-namespace {
-
-// The continuing real candidates of the tied group starting at r, listed once each in out and
-// ended by 0; their number. Most groups are one choice, taken without the loop.
-inline int listGroupAt(const RankingEntry* r, const CandidateCollection& candidates,
-                       std::uint8_t* out) {
-    RankingEntry e = *r;
-    int c = entryCandidate(e);
-    if (!entryTied(e)) {
-        // The end (0) and the pseudo-candidates are never listed.
-        const int n = c > 3 && candidates.get(c).takesBallots() ? 1 : 0;
-        out[0] = static_cast<std::uint8_t>(n != 0 ? c : 0);
-        out[n] = 0;
-        return n;
-    }
-    int n = 0;
-    for (;; e = *++r) {
-        c = entryCandidate(e);
-        if (c == 0) break;  // the end counts as the exhausted pile and ends the group
-        // Listing a candidate once keeps the list within one entry per candidate.
-        bool listed = false;
-        for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
-        if (c > 3 && !listed && candidates.get(c).takesBallots())
-            out[n++] = static_cast<std::uint8_t>(c);
-        if (!entryTied(e)) break;
-    }
-    out[n] = 0;
-    return n;
-}
-
-// Where the walk past the group at p stops: the next group, or the end entry. A group ends at
-// its first entry without the tie mark; a line that ends in "=" leaves the mark on its last
-// choice, and then the group ends at the end entry, never past it.
-inline int pastGroupAt(const RankingEntry* r, int p) {
-    while (entryTied(r[p])) ++p;
-    if (entryCandidate(r[p]) != 0) ++p;
-    return p;
-}
-
-}  // namespace
+// The walks read the rankings through one pointer: every ballot the count moves walks its
+// rankings from the current choice on. A ballot without rankings stands at its end. The
+// steps are inline in RankingWalk.h, where the count takes them too.
 
 int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
-    if (rankings == nullptr) {
-        holder = 0;
-        out[0] = 0;
-        return 0;
-    }
-    const RankingEntry* r = rankings;
-    int p = position;
-    while (entryCandidate(r[p]) != 0 && !candidates.get(entryCandidate(r[p])).takesBallots()) ++p;
-    position = static_cast<std::int16_t>(p);
-    holder = static_cast<std::uint8_t>(entryCandidate(r[p]));
-    const int n = listGroupAt(r + p, candidates, out);
-    // .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING: an overvote with one continuing candidate
-    // gives that candidate the whole ballot; with more, the ballot is exhausted there.
-    if (n > 1 && (r[p] & kExhaustIfSeveralEntry) != 0) {
-        while (entryCandidate(r[p]) != 0) ++p;
-        position = static_cast<std::int16_t>(p);
-        holder = 0;
-        out[0] = 0;
-        return 0;
-    }
-    return n;
+    return rankingwalk::findCurrentChoice(*this, candidates, out);
 }
 
 int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) const {
@@ -81,25 +21,14 @@ int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) 
         out[0] = 0;
         return 0;
     }
-    return listGroupAt(rankings + position, candidates, out);
+    return rankingwalk::listGroupAt(rankings + position, candidates, out);
 }
 
-bool Ballot::skipGroup(const ElectionRules& rules) {
-    if (rankings == nullptr) return false;
-    const RankingEntry* r = rankings;
-    int p = position;
-    if (entryCandidate(r[p]) == 0) return false;
-    p = pastGroupAt(r, p);
-    if (rules.duplicatesSkipped)
-        while (entryCandidate(r[p]) != 0 && entryTied(r[p])) p = pastGroupAt(r, p);
-    position = static_cast<std::int16_t>(p);
-    return entryCandidate(r[p]) != 0;
-}
+bool Ballot::skipGroup(const ElectionRules& rules) { return rankingwalk::skipGroup(*this, rules); }
 
 int Ballot::nextGroup(const CandidateCollection& candidates, const ElectionRules& rules,
                       std::uint8_t* out) {
-    (void)skipGroup(rules);
-    return findCurrentChoice(candidates, out);
+    return rankingwalk::nextGroup(*this, candidates, rules, out);
 }
 
 std::string Ballot::asText(const CandidateCollection& candidates) const {

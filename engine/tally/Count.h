@@ -115,6 +115,9 @@ public:
     // --- Surplus transfer (Surplus.cpp) ---
     long double transferFactor(const Candidate& candidate) const;
     void transferFractional(Ballot& ballot, Candidate& from, long double factor);
+    // Passes on every ballot of candidate's pile at factor times its value (transferFractional
+    // for each); the number of ballots and parts passed on.
+    int transferPileFractional(Candidate& candidate, long double factor);
     int transferWhole(Candidate& candidate);
     // Splits a ballot into k parts of equal value, one for each listed candidate.
     void splitBallot(Ballot& ballot, const std::uint8_t* list, int k);

@@ -2,6 +2,7 @@
 // decision names nobody or the operator stops it; the transfer report around it.
 #include <string>
 
+#include "election/RankingWalk.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "reports/AuditJson.h"
@@ -138,9 +139,9 @@ Candidate* Count::countFirstPreferences() {
             noteReceipt(*b, election_.candidates.get(CAND_INVALID));
             continue;
         }
-        int k = b->findCurrentChoice(election_.candidates, list);
+        int k = rankingwalk::findCurrentChoice(*b, election_.candidates, list);
         if (k > 1 && election_.rules.duplicatesSkipped)
-            k = b->nextGroup(election_.candidates, election_.rules, list);
+            k = rankingwalk::nextGroup(*b, election_.candidates, election_.rules, list);
         if (election_.rules.duplicatesAllowed && k > 1) {
             splitBallot(*b, list, k);
             continue;
@@ -166,12 +167,7 @@ Candidate* Count::transferRound(Candidate* action) {
             const long double factor = transferFactor(*c);
             cutSurplus = c->votes - election_.threshold;
             cutVotes = c->votes != 0 ? c->votes : 1.0L;
-            walkPileForward(*c, [&](Ballot& b) {
-                transferFractional(b, *c, factor);
-                ++count;
-                return true;
-            });
-            writeMoveLines();
+            count += transferPileFractional(*c, factor);
         } else {
             count += transferWhole(*c);
         }

@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "tally/ActionList.h"
 #include "tally/Count.h"
+#include "tally/MoveBallot.h"
 #include "tally/PileWalk.h"
 #include "tally/VoteCompare.h"
 
@@ -122,23 +123,6 @@ Candidate* Count::defeatBatch() {
     return nullptr;
 }
 
-int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor) {
-    if (to == nullptr || to->index == CAND_NULL) to = &election_.candidates.get(CAND_EXHAUSTED);
-    if (from == nullptr) return 0;
-    removeBallot(ballot, factor, *from);
-    const long double value = ballot.value;
-    countRecorder.noteMove(from->index, to->index, value);
-    to->votes += value;
-    appendToPile(ballot, *to);
-    noteReceipt(ballot, *to);
-    // A count of a million ballots writes about as many lines: the ID and the two candidates
-    // are noted here, and the lines made and handed to the report a batch at a time.
-    if (moveLines == nullptr)
-        moveLines = std::make_unique<MoveLines>(election_.candidates, election_.transferOut);
-    moveLines->note(ballot.id, from->index, to->index);
-    return 1;
-}
-
 // Every walk that moves ballots ends here, so its lines are in the report when it returns.
 void Count::writeMoveLines() {
     if (moveLines != nullptr) moveLines->write();
@@ -149,7 +133,7 @@ int Count::transferAllBallots(Candidate& candidate, long double limit, long doub
     int moved = 0;
     walkPileForward(candidate, [&](Ballot& b) {
         if (!(moved < limit)) return false;
-        int k = b.nextGroup(election_.candidates, election_.rules, list);
+        int k = rankingwalk::nextGroup(b, election_.candidates, election_.rules, list);
         moved += moveBallot(b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
                             factor);
         return true;

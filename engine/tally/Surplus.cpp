@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tally/Count.h"
+#include "tally/MoveBallot.h"
 #include "tally/PileWalk.h"
 #include "tally/Threshold.h"
 #include "tally/VoteCompare.h"
@@ -92,7 +93,7 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
         } else {
             // The last part: the parent itself moves on with the part's value.
             detachPart(parent, &ballot, true);
-            int k = parent.nextGroup(election_.candidates, election_.rules, list);
+            int k = rankingwalk::nextGroup(parent, election_.candidates, election_.rules, list);
             if (k > 1) {
                 parent.value = ballot.value * factor;
                 removeBallot(ballot, factor, from);
@@ -112,7 +113,7 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
             return;
         }
     }
-    int k = ballot.nextGroup(election_.candidates, election_.rules, list);
+    int k = rankingwalk::nextGroup(ballot, election_.candidates, election_.rules, list);
     if (splitTies && k > 1) {
         removeBallot(ballot, factor, from);
         splitBallot(ballot, list, k);
@@ -120,6 +121,34 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
         return;
     }
     (void)moveBallot(ballot, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &from, factor);
+}
+
+int Count::transferPileFractional(Candidate& candidate, long double factor) {
+    std::uint8_t* list = choiceBuffer.data();
+    const bool splitTies = election_.rules.duplicatesAllowed != 0;
+    const bool cut = decimals.active() && factor < 1.0L;
+    int count = 0;
+    walkPileForward(candidate, [&](Ballot& b) {
+        ++count;
+        // A part, and a value cut to the places, take the whole way above; every other ballot
+        // moves on to its next choice, or is split there, in the steps taken here inline.
+        if (cut || (splitTies && b.isPart())) {
+            transferFractional(b, candidate, factor);
+            return true;
+        }
+        const int k = rankingwalk::nextGroup(b, election_.candidates, election_.rules, list);
+        if (splitTies && k > 1) {
+            removeBallot(b, factor, candidate);
+            splitBallot(b, list, k);
+            noteSplitMoves(countRecorder, candidate, list, k, b.value);
+            return true;
+        }
+        (void)moveBallot(b, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
+                         factor);
+        return true;
+    });
+    writeMoveLines();
+    return count;
 }
 
 int Count::transferWhole(Candidate& candidate) {
@@ -154,7 +183,7 @@ int Count::transferLastReceived(Candidate& candidate) {
         const bool avoid = election_.rules.avoidExhausted && pass == 1;
         walkPileBackward(candidate, [&](Ballot& b) {
             if (!votes.less(moved, surplus)) return false;
-            int k = b.nextGroup(election_.candidates, election_.rules, list);
+            int k = rankingwalk::nextGroup(b, election_.candidates, election_.rules, list);
             Candidate* to = k == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (to != nullptr || !avoid) moved += moveBallot(b, to, &candidate, 1.0L);
             return true;
@@ -222,7 +251,7 @@ int Count::transferEveryNth(Candidate& candidate) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
             Ballot* b = order[i];
-            int kk = b->nextGroup(election_.candidates, election_.rules, list);
+            int kk = rankingwalk::nextGroup(*b, election_.candidates, election_.rules, list);
             Candidate* to = kk == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (avoid && to == nullptr) continue;
             moved += moveBallot(*b, to, &candidate, 1.0L);

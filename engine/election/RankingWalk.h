@@ -1,0 +1,97 @@
+// The steps of a ballot's walk along its rankings, inline: the count takes them for every
+// ballot it moves, and a call for each step costs more than the step. Ballot's members of the
+// same names take the same steps.
+#pragma once
+
+#include <cstdint>
+
+#include "election/Ballot.h"
+#include "election/BallotRules.h"
+#include "election/CandidateCollection.h"
+#include "election/ElectionRules.h"
+
+namespace rankingwalk {
+
+// The continuing real candidates of the tied group starting at r, listed once each in out and
+// ended by 0; their number. Most groups are one choice, taken without the loop.
+inline int listGroupAt(const RankingEntry* r, const CandidateCollection& candidates,
+                       std::uint8_t* out) {
+    RankingEntry e = *r;
+    int c = entryCandidate(e);
+    if (!entryTied(e)) {
+        // The end (0) and the pseudo-candidates are never listed.
+        const int n = c > 3 && candidates.get(c).takesBallots() ? 1 : 0;
+        out[0] = static_cast<std::uint8_t>(n != 0 ? c : 0);
+        out[n] = 0;
+        return n;
+    }
+    int n = 0;
+    for (;; e = *++r) {
+        c = entryCandidate(e);
+        if (c == 0) break;  // the end counts as the exhausted pile and ends the group
+        // Listing a candidate once keeps the list within one entry per candidate.
+        bool listed = false;
+        for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
+        if (c > 3 && !listed && candidates.get(c).takesBallots())
+            out[n++] = static_cast<std::uint8_t>(c);
+        if (!entryTied(e)) break;
+    }
+    out[n] = 0;
+    return n;
+}
+
+// Where the walk past the group at p stops: the next group, or the end entry. A group ends at
+// its first entry without the tie mark; a line that ends in "=" leaves the mark on its last
+// choice, and then the group ends at the end entry, never past it.
+inline int pastGroupAt(const RankingEntry* r, int p) {
+    while (entryTied(r[p])) ++p;
+    if (entryCandidate(r[p]) != 0) ++p;
+    return p;
+}
+
+// Ballot::findCurrentChoice.
+inline int findCurrentChoice(Ballot& b, const CandidateCollection& candidates, std::uint8_t* out) {
+    const RankingEntry* r = b.rankings;
+    if (r == nullptr) {
+        b.holder = 0;
+        out[0] = 0;
+        return 0;
+    }
+    int p = b.position;
+    while (entryCandidate(r[p]) != 0 && !candidates.get(entryCandidate(r[p])).takesBallots()) ++p;
+    b.position = static_cast<std::int16_t>(p);
+    b.holder = static_cast<std::uint8_t>(entryCandidate(r[p]));
+    const int n = listGroupAt(r + p, candidates, out);
+    // .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING: an overvote with one continuing candidate
+    // gives that candidate the whole ballot; with more, the ballot is exhausted there.
+    if (n > 1 && (r[p] & kExhaustIfSeveralEntry) != 0) {
+        while (entryCandidate(r[p]) != 0) ++p;
+        b.position = static_cast<std::int16_t>(p);
+        b.holder = 0;
+        out[0] = 0;
+        return 0;
+    }
+    return n;
+}
+
+// Ballot::skipGroup.
+inline bool skipGroup(Ballot& b, const ElectionRules& rules) {
+    const RankingEntry* r = b.rankings;
+    if (r == nullptr) return false;
+    int p = b.position;
+    if (entryCandidate(r[p]) == 0) return false;
+    p = pastGroupAt(r, p);
+    if (rules.duplicatesSkipped)
+        while (entryCandidate(r[p]) != 0 && entryTied(r[p])) p = pastGroupAt(r, p);
+    b.position = static_cast<std::int16_t>(p);
+    return entryCandidate(r[p]) != 0;
+}
+
+// Ballot::nextGroup.
+inline int nextGroup(Ballot& b, const CandidateCollection& candidates, const ElectionRules& rules,
+                     std::uint8_t* out) {
+    (void)skipGroup(b, rules);
+    return findCurrentChoice(b, candidates, out);
+}
+
+}  // namespace rankingwalk
