@@ -55,7 +55,6 @@ void MoveLines::format(const Move* moves, std::size_t count, std::string& text) 
 }
 
 void MoveLines::handOn() {
-    if (busy_) writeJob();
     if (!thread_.joinable() && !noThread_) {
         // An interrupt is taken by the thread that writes the reports, never by this one.
         const BlockedSignals blocked;
@@ -66,57 +65,76 @@ void MoveLines::handOn() {
         }
     }
     if (noThread_) {
-        format(moves_.get(), used_, job_.text);
-        report_.writeText(job_.text);
+        format(moves_.get(), used_, text_);
+        report_.writeText(text_);
         used_ = 0;
         return;
     }
-    if (job_.moves == nullptr) job_.moves = std::make_unique_for_overwrite<Move[]>(batch_);
+    // The texts ready at the front go to the report now; when every batch is out, the count
+    // waits for the oldest.
+    for (;;) {
+        bool ready = false;
+        if (out_ > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready = jobs_[oldest_].done;
+        }
+        if (!ready && out_ < kJobs) break;
+        writeOldest();
+    }
+    Job& job = jobs_[(oldest_ + out_) % kJobs];
+    if (job.moves == nullptr) job.moves = std::make_unique_for_overwrite<Move[]>(batch_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Not busy: the helper is done with the job's moves and text.
-        std::swap(job_.moves, moves_);
-        job_.count = used_;
-        job_.done = false;
-        busy_ = true;
+        // Not queued: the helper is done with the job's moves and text.
+        std::swap(job.moves, moves_);
+        job.count = used_;
+        job.done = false;
+        job.queued = true;
     }
+    ++out_;
     changed_.notify_all();
     used_ = 0;
 }
 
-void MoveLines::writeJob() {
+void MoveLines::writeOldest() {
+    Job& job = jobs_[oldest_];
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return job_.done; });
-        busy_ = false;
+        changed_.wait(lock, [&job] { return job.done; });
     }
-    report_.writeText(job_.text);
+    // Done: the helper does not touch the job again until it is queued anew.
+    report_.writeText(job.text);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job.queued = false;
+    }
+    oldest_ = (oldest_ + 1) % kJobs;
+    --out_;
 }
 
 void MoveLines::write() {
-    if (busy_) writeJob();
+    while (out_ > 0) writeOldest();
     if (used_ == 0) return;
     // The rest of a batch is formatted here: the walk that noted it has ended, and the count
     // writes to the report next.
-    format(moves_.get(), used_, job_.text);
-    report_.writeText(job_.text);
+    format(moves_.get(), used_, text_);
+    report_.writeText(text_);
     used_ = 0;
 }
 
 void MoveLines::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || (busy_ && !job_.done); });
-        if (busy_ && !job_.done) {
-            lock.unlock();
-            // The job is the helper's alone until it is marked done: the count's thread
-            // waits for that before it touches the job again.
-            format(job_.moves.get(), job_.count, job_.text);
-            lock.lock();
-            job_.done = true;
-            changed_.notify_all();
-            continue;
-        }
-        return;  // stopping, and no batch left
+        Job& job = jobs_[formatting_];
+        changed_.wait(lock, [&] { return stopping_ || (job.queued && !job.done); });
+        if (!job.queued || job.done) return;  // stopping, and no batch left
+        lock.unlock();
+        // The job is the helper's alone until it is marked done: the count's thread waits
+        // for that before it touches the job again.
+        format(job.moves.get(), job.count, job.text);
+        lock.lock();
+        job.done = true;
+        formatting_ = (formatting_ + 1) % kJobs;
+        changed_.notify_all();
     }
 }

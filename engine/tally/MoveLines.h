@@ -55,15 +55,19 @@ private:
         std::unique_ptr<Move[]> moves;
         std::size_t count = 0;
         std::string text;
-        bool done = false;
+        bool queued = false;  // with the helper, or formatted and not yet written
+        bool done = false;    // formatted
     };
+    // Batches handed on and not yet written, at most: the count goes on noting moves while
+    // the helper formats them, and waits only when all of them are still out.
+    static constexpr std::size_t kJobs = 4;
 
     void makeTexts(std::uint8_t from);
-    // Hands the full batch to the helper (or formats it here without one), after writing the
-    // text of the batch handed on before it.
+    // Hands the full batch to the helper (or formats it here without one), first writing the
+    // texts of earlier batches that are ready, or waiting for the oldest when all are out.
     void handOn();
-    // Waits for the batch with the helper and writes its text.
-    void writeJob();
+    // Waits for the oldest batch handed on and writes its text.
+    void writeOldest();
     void format(const Move* moves, std::size_t count, std::string& text) const;
     void run();
 
@@ -78,8 +82,13 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    Job job_;  // the batch with the helper, while busy_
-    bool busy_ = false;
+    // A ring of batches: the count hands them on at next_ and writes them from oldest_; the
+    // helper formats them in the same order from formatting_.
+    Job jobs_[kJobs];
+    std::size_t oldest_ = 0;
+    std::size_t out_ = 0;  // handed on, not yet written
+    std::size_t formatting_ = 0;
+    std::string text_;  // the rest of a batch, formatted on the count's thread
     bool stopping_ = false;
     bool noThread_ = false;
     std::thread thread_;
