@@ -48,9 +48,10 @@ void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {
     // Never past the last seat: one who reaches the threshold after it was filled stays
     // continuing. A continuing-majority threshold is known only when the round's transfers
     // are done, so under it the decision at the end of the round elects.
+    // The cheap tests first: the count asks this for every ballot it moves.
     if (election_.rules.stopOnThreshold && !election_.rules.continuingMajority &&
-        currentRound() != 1 && candidate.isRegular() && candidate.status == CONTINUING &&
-        numElected < election_.rules.numToElect &&
+        candidate.status == CONTINUING && candidate.isRegular() &&
+        numElected < election_.rules.numToElect && currentRound() != 1 &&
         VoteCompare(election_.ballots.totalValue).atLeast(candidate.votes, election_.threshold))
         declareElected(candidate, currentRound());
 }
