@@ -373,8 +373,8 @@ bool ReportSet::putInPlace(Pending& report) {
     bool ok = flush(report);
     if (ok && durability_ == Durability::kSynced && syncFile(report.fd) != 0) ok = false;
     ok = giveName(report, ok);
-    if (ok && durability_ == Durability::kSynced) syncFolder(folderOf(report.finalPath));
     releaseReplaced();
+    if (ok && durability_ == Durability::kSynced) syncFolder(folderOf(report.finalPath));
     return ok;
 }
 
@@ -443,9 +443,11 @@ std::vector<std::string> ReportSet::commit() {
         }
         report.failed = false;
     }
+    // The previous files are freed while the folders are synced: freeing a file's blocks may
+    // wait for the disk too (on a file system that discards freed blocks at once).
+    releaseReplaced();
     if (durability_ == Durability::kSynced)
         for (const std::string& folder : folders) syncFolder(folder);
-    releaseReplaced();
     std::vector<std::string> failed;
     failed.swap(failures_);
     return failed;
