@@ -236,6 +236,10 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot) {
     }
     p.indexed = indexActive_;
     const Search s = indexActive_ ? lookUp(ballot.id, p.index) : walk(ballot.id);
+    if (s.found)
+        searchesSinceFound_ = 0;
+    else if (searchesSinceFound_ <= kFoundLately)
+        ++searchesSinceFound_;
     if (s.plain) {
         if (doubleEntry) {
             lastMatch = s.position;

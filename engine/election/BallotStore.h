@@ -72,9 +72,12 @@ public:
 
     // Asks ahead for what storing a ballot of this ID will read from the ID index, in three
     // steps as the ballot comes nearer: distance 2 (furthest) the slot, 1 the run's first
-    // ballot, 0 its rankings. Changes nothing; without the index it does nothing.
+    // ballot, 0 its rankings. Changes nothing; without the index it does nothing. The run
+    // is asked for only while the lines stored of late found stored IDs: a first keying
+    // would find none.
     void lookAhead(std::string_view id, int distance) const {
         if (!indexActive_ || !sorted || first_ == nullptr) return;
+        if (distance < 2 && searchesSinceFound_ > kFoundLately) return;
         const IdIndex::Key key = index_.keyOf(id.data(), id.size());
         if (distance >= 2)
             index_.prefetch(key);
@@ -138,6 +141,9 @@ private:
     // for letter case), so the next search compares with it without reading the ballot.
     const Ballot* matchSpelled_ = nullptr;
     BallotIdBuffer matchId_;
+    // Searches since the last that found its ID (at most one more than kFoundLately).
+    static constexpr std::uint32_t kFoundLately = 64;
+    std::uint32_t searchesSinceFound_ = 0;
 
     // A ballot block fills 2 MiB and is aligned to it, so the kernel can back each block
     // after the first with one huge page: the load takes one page fault a block in place of
