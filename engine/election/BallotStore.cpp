@@ -1,8 +1,6 @@
 // BallotStore: storing parsed ballot lines, sorted insertion with double entry, list surgery.
 #include "election/BallotStore.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -34,16 +32,30 @@ static_assert(std::is_trivially_destructible_v<Ballot>,
               "ballots in the store's blocks are never destroyed one by one");
 
 Ballot* BallotStore::freeSlot() {
-    if (ballotsUsed_ == kBallotBlock) {
-        void* block = ::operator new (kBallotBlockBytes, std::align_val_t{kHugePage});
-#ifdef MADV_HUGEPAGE
-        // Only a hint: where the kernel has no huge page to give, the block takes small ones.
-        if (!ballotBlocks_.empty()) (void)madvise(block, kBallotBlockBytes, MADV_HUGEPAGE);
-#endif
-        ballotBlocks_.emplace_back(static_cast<Ballot*>(block));
-        ballotsUsed_ = 0;
-    }
+    if (ballotsUsed_ == ballotMark_) reachBallotMark();
     return new (ballotBlocks_.back().get() + ballotsUsed_) Ballot;
+}
+
+void BallotStore::reachBallotMark() {
+    if (ballotsUsed_ < kBallotBlock) {
+        // Half way through the first block: an election this large goes on to the next.
+        ballotAhead_.ask();
+        ballotMark_ = kBallotBlock;
+        return;
+    }
+    ballotBlocks_.reserve(ballotBlocks_.size() + 1);  // nothing throws once the block is there
+    void* block;
+    if (ballotBlocks_.empty()) {
+        // The first block takes ordinary pages, touched only as its ballots fill them.
+        block = ::operator new (kBallotBlockBytes, std::align_val_t{kHugePage});
+    } else {
+        block = ballotAhead_.take();
+        if (block == nullptr) throw std::bad_alloc();
+        ballotAhead_.ask();  // the one after it, while this one fills
+    }
+    ballotBlocks_.emplace_back(static_cast<Ballot*>(block));
+    ballotsUsed_ = 0;
+    ballotMark_ = ballotBlocks_.size() == 1 ? kBallotBlock / 2 : kBallotBlock;
 }
 
 RankingEntry* BallotStore::allocateRankings(std::size_t n) {

@@ -21,13 +21,17 @@
 #include "election/BallotLineParser.h"
 #include "election/IdIndex.h"
 #include "election/KeywordCodes.h"
+#include "foundation/BlockAhead.h"
 #include "foundation/ReportFile.h"
 #include "foundation/Status.h"
 #include "foundation/String.h"
 
 class Election;
 
-class BallotStore {
+// The store stands in cache lines of its own: its counts change with every ballot stored, and
+// the candidates' code tables just before it in the election are read by every parse thread
+// at the same time (a shared line would pass back and forth between the cores on each ballot).
+class alignas(64) BallotStore {
 public:
     BallotStore();
     ~BallotStore();
@@ -69,6 +73,10 @@ public:
     // For tests: the bits of the ID index's hashes kept (IdIndex::keepHashBits), before the
     // first ballot is stored.
     void keepIdHashBits(std::uint64_t mask) { index_.keepHashBits(mask); }
+
+    // The load is over: the ballot block made ready ahead, if there is one, is given back and
+    // its helper thread ends. Storing more ballots later still works.
+    void loadEnded() { ballotAhead_.finish(); }
 
     // Asks ahead for what storing a ballot of this ID will read from the ID index, in three
     // steps as the ballot comes nearer: distance 2 (furthest) the slot, 1 the run's first
@@ -163,6 +171,12 @@ private:
     };
     std::vector<std::unique_ptr<Ballot, RawDelete>> ballotBlocks_;
     std::size_t ballotsUsed_ = kBallotBlock;
+    // The next block is made ready on a helper thread while this one fills (the kernel clears
+    // each page as it is first written): from half way through the first block, so a small
+    // election never asks for one. freeSlot() takes the slow way at ballotMark_.
+    std::size_t ballotMark_ = kBallotBlock;
+    BlockAhead ballotAhead_{kBallotBlockBytes, kHugePage, true};
+    void reachBallotMark();
     std::vector<std::unique_ptr<RankingEntry[]>> rankingBlocks_;
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;

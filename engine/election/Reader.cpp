@@ -222,6 +222,7 @@ LoadStatus Election::load(const std::string& path) {
     progress = dialog.get();
     progress->show();
     LoadStatus status = readFile(shown);
+    ballots.loadEnded();
     const bool formatOk = formatCheck();
     progress->close();
     progress = nullptr;

@@ -102,7 +102,9 @@ TEST(BallotStore, ATrailingTieEndsAtTheEndOfTheRankings) {
 // Ballots fill several ballot blocks and ID blocks; every one keeps its own ID and rankings,
 // in file order and in the ID order double entry sorts by, and a second keying takes no room.
 TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
-    const int n = 9000;  // beyond two blocks of ballots; 30-character IDs fill four ID blocks
+    // Beyond two blocks of ballots (29,127 a block), so the third is one made ready while the
+    // second filled; 30-character IDs fill many ID blocks.
+    const int n = 60000;
     auto idOf = [](int i) {
         std::string digits = std::to_string(i);
         return std::string(30 - digits.size(), i % 2 ? 'x' : 'Y') + digits;
