@@ -10,13 +10,14 @@
 bool BallotChunk::add(std::string_view line, int number, std::uint64_t consumed) {
     const std::size_t oldSize = text.size();
     try {
-        Line entry;
+        text.append(line);
+        // Written in place: an entry built aside and copied in makes the processor wait for
+        // its own stores.
+        Line& entry = lines.emplace_back();
         entry.at = static_cast<std::uint32_t>(oldSize);
         entry.length = static_cast<std::uint32_t>(line.size());
         entry.number = number;
         entry.consumed = consumed;
-        text.append(line);
-        lines.push_back(entry);
     } catch (const std::bad_alloc&) {
         text.resize(oldSize);
         return false;
@@ -27,7 +28,7 @@ bool BallotChunk::add(std::string_view line, int number, std::uint64_t consumed)
 void BallotChunk::clear() {
     text.clear();
     lines.clear();
-    parsedLines = 0;
+    parses.clear();
     rankings.clear();
     badWord.clear();
     layout = nullptr;
@@ -35,23 +36,28 @@ void BallotChunk::clear() {
 }
 
 void BallotLinePool::parse(BallotChunk& chunk) {
+    try {
+        chunk.parses.reserve(chunk.lines.size());
+    } catch (const std::bad_alloc&) {
+        return;  // no line parsed: the first fails as one the reader had no room for
+    }
     std::vector<RankingEntry> entries;
     String word;
-    for (BallotChunk::Line& line : chunk.lines) {
-        ++chunk.parsedLines;
+    for (const BallotChunk::Line& line : chunk.lines) {
+        BallotChunk::Parse& parse = chunk.parses.emplace_back();  // within the room reserved
         try {
-            parseLineText(line.textIn(chunk.text), *chunk.layout, line.parsed, entries, word);
-            line.rankingsAt = static_cast<std::uint32_t>(chunk.rankings.size());
-            line.rankingCount = static_cast<std::uint32_t>(entries.size());
+            parseLineText(line.textIn(chunk.text), *chunk.layout, parse.parsed, entries, word);
+            parse.rankingsAt = static_cast<std::uint32_t>(chunk.rankings.size());
+            parse.rankingCount = static_cast<std::uint32_t>(entries.size());
             chunk.rankings.insert(chunk.rankings.end(), entries.begin(), entries.end());
-            if (line.parsed.status == kLoadBadWord) chunk.badWord.assign(word.view());
+            if (parse.parsed.status == kLoadBadWord) chunk.badWord.assign(word.view());
         } catch (const std::bad_alloc&) {
             // The line fails as one the reader had no room for.
-            line.parsed = ParsedLine{};
-            line.parsed.status = kLoadNoMemory;
+            parse = BallotChunk::Parse{};
+            parse.parsed.status = kLoadNoMemory;
         }
         // A refused line ends the load: the lines after it are never stored.
-        const LoadStatus status = line.parsed.status;
+        const LoadStatus status = parse.parsed.status;
         if (status != kLoadOk && status != kLoadInvalidBallot) break;
     }
 }

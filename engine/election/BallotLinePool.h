@@ -27,15 +27,20 @@
 #include "foundation/String.h"
 
 struct BallotChunk {
+    // What the load's thread writes for each line it hands over: kept small, as it is written
+    // for every ballot line of the file.
     struct Line {
         std::uint32_t at = 0;  // the line's text is text[at, at + length)
         std::uint32_t length = 0;
-        std::uint32_t rankingsAt = 0;  // its rankings, with the end entry, in rankings
-        std::uint32_t rankingCount = 0;
         int number = 0;              // in its file
         std::uint64_t consumed = 0;  // bytes of the file taken up by the lines up to this one
-        ParsedLine parsed;           // its id lies in text
         std::string_view textIn(const std::string& all) const { return {all.data() + at, length}; }
+    };
+    // What a worker finds in the line of the same index.
+    struct Parse {
+        std::uint32_t rankingsAt = 0;  // its rankings, with the end entry, in rankings
+        std::uint32_t rankingCount = 0;
+        ParsedLine parsed;  // its id lies in text
     };
 
     // Appends a line (the text is copied); false when memory ran out, the chunk unchanged.
@@ -53,8 +58,9 @@ struct BallotChunk {
     std::string text;
     std::vector<Line> lines;
     // Filled by the parse: the lines up to and with the first one refused are parsed (a
-    // refused line ends the load); badWord is that line's unrecognised word.
-    std::size_t parsedLines = 0;
+    // refused line ends the load); badWord is that line's unrecognised word. Fewer parses
+    // than lines and none refused: the line after the last parse found no memory.
+    std::vector<Parse> parses;
     std::vector<RankingEntry> rankings;
     String badWord;
     const BallotLineLayout* layout = nullptr;

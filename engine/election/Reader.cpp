@@ -152,18 +152,22 @@ private:
         return goOn;
     }
     bool store(const BallotChunk& chunk, LoadStatus& status) {
-        for (std::size_t i = 0; i < chunk.parsedLines; ++i) {
+        const std::size_t parsed = chunk.parses.size();
+        for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
             const BallotChunk::Line& line = chunk.lines[i];
+            // None: the worker had no room for the line's parse.
+            const BallotChunk::Parse* parse = i < parsed ? &chunk.parses[i] : nullptr;
             // A second keying's stored ballot is wherever its ID sent it: ask ahead.
             for (int d = 0; d < 3; ++d)
-                if (i + kAhead[d] < chunk.parsedLines)
-                    e_.ballots.lookAhead(chunk.lines[i + kAhead[d]].parsed.id, d);
+                if (i + kAhead[d] < parsed)
+                    e_.ballots.lookAhead(chunk.parses[i + kAhead[d]].parsed.id, d);
             bool operatorStop = false;
             try {
-                status = line.parsed.status == kLoadNoMemory
-                             ? kLoadNoMemory
-                             : e_.ballots.addParsed(line.parsed, &chunk.rankings[line.rankingsAt],
-                                                    line.rankingCount, chunk.badWord.view(), word_);
+                status =
+                    parse == nullptr || parse->parsed.status == kLoadNoMemory
+                        ? kLoadNoMemory
+                        : e_.ballots.addParsed(parse->parsed, &chunk.rankings[parse->rankingsAt],
+                                               parse->rankingCount, chunk.badWord.view(), word_);
                 if (e_.progress != nullptr) {
                     e_.progress->setBytes(line.consumed, fileSize_);
                     e_.progress->step();
