@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +18,22 @@
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+#if defined(__SSE2__)
+constexpr std::size_t kFeedWindow = 64;
+
+// Bit i is set where bytes[i] is a line feed.
+std::uint64_t lineFeedsIn(const char* bytes) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < kFeedWindow; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        bits |= std::uint64_t{found} << i;
+    }
+    return bits;
+}
+#endif
 
 }  // namespace
 
@@ -43,8 +63,27 @@ LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+const char* LineReader::findLineFeed(std::size_t from) {
+#if defined(__SSE2__)
+    while (from + kFeedWindow <= end_) {
+        if (from < feedsAt_ || from >= feedsEnd_) {
+            feedsAt_ = from;
+            feedsEnd_ = from + kFeedWindow;
+            feeds_ = lineFeedsIn(block_ + from);
+        }
+        if (const std::uint64_t ahead = feeds_ >> (from - feedsAt_); ahead != 0)
+            return block_ + from + __builtin_ctzll(ahead);
+        from = feedsEnd_;
+    }
+#endif
+    // The last bytes of the data: the window would read past them.
+    return from < end_ ? static_cast<const char*>(std::memchr(block_ + from, '\n', end_ - from))
+                       : nullptr;
+}
+
 LineReader::Result LineReader::fill() {
-    if (begin_ > 0) {  // the unread rest moves to the front, making room behind it
+    feedsAt_ = feedsEnd_ = 0;  // the data moves, and more comes behind it
+    if (begin_ > 0) {          // the unread rest moves to the front, making room behind it
         std::memmove(block_, block_ + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
@@ -123,11 +162,9 @@ LineReader::Result LineReader::readPhysical() {
     std::size_t scanned = 0;  // bytes after begin_ known to hold no line feed
     for (;;) {
         const std::size_t from = begin_ + scanned;
-        const void* lf = from < end_ ? std::memchr(block_ + from, '\n', end_ - from) : nullptr;
+        const char* lf = findLineFeed(from);
         if (lf != nullptr || atEnd_) {
-            const std::size_t stop =
-                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block_)
-                              : end_;
+            const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(lf - block_) : end_;
             if (lf == nullptr && stop == begin_ && !inJoined_) return kEnd;
             std::string_view piece(block_ + begin_, stop - begin_);
             begin_ = lf != nullptr ? stop + 1 : stop;

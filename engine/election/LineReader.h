@@ -79,7 +79,9 @@ private:
     // joined buffer after its first joinedLength_ bytes (tail_ of them); sets physical_ and
     // inJoined_.
     Result readPhysical();
-    Result fill();                                   // reads more bytes after the block's data
+    Result fill();  // reads more bytes after the block's data
+    // The first line feed in block_[from, end_), or nullptr.
+    const char* findLineFeed(std::size_t from);
     void hash(const char* bytes, std::size_t size);  // adds bytes read to the digest
     bool reserve(std::size_t length);                // room for length bytes and a NUL in joined_
     Result appendToJoined(std::string_view text);
@@ -92,6 +94,11 @@ private:
     char* block_ = nullptr;  // blockSize_ bytes and one for a NUL after a last line
     std::size_t begin_ = 0;  // the unread data is block_[begin_, end_)
     std::size_t end_ = 0;
+    // The line feeds of block_[feedsAt_, feedsEnd_) as bits, found 64 bytes at a time: most
+    // lines are shorter than that, and one look serves several of them.
+    std::uint64_t feeds_ = 0;
+    std::size_t feedsAt_ = 0;
+    std::size_t feedsEnd_ = 0;
     bool atEnd_ = false;
     bool startChecked_ = false;  // the byte-order mark check is done
     char* joined_ = nullptr;     // lines joined, or longer than the block

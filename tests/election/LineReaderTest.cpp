@@ -114,6 +114,29 @@ TEST(LineReader, LinesAcrossBlockBoundaries) {
     }
 }
 
+// Short lines are found a window of bytes at a time: lines of every length up to beyond two
+// windows, each start at another place in a window, ended by LF or CR LF, the last without a
+// line end, read whole and in pieces around the window's size.
+TEST(LineReader, ShortLinesOfEveryLengthAndPlace) {
+    std::string bytes;
+    std::vector<std::string> want;
+    for (std::size_t n = 0; n <= 140; ++n) {
+        std::string line(n, static_cast<char>('a' + n % 26));
+        for (std::size_t i = 0; i < n; i += 11) line[i] = ' ';  // blanks stay in the line
+        bytes += line + (n % 3 == 0 ? "\r\n" : "\n");
+        want.push_back(line);
+    }
+    bytes += "no line end";
+    want.push_back("no line end");
+    for (std::size_t limit : {std::size_t{1} << 20, std::size_t{1}, std::size_t{63},
+                              std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
+        SCOPED_TRACE(limit);
+        ReadFixture f(bytes);
+        LineReader reader = f.open(shortReads(limit));
+        EXPECT_EQ(allLines(reader), want);
+    }
+}
+
 // The digest is that of the file's bytes, whether it is taken as the file is read or on a
 // thread of its own (in blocks of a mebibyte, the last one short), with whole and short reads.
 TEST(LineReader, TheDigestIsTheSameOnAThreadOfItsOwn) {
