@@ -22,16 +22,21 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 #if defined(__SSE2__)
 constexpr std::size_t kFeedWindow = 64;
 
-// Bit i is set where bytes[i] is a line feed.
-std::uint64_t lineFeedsIn(const char* bytes) {
+// Bit i of feeds is set where bytes[i] is a line feed, of odds where it is a NUL byte or a
+// carriage return (what can make a line damaged).
+void lookAtWindow(const char* bytes, std::uint64_t& feeds, std::uint64_t& odds) {
     const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t bits = 0;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    feeds = odds = 0;
     for (std::size_t i = 0; i < kFeedWindow; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        bits |= std::uint64_t{found} << i;
+        const auto f = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto o = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+        feeds |= std::uint64_t{f} << i;
+        odds |= std::uint64_t{o} << i;
     }
-    return bits;
 }
 #endif
 
@@ -63,20 +68,30 @@ LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-const char* LineReader::findLineFeed(std::size_t from) {
+const char* LineReader::findLineFeed(std::size_t from, bool& odd) {
 #if defined(__SSE2__)
     while (from + kFeedWindow <= end_) {
         if (from < feedsAt_ || from >= feedsEnd_) {
             feedsAt_ = from;
             feedsEnd_ = from + kFeedWindow;
-            feeds_ = lineFeedsIn(block_ + from);
+            lookAtWindow(block_ + from, feeds_, odds_);
         }
-        if (const std::uint64_t ahead = feeds_ >> (from - feedsAt_); ahead != 0)
-            return block_ + from + __builtin_ctzll(ahead);
+        const std::size_t shift = from - feedsAt_;
+        const std::uint64_t odds = odds_ >> shift;
+        if (const std::uint64_t feeds = feeds_ >> shift; feeds != 0) {
+            const int at = __builtin_ctzll(feeds);
+            std::uint64_t before = (std::uint64_t{1} << at) - 1;
+            // The carriage return of a CR LF line end is none of the line.
+            if (at > 0 && block_[from + at - 1] == '\r') before >>= 1;
+            if ((odds & before) != 0) odd = true;
+            return block_ + from + at;
+        }
+        if (odds != 0) odd = true;
         from = feedsEnd_;
     }
 #endif
-    // The last bytes of the data: the window would read past them.
+    // The last bytes of the data, where the window would read past them: not looked at.
+    odd = true;
     return from < end_ ? static_cast<const char*>(std::memchr(block_ + from, '\n', end_ - from))
                        : nullptr;
 }
@@ -160,9 +175,10 @@ LineReader::Result LineReader::readPhysical() {
     inJoined_ = false;
     tail_ = 0;
     std::size_t scanned = 0;  // bytes after begin_ known to hold no line feed
+    bool odd = false;         // a NUL byte or a carriage return may lie in them
     for (;;) {
         const std::size_t from = begin_ + scanned;
-        const char* lf = findLineFeed(from);
+        const char* lf = findLineFeed(from, odd);
         if (lf != nullptr || atEnd_) {
             const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(lf - block_) : end_;
             if (lf == nullptr && stop == begin_ && !inJoined_) return kEnd;
@@ -174,6 +190,7 @@ LineReader::Result LineReader::readPhysical() {
                 if (length > 0 && piece[length - 1] == '\r') --length;
                 block_[(piece.data() - block_) + length] = '\0';
                 physical_ = std::string_view(piece.data(), length);
+                physicalClean_ = !odd;
                 return kLine;
             }
             if (Result r = appendToJoined(piece); r != kLine) return r;
@@ -182,6 +199,7 @@ LineReader::Result LineReader::readPhysical() {
                 joined_[joinedLength_ + tail_] = '\0';
             }
             physical_ = std::string_view(joined_ + joinedLength_, tail_);
+            physicalClean_ = false;
             return kLine;
         }
         if (end_ - begin_ == blockSize_) {
@@ -230,7 +248,7 @@ LineReader::Result LineReader::next() {
     Result r = readPhysical();
     if (r == kEnd) return kEnd;
     if (r != kLine) return fail(r);
-    markDamage(physical_);
+    if (!physicalClean_) markDamage(physical_);
     if (physical_.empty() || physical_.back() != '\\') {
         line_ = physical_;
         return kLine;
@@ -246,7 +264,7 @@ LineReader::Result LineReader::next() {
         r = readPhysical();
         if (r == kEnd) break;
         if (r != kLine) return fail(r);
-        markDamage(physical_);
+        if (!physicalClean_) markDamage(physical_);
         std::size_t blanks = 0;
         while (blanks < physical_.size() && isBlank(physical_[blanks])) ++blanks;
         std::string_view rest = physical_.substr(blanks);

@@ -80,8 +80,9 @@ private:
     // inJoined_.
     Result readPhysical();
     Result fill();  // reads more bytes after the block's data
-    // The first line feed in block_[from, end_), or nullptr.
-    const char* findLineFeed(std::size_t from);
+    // The first line feed in block_[from, end_), or nullptr; sets odd where a NUL byte or a
+    // carriage return other than that of a CR LF may lie before it (or before end_).
+    const char* findLineFeed(std::size_t from, bool& odd);
     void hash(const char* bytes, std::size_t size);  // adds bytes read to the digest
     bool reserve(std::size_t length);                // room for length bytes and a NUL in joined_
     Result appendToJoined(std::string_view text);
@@ -95,8 +96,10 @@ private:
     std::size_t begin_ = 0;  // the unread data is block_[begin_, end_)
     std::size_t end_ = 0;
     // The line feeds of block_[feedsAt_, feedsEnd_) as bits, found 64 bytes at a time: most
-    // lines are shorter than that, and one look serves several of them.
+    // lines are shorter than that, and one look serves several of them. odds_ marks the NUL
+    // bytes and carriage returns: a line without any needs no look for damage.
     std::uint64_t feeds_ = 0;
+    std::uint64_t odds_ = 0;
     std::size_t feedsAt_ = 0;
     std::size_t feedsEnd_ = 0;
     bool atEnd_ = false;
@@ -106,6 +109,7 @@ private:
     std::size_t joinedLength_ = 0;  // bytes of the logical line built so far
     std::size_t tail_ = 0;          // bytes of the physical line being read, behind them
     std::string_view physical_;
+    bool physicalClean_ = false;  // physical_ holds neither a NUL byte nor a carriage return
     bool inJoined_ = false;
     std::string_view line_;
     bool damaged_ = false;

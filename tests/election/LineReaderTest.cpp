@@ -114,17 +114,29 @@ TEST(LineReader, LinesAcrossBlockBoundaries) {
     }
 }
 
-// Short lines are found a window of bytes at a time: lines of every length up to beyond two
-// windows, each start at another place in a window, ended by LF or CR LF, the last without a
-// line end, read whole and in pieces around the window's size.
+// Short lines are found a window of bytes at a time, with the NUL bytes and carriage returns
+// that damage a line: lines of every length up to beyond two windows, each start at another
+// place in a window, ended by LF or CR LF, some with a NUL byte or a carriage return inside or
+// carriage returns at the end, the last without a line end, read whole and in pieces around
+// the window's size.
 TEST(LineReader, ShortLinesOfEveryLengthAndPlace) {
     std::string bytes;
     std::vector<std::string> want;
     for (std::size_t n = 0; n <= 140; ++n) {
         std::string line(n, static_cast<char>('a' + n % 26));
         for (std::size_t i = 0; i < n; i += 11) line[i] = ' ';  // blanks stay in the line
-        bytes += line + (n % 3 == 0 ? "\r\n" : "\n");
-        want.push_back(line);
+        bool damaged = false;
+        if (n >= 2 && n % 5 == 1) {
+            line[n / 2] = '\r';  // with more after it
+            damaged = true;
+        } else if (n >= 1 && n % 5 == 2) {
+            line[n > 3 ? n - 1 - n % 3 : 0] = '\0';
+            damaged = true;
+        } else if (n >= 1 && n % 5 == 3) {
+            line[n - 1] = '\r';  // before the CR LF: kept, and no damage
+        }
+        bytes += line + (n % 3 == 0 || n % 5 == 3 ? "\r\n" : "\n");
+        want.push_back((damaged ? "!" : "") + line);
     }
     bytes += "no line end";
     want.push_back("no line end");
