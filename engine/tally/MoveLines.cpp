@@ -71,7 +71,7 @@ void MoveLines::handOn() {
         return;
     }
     // The texts ready at the front go to the report now; when every batch is out, the count
-    // waits for the oldest.
+    // writes the oldest (formatting it itself if the helper has not begun it).
     for (;;) {
         bool ready = false;
         if (out_ > 0) {
@@ -85,13 +85,14 @@ void MoveLines::handOn() {
     if (job.moves == nullptr) job.moves = std::make_unique_for_overwrite<Move[]>(batch_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Not queued: the helper is done with the job's moves and text.
+        // Not queued: nobody formats this job's moves or text.
         std::swap(job.moves, moves_);
         job.count = used_;
+        job.taken = false;
         job.done = false;
         job.queued = true;
+        ++out_;
     }
-    ++out_;
     changed_.notify_all();
     used_ = 0;
 }
@@ -100,16 +101,24 @@ void MoveLines::writeOldest() {
     Job& job = jobs_[oldest_];
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&job] { return job.done; });
+        if (!job.taken) {
+            job.taken = true;
+            lock.unlock();
+            format(job.moves.get(), job.count, job.text);
+            lock.lock();
+            job.done = true;
+        } else {
+            changed_.wait(lock, [&job] { return job.done; });
+        }
     }
-    // Done: the helper does not touch the job again until it is queued anew.
+    // Done: nobody touches the job again until it is queued anew.
     report_.writeText(job.text);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job.queued = false;
+        oldest_ = (oldest_ + 1) % kJobs;
+        --out_;
     }
-    oldest_ = (oldest_ + 1) % kJobs;
-    --out_;
 }
 
 void MoveLines::write() {
@@ -125,16 +134,22 @@ void MoveLines::write() {
 void MoveLines::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        Job& job = jobs_[formatting_];
-        changed_.wait(lock, [&] { return stopping_ || (job.queued && !job.done); });
-        if (!job.queued || job.done) return;  // stopping, and no batch left
+        Job* job = nullptr;
+        changed_.wait(lock, [&] {
+            for (std::size_t i = 0; i < out_ && job == nullptr; ++i) {
+                Job& j = jobs_[(oldest_ + i) % kJobs];
+                if (!j.taken) job = &j;
+            }
+            return stopping_ || job != nullptr;
+        });
+        if (job == nullptr) return;  // stopping, and no batch left to format
+        job->taken = true;
         lock.unlock();
         // The job is the helper's alone until it is marked done: the count's thread waits
         // for that before it touches the job again.
-        format(job.moves.get(), job.count, job.text);
+        format(job->moves.get(), job->count, job->text);
         lock.lock();
-        job.done = true;
-        formatting_ = (formatting_ + 1) % kJobs;
+        job->done = true;
         changed_.notify_all();
     }
 }

@@ -55,7 +55,8 @@ private:
         std::unique_ptr<Move[]> moves;
         std::size_t count = 0;
         std::string text;
-        bool queued = false;  // with the helper, or formatted and not yet written
+        bool queued = false;  // handed on and not yet written
+        bool taken = false;   // being formatted, by the helper or by the count's thread
         bool done = false;    // formatted
     };
     // Batches handed on and not yet written, at most: the count goes on noting moves while
@@ -66,7 +67,8 @@ private:
     // Hands the full batch to the helper (or formats it here without one), first writing the
     // texts of earlier batches that are ready, or waiting for the oldest when all are out.
     void handOn();
-    // Waits for the oldest batch handed on and writes its text.
+    // Writes the text of the oldest batch handed on: formats it here when nobody has taken
+    // it, or waits for the helper to finish it.
     void writeOldest();
     void format(const Move* moves, std::size_t count, std::string& text) const;
     void run();
@@ -82,13 +84,13 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    // A ring of batches: the count hands them on at next_ and writes them from oldest_; the
-    // helper formats them in the same order from formatting_.
+    // A ring of batches, handed on behind the out_ ones from oldest_ and written from it. The
+    // helper formats the oldest batch nobody has taken; the count's thread, when it must write
+    // a batch nobody has taken yet, formats it itself rather than wait for the helper.
     Job jobs_[kJobs];
-    std::size_t oldest_ = 0;
-    std::size_t out_ = 0;  // handed on, not yet written
-    std::size_t formatting_ = 0;
-    std::string text_;  // the rest of a batch, formatted on the count's thread
+    std::size_t oldest_ = 0;  // changed under the lock
+    std::size_t out_ = 0;     // handed on, not yet written; changed under the lock
+    std::string text_;        // the rest of a batch, formatted on the count's thread
     bool stopping_ = false;
     bool noThread_ = false;
     std::thread thread_;
