@@ -1,5 +1,7 @@
 // Defeating candidates — in a batch of those certain to lose, by the early drop, or the
 // single lowest — moving whole ballots with their line in transfer.out, and the action text.
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -57,22 +59,50 @@ Candidate* Count::findLowest(bool earlyDrop) {
 
 Candidate* Count::findBatchCutoff() {
     const VoteCompare votes(election_.ballots.totalValue);
-    // The continuing candidates' votes side by side, in the order of the candidates, so the
-    // sums below add them in that order; a count of 250 candidates looks at them 62,500
-    // times a round.
+    // The continuing candidates' votes side by side, in the order of the candidates: each
+    // candidate's lowerSum adds those below it in that order.
     std::vector<long double> continuing;
+    bool whole = true;
+    long double magnitude = 0;
     for (int j = kFirstRealCandidate; j < election_.candidates.count(); ++j) {
         const Candidate& y = election_.candidates.get(j);
-        if (y.status == CONTINUING) continuing.push_back(y.votes);
+        if (y.status != CONTINUING) continue;
+        continuing.push_back(y.votes);
+        whole = whole && y.votes == std::floor(y.votes);
+        magnitude += std::fabs(y.votes);
     }
-    for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
-        Candidate& x = election_.candidates.get(i);
-        x.lowerSum = 0;
-        x.lowerCount = 0;
-        for (const long double y : continuing) {
-            if (votes.less(y, x.votes)) {
-                ++x.lowerCount;
-                x.lowerSum += y;
+    const auto limitOf = [&](const Candidate& x) {
+        // less(y, x.votes), written out so every candidate compares with the same bound.
+        return x.votes - votes.tolerance();
+    };
+    if (whole && magnitude < 0x1p63L) {
+        // Whole votes of this size add up exactly in any order, so the sums can be taken in
+        // order of votes: the candidates below x are the first lowerCount of them, and their
+        // sum is a prefix. A count of 250 candidates would otherwise look at 62,500 pairs a
+        // round.
+        std::vector<long double> sorted = continuing;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<long double> prefix(sorted.size() + 1, 0.0L);
+        for (std::size_t k = 0; k < sorted.size(); ++k) prefix[k + 1] = prefix[k] + sorted[k];
+        for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+            Candidate& x = election_.candidates.get(i);
+            const long double bound = limitOf(x);
+            const std::size_t below = static_cast<std::size_t>(
+                std::lower_bound(sorted.begin(), sorted.end(), bound) - sorted.begin());
+            x.lowerCount = static_cast<std::int16_t>(below);
+            x.lowerSum = prefix[below];
+        }
+    } else {
+        for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+            Candidate& x = election_.candidates.get(i);
+            const long double bound = limitOf(x);
+            x.lowerSum = 0;
+            x.lowerCount = 0;
+            for (const long double y : continuing) {
+                if (y < bound) {
+                    ++x.lowerCount;
+                    x.lowerSum += y;
+                }
             }
         }
     }

@@ -149,6 +149,47 @@ TEST_F(Decision, BatchCutoffNeedsAStrictExcess) {
     EXPECT_EQ(count().defeatBatch(), nullptr);
 }
 
+// The cutoff is the candidate with the most votes that the candidates below it together cannot
+// reach; "below" takes the tolerance of equal totals, which the election's total sets (2^44
+// votes make it 1). Whole and fractional totals of the same shape are counted alike.
+TEST_F(Decision, BatchCutoffTable) {
+    struct Case {
+        const char* name;
+        std::vector<long double> votes;
+        long double totalVotes;
+        int want;  // the cutoff, or -1 for none
+        int wantCount;
+        long double wantSum;
+    };
+    const Case cases[] = {
+        {"whole", {5, 6, 7, 40}, 0, 3, 3, 18},
+        {"fractional", {5.5L, 6.25L, 7, 40}, 0, 3, 3, 18.75L},
+        {"an equal total is not below", {6, 6, 6, 40}, 0, 3, 3, 18},
+        {"whole, no excess", {5, 6, 11, 11}, 0, -1, 0, 0},
+        {"fractional, the first of two equal", {5, 6, 11.5L, 11.5L}, 0, 2, 2, 11},
+        {"no tolerance", {5, 6, 12, 13}, 0, 2, 2, 11},
+        {"within the tolerance is not below", {5, 6, 12, 13}, 0x1p44L, 3, 2, 11},
+        {"fractional, within the tolerance", {5, 6, 11.75L, 12.5L}, 0x1p44L, 3, 2, 11},
+        {"the order of the candidates does not matter", {40, 7, 6, 5}, 0, 0, 3, 18},
+    };
+    e().threshold = 1000;
+    e().rules.numToElect = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        restart();
+        e().ballots.totalValue = k.totalVotes;
+        setVotes(k.votes);
+        Candidate* cutoff = count().findBatchCutoff();
+        if (k.want < 0) {
+            EXPECT_EQ(cutoff, nullptr);
+            continue;
+        }
+        ASSERT_EQ(cutoff, &c(k.want));
+        EXPECT_EQ(cutoff->lowerCount, k.wantCount);
+        EXPECT_EQ(cutoff->lowerSum, k.wantSum);
+    }
+}
+
 TEST_F(Decision, EarlyDropDefeatsEveryoneUnderTheLimit) {
     e().threshold = 100;
     e().rules.batchElimination = 0;
