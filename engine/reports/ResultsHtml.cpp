@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "foundation/BlockedSignals.h"
 #include "foundation/Context.h"
 #include "foundation/Figures.h"
 #include "foundation/Format.h"
@@ -126,9 +131,16 @@ const char* statusClass(ResultStatus s) {
     return "continuing";
 }
 
+// A page with at least this many figures of a candidate in a round (candidates times rounds)
+// is made on several threads: below it, starting them would cost more than they save.
+constexpr std::size_t kThreadsFrom = 10000;
+// At most this many threads make one page; other contests may be counting meanwhile.
+constexpr unsigned kMaxWorkers = 4;
+
 class Page {
 public:
-    Page(const CountResult& r, const Clock& clock) : r_(r), clock_(clock) {
+    Page(const CountResult& r, const Clock& clock, HtmlThreads threads)
+        : r_(r), clock_(clock), runItems_(threads.runItems) {
         for (std::size_t i = 0; i < r_.candidates.size(); ++i)
             if (r_.candidates[i].status != ResultStatus::kExcluded)
                 shown_.push_back(static_cast<int>(i));
@@ -136,6 +148,14 @@ public:
             names_.push_back(escaped(c.name));
             labels_.push_back(escaped(shortened(c.name)));
         }
+        workers_ = threads.workers;
+        if (workers_ == 0) {
+            workers_ = 1;
+            if (r_.candidates.size() * r_.rounds.size() >= kThreadsFrom)
+                workers_ = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+        }
+        // Every round's name is made before any thread copies the page, so no copy makes one.
+        for (const ResultRound& rd : r_.rounds) (void)round(rd.number);
     }
 
     // The whole page, kept in one text; with a file given, written into it a block at a time
@@ -182,6 +202,107 @@ private:
         out_.clear();
     }
     static constexpr std::size_t kSpill = 1 << 19;
+
+    // Puts pieces 0 to n - 1 of a section on the page in order: make(page, i) appends piece i
+    // to page.out_. On several threads each makes runs of pieces in a copy of the page of its
+    // own, and the runs go onto this page in order, so the page is the same as made on one.
+    // Runs made ahead of the one being written wait in memory: at most a few per thread.
+    template <class Make>
+    void pieces(std::size_t n, const Make& make) {
+        if (workers_ <= 1 || n < 2) {
+            for (std::size_t i = 0; i < n; ++i) {
+                make(*this, i);
+                spill();
+            }
+            return;
+        }
+        const std::size_t per =
+            runItems_ != 0 ? runItems_ : std::max<std::size_t>(1, n / (8 * workers_));
+        const std::size_t runs = (n + per - 1) / per;
+        const std::size_t window = 2 * static_cast<std::size_t>(workers_);
+        std::vector<std::string> texts(runs);
+        std::vector<char> done(runs, 0);
+        std::mutex lock;
+        std::condition_variable changed;
+        std::size_t next = 0;     // the first run nobody took yet; guarded by lock
+        std::size_t written = 0;  // runs on this page; guarded by lock
+        auto makeRun = [&](Page& page, std::size_t k) {
+            const std::size_t end = std::min(n, (k + 1) * per);
+            for (std::size_t i = k * per; i < end; ++i) make(page, i);
+            texts[k].swap(page.out_);
+            page.out_.clear();
+        };
+        // The copies are made here, before any helper starts: this page's text changes while
+        // they work.
+        std::vector<Page> copies;
+        copies.reserve(workers_);
+        {
+            std::string held;
+            held.swap(out_);
+            for (unsigned i = 0; i < workers_; ++i) {
+                copies.push_back(*this);
+                copies.back().file_ = nullptr;
+                copies.back().workers_ = 1;
+            }
+            out_.swap(held);
+        }
+        std::vector<std::thread> helpers;
+        {
+            // The helpers only format; an interrupt is taken by the thread that writes the
+            // reports.
+            const BlockedSignals blocked;
+            for (unsigned i = 1; i < workers_; ++i) {
+                try {
+                    helpers.emplace_back([&, i] {
+                        Page& page = copies[i];
+                        for (;;) {
+                            std::size_t k = 0;
+                            {
+                                std::unique_lock<std::mutex> hold(lock);
+                                changed.wait(
+                                    hold, [&] { return next >= runs || next < written + window; });
+                                if (next >= runs) return;
+                                k = next++;
+                            }
+                            makeRun(page, k);
+                            {
+                                std::lock_guard<std::mutex> hold(lock);
+                                done[k] = 1;
+                            }
+                            changed.notify_all();
+                        }
+                    });
+                } catch (const std::system_error&) {
+                    break;  // fewer helpers, or this thread alone
+                }
+            }
+        }
+        Page& own = copies[0];
+        for (std::size_t k = 0; k < runs; ++k) {
+            bool mine = false;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                if (done[k] == 0) {
+                    if (next == k) {
+                        ++next;
+                        mine = true;
+                    } else {
+                        changed.wait(hold, [&] { return done[k] != 0; });
+                    }
+                }
+            }
+            if (mine) makeRun(own, k);
+            out_ += texts[k];
+            std::string().swap(texts[k]);
+            spill();
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                written = k + 1;
+            }
+            changed.notify_all();
+        }
+        for (std::thread& t : helpers) t.join();
+    }
 
     void append(std::string_view text) { out_ += text; }
     void append(Px p) { appendFixed(out_, p.v, 1); }
@@ -322,62 +443,63 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     void bars() {
         put("<section id=\"bars\" aria-labelledby=\"bars-heading\">\n<h2 id=\"bars-heading\">Votes in each ",
             roundWord(), "</h2>\n");
-        const double labelWidth = 170, barWidth = 360, rowHeight = 26, top = 24;
-        const double width = labelWidth + barWidth + 170;
         const long double most = chartMax();
         const std::string word = thresholdWord();
-        for (const ResultRound& rd : r_.rounds) {
-            std::string id = "round-";
-            appendWhole(id, rd.number);
-            const std::vector<int> order = displayOrder(rd);
-            const double height = top + rowHeight * static_cast<double>(order.size()) + 8;
-            const std::string& roundText = round(rd.number);
-            const std::string threshold = thresholdText(roundThreshold(rd));
-            put("<figure class=\"round-chart\" id=\"", id, "\">\n<figcaption id=\"", id,
-                "-caption\">", roundText, ": ");
-            appendEscaped(out_, rd.actionText);
-            put("</figcaption>\n");
-            put("<svg role=\"img\" aria-labelledby=\"", id, "-title\" viewBox=\"0 0 ", Px{width},
-                " ", Px{height}, "\" xmlns=\"http://www.w3.org/2000/svg\">\n");
-            put("<title id=\"", id, "-title\">Votes of each candidate in ", roundText, "; ", word,
-                " ", threshold, "</title>\n");
-            put("<g class=\"round-bars\" data-round=\"", Whole{rd.number}, "\">\n");
-            // The threshold line goes under the bars, so that a total written across it stays
-            // legible on its white halo.
-            const double tx =
-                labelWidth + static_cast<double>(roundThreshold(rd) / most) * barWidth;
-            const double bottom = top + rowHeight * static_cast<double>(order.size());
-            put("<line class=\"threshold\" x1=\"", Px{tx}, "\" y1=\"", Px{top - 6}, "\" x2=\"",
-                Px{tx}, "\" y2=\"", Px{bottom + 2}, "\"/>");
-            put("<text class=\"threshold\" x=\"", Px{tx}, "\" y=\"", Px{top - 10},
-                "\" text-anchor=\"middle\">", word, " ", threshold, "</text>\n");
-            double y = top;
-            for (int i : order) {
-                const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
-                const double w = static_cast<double>(std::max(0.0L, cr.total) / most) * barWidth;
-                std::string_view mark;
-                if (cr.status == ResultStatus::kElected)
-                    mark = cr.statusRound == rd.number ? "elected" : "elected earlier";
-                else if (cr.status == ResultStatus::kDefeated)
-                    mark = "defeated";
-                put("<g class=\"bar ", statusClass(cr.status), "\">");
-                put("<title>", name(i), ": ", Votes{cr.total}, " votes");
-                if (!mark.empty()) put(", ", mark);
-                put("</title>");
-                put("<text x=\"", Px{labelWidth - 6}, "\" y=\"", Px{y + 17},
-                    "\" text-anchor=\"end\">", label(i), "</text>");
-                put("<rect x=\"", Px{labelWidth}, "\" y=\"", Px{y + 3}, "\" width=\"", Px{w},
-                    "\" height=\"", Px{rowHeight - 6}, "\"/>");
-                put("<text class=\"value\" x=\"", Px{labelWidth + w + 6}, "\" y=\"", Px{y + 17},
-                    "\">", Votes{cr.total});
-                if (!mark.empty()) put(" <tspan class=\"mark\">", mark, "</tspan>");
-                put("</text></g>\n");
-                y += rowHeight;
-            }
-            put("</g>\n</svg>\n</figure>\n");
-            spill();
-        }
+        pieces(r_.rounds.size(),
+               [&](Page& page, std::size_t k) { page.barChart(r_.rounds[k], most, word); });
         put("</section>\n");
+    }
+
+    void barChart(const ResultRound& rd, long double most, const std::string& word) {
+        const double labelWidth = 170, barWidth = 360, rowHeight = 26, top = 24;
+        const double width = labelWidth + barWidth + 170;
+        std::string id = "round-";
+        appendWhole(id, rd.number);
+        const std::vector<int> order = displayOrder(rd);
+        const double height = top + rowHeight * static_cast<double>(order.size()) + 8;
+        const std::string& roundText = round(rd.number);
+        const std::string threshold = thresholdText(roundThreshold(rd));
+        put("<figure class=\"round-chart\" id=\"", id, "\">\n<figcaption id=\"", id, "-caption\">",
+            roundText, ": ");
+        appendEscaped(out_, rd.actionText);
+        put("</figcaption>\n");
+        put("<svg role=\"img\" aria-labelledby=\"", id, "-title\" viewBox=\"0 0 ", Px{width}, " ",
+            Px{height}, "\" xmlns=\"http://www.w3.org/2000/svg\">\n");
+        put("<title id=\"", id, "-title\">Votes of each candidate in ", roundText, "; ", word, " ",
+            threshold, "</title>\n");
+        put("<g class=\"round-bars\" data-round=\"", Whole{rd.number}, "\">\n");
+        // The threshold line goes under the bars, so that a total written across it stays
+        // legible on its white halo.
+        const double tx = labelWidth + static_cast<double>(roundThreshold(rd) / most) * barWidth;
+        const double bottom = top + rowHeight * static_cast<double>(order.size());
+        put("<line class=\"threshold\" x1=\"", Px{tx}, "\" y1=\"", Px{top - 6}, "\" x2=\"", Px{tx},
+            "\" y2=\"", Px{bottom + 2}, "\"/>");
+        put("<text class=\"threshold\" x=\"", Px{tx}, "\" y=\"", Px{top - 10},
+            "\" text-anchor=\"middle\">", word, " ", threshold, "</text>\n");
+        double y = top;
+        for (int i : order) {
+            const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
+            const double w = static_cast<double>(std::max(0.0L, cr.total) / most) * barWidth;
+            std::string_view mark;
+            if (cr.status == ResultStatus::kElected)
+                mark = cr.statusRound == rd.number ? "elected" : "elected earlier";
+            else if (cr.status == ResultStatus::kDefeated)
+                mark = "defeated";
+            put("<g class=\"bar ", statusClass(cr.status), "\">");
+            put("<title>", name(i), ": ", Votes{cr.total}, " votes");
+            if (!mark.empty()) put(", ", mark);
+            put("</title>");
+            put("<text x=\"", Px{labelWidth - 6}, "\" y=\"", Px{y + 17}, "\" text-anchor=\"end\">",
+                label(i), "</text>");
+            put("<rect x=\"", Px{labelWidth}, "\" y=\"", Px{y + 3}, "\" width=\"", Px{w},
+                "\" height=\"", Px{rowHeight - 6}, "\"/>");
+            put("<text class=\"value\" x=\"", Px{labelWidth + w + 6}, "\" y=\"", Px{y + 17}, "\">",
+                Votes{cr.total});
+            if (!mark.empty()) put(" <tspan class=\"mark\">", mark, "</tspan>");
+            put("</text></g>\n");
+            y += rowHeight;
+        }
+        put("</g>\n</svg>\n</figure>\n");
     }
 
     // The candidates a round's chart shows, in the order of its report: all but those
@@ -393,19 +515,41 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         return order;
     }
 
+    // Where the flow chart puts things: shared, unchanged, by every piece of it.
+    struct FlowLayout {
+        std::size_t rounds = 0;
+        std::size_t rows = 0;  // the candidates shown, then the exhausted pile
+        double labelWidth = 150, node = 12, step = 90;
+        double scale = 1;
+        std::vector<std::vector<double>> tops;  // the top of every block, column by column
+        std::vector<std::size_t> rowByCandidate;
+        double x(std::size_t c) const { return labelWidth + step * static_cast<double>(c); }
+    };
+
+    long double flowValue(const ResultRound& rd, std::size_t row) const {
+        if (row == shown_.size()) return std::max(0.0L, rd.exhausted);
+        return std::max(0.0L, rd.candidates[static_cast<std::size_t>(shown_[row])].total);
+    }
+    // The row of each candidate; the exhausted pile's for any the chart does not show.
+    std::size_t flowRow(const FlowLayout& f, int candidate) const {
+        if (candidate < 0 || static_cast<std::size_t>(candidate) >= f.rowByCandidate.size())
+            return shown_.size();
+        return f.rowByCandidate[static_cast<std::size_t>(candidate)];
+    }
+
     // The flow of votes: a column per round with a block per candidate (and the exhausted
     // pile) as tall as its votes, and between two columns a band for what each kept and one
     // for every transfer, as wide as the votes it moved.
     void flow() {
         out_ +=
             "<section id=\"flow\" aria-labelledby=\"flow-heading\">\n<h2 id=\"flow-heading\">How the votes moved</h2>\n";
-        const std::size_t rounds = r_.rounds.size();
-        const std::size_t rows = shown_.size() + 1;  // the exhausted pile last
-        const double labelWidth = 150, node = 12,
-                     step = rounds > 1 ? std::max(90.0, 540.0 / static_cast<double>(rounds - 1))
-                                       : 90.0;
+        FlowLayout f;
+        f.rounds = r_.rounds.size();
+        f.rows = shown_.size() + 1;  // the exhausted pile last
+        const std::size_t rounds = f.rounds;
+        f.step = rounds > 1 ? std::max(90.0, 540.0 / static_cast<double>(rounds - 1)) : 90.0;
         const double gap = 8, top = 28, chartHeight = 360;
-        const double width = labelWidth + node + step * static_cast<double>(rounds - 1) + 80;
+        const double width = f.labelWidth + f.node + f.step * static_cast<double>(rounds - 1) + 80;
         long double total = 0;
         for (const ResultRound& rd : r_.rounds) {
             long double sum = rd.exhausted;
@@ -414,33 +558,21 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             total = std::max(total, sum);
         }
         if (!(total > 0)) total = 1;
-        const double scale = chartHeight / static_cast<double>(total);
-        const double height = top + chartHeight + gap * static_cast<double>(rows) + 10;
+        f.scale = chartHeight / static_cast<double>(total);
+        const double height = top + chartHeight + gap * static_cast<double>(f.rows) + 10;
 
-        auto valueOf = [&](const ResultRound& rd, std::size_t row) -> long double {
-            if (row == shown_.size()) return std::max(0.0L, rd.exhausted);
-            return std::max(0.0L, rd.candidates[static_cast<std::size_t>(shown_[row])].total);
-        };
-        // The row of each candidate; the exhausted pile's for any the chart does not show.
-        std::vector<std::size_t> rowByCandidate(r_.candidates.size(), shown_.size());
+        f.rowByCandidate.assign(r_.candidates.size(), shown_.size());
         for (std::size_t row = 0; row < shown_.size(); ++row)
-            if (shown_[row] >= 0 && static_cast<std::size_t>(shown_[row]) < rowByCandidate.size())
-                rowByCandidate[static_cast<std::size_t>(shown_[row])] = row;
-        auto rowOf = [&](int candidate) -> std::size_t {
-            if (candidate < 0 || static_cast<std::size_t>(candidate) >= rowByCandidate.size())
-                return shown_.size();
-            return rowByCandidate[static_cast<std::size_t>(candidate)];
-        };
-        // The top of every block, column by column.
-        std::vector<std::vector<double>> tops(rounds, std::vector<double>(rows));
+            if (shown_[row] >= 0 && static_cast<std::size_t>(shown_[row]) < f.rowByCandidate.size())
+                f.rowByCandidate[static_cast<std::size_t>(shown_[row])] = row;
+        f.tops.assign(rounds, std::vector<double>(f.rows));
         for (std::size_t c = 0; c < rounds; ++c) {
             double y = top;
-            for (std::size_t row = 0; row < rows; ++row) {
-                tops[c][row] = y;
-                y += static_cast<double>(valueOf(r_.rounds[c], row)) * scale + gap;
+            for (std::size_t row = 0; row < f.rows; ++row) {
+                f.tops[c][row] = y;
+                y += static_cast<double>(flowValue(r_.rounds[c], row)) * f.scale + gap;
             }
         }
-        auto x = [&](std::size_t c) { return labelWidth + step * static_cast<double>(c); };
 
         out_ +=
             "<figure id=\"flow-chart\">\n<figcaption id=\"flow-caption\">Votes of each candidate in every " +
@@ -452,69 +584,73 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"flow-title\">Flow of votes from " +
             round(1) + " to " + round(static_cast<int>(rounds)) + "</title>\n";
         for (std::size_t c = 0; c < rounds; ++c)
-            put("<text x=\"", Px{x(c) + node / 2}, "\" y=\"16\" text-anchor=\"middle\">",
+            put("<text x=\"", Px{f.x(c) + f.node / 2}, "\" y=\"16\" text-anchor=\"middle\">",
                 round(r_.rounds[c].number), "</text>\n");
         // Bands first, so the blocks are drawn over their ends.
-        std::vector<double> outY(rows), inY(rows);
-        std::vector<long double> outgoing(rows);
-        for (std::size_t c = 1; c < rounds; ++c) {
-            const ResultRound& before = r_.rounds[c - 1];
-            const ResultRound& rd = r_.rounds[c];
-            std::fill(outgoing.begin(), outgoing.end(), 0.0L);
-            for (const Transfer& t : rd.transfers) outgoing[rowOf(t.from)] += t.votes;
-            for (std::size_t row = 0; row < rows; ++row) {
-                outY[row] = tops[c - 1][row];
-                inY[row] = tops[c][row];
-            }
-            put("<g class=\"flow-step\" data-round=\"", Whole{rd.number}, "\">\n");
-            for (std::size_t row = 0; row < rows; ++row) {
-                const long double kept = std::max(
-                    0.0L, std::min(valueOf(before, row) - outgoing[row], valueOf(rd, row)));
-                const double h = static_cast<double>(kept) * scale;
-                if (h > 0.05) {
-                    band("kept", nullptr, x(c - 1) + node, outY[row], x(c), inY[row], h);
-                    put(name(row == shown_.size() ? -1 : shown_[row]), " keeps ", Votes{kept},
-                        "</title></path>\n");
-                }
-                outY[row] += h;
-                inY[row] += h;
-            }
-            const std::string& roundText = round(rd.number);
-            for (const Transfer& t : rd.transfers) {
-                const std::size_t from = rowOf(t.from), to = rowOf(t.to);
-                if (from >= rows || to >= rows) continue;
-                const double h = static_cast<double>(std::max(0.0L, t.votes)) * scale;
-                band("transfer", colourOf(t.from), x(c - 1) + node, outY[from], x(c), inY[to],
-                     std::max(h, 0.5));
-                put(roundText, ": ", name(t.from), " to ", name(t.to), ", ", Votes{t.votes},
-                    " votes</title></path>\n");
-                outY[from] += h;
-                inY[to] += h;
-            }
-            put("</g>\n");
-            spill();
-        }
-        for (std::size_t c = 0; c < rounds; ++c) {
-            const std::string& roundText = round(r_.rounds[c].number);
-            for (std::size_t row = 0; row < rows; ++row) {
-                const int candidate = row == shown_.size() ? -1 : shown_[row];
-                const long double v = valueOf(r_.rounds[c], row);
-                const double h = std::max(static_cast<double>(v) * scale, 1.0);
-                put("<rect class=\"node\" x=\"", Px{x(c)}, "\" y=\"", Px{tops[c][row]},
-                    "\" width=\"", Px{node}, "\" height=\"", Px{h}, "\" fill=\"",
-                    colourOf(candidate), "\"><title>", name(candidate), ", ", roundText, ": ",
-                    Votes{v}, " votes</title></rect>\n");
-                if (c == 0)
-                    put("<text x=\"", Px{x(0) - 6}, "\" y=\"",
-                        Px{tops[0][row] + std::max(h / 2, 0.0) + 4}, "\" text-anchor=\"end\">",
-                        label(candidate), "</text>\n");
-                if (c + 1 == rounds && v > 0)
-                    put("<text x=\"", Px{x(c) + node + 6}, "\" y=\"", Px{tops[c][row] + h / 2 + 4},
-                        "\">", Votes{v}, "</text>\n");
-            }
-            spill();
-        }
+        if (rounds > 1)
+            pieces(rounds - 1, [&](Page& page, std::size_t k) { page.flowStep(f, k + 1); });
+        pieces(rounds, [&](Page& page, std::size_t c) { page.flowColumn(f, c); });
         put("</svg>\n</figure>\n</section>\n");
+    }
+
+    // The bands from column c - 1 to column c.
+    void flowStep(const FlowLayout& f, std::size_t c) {
+        const ResultRound& before = r_.rounds[c - 1];
+        const ResultRound& rd = r_.rounds[c];
+        std::vector<double> outY(f.rows), inY(f.rows);
+        std::vector<long double> outgoing(f.rows, 0.0L);
+        for (const Transfer& t : rd.transfers) outgoing[flowRow(f, t.from)] += t.votes;
+        for (std::size_t row = 0; row < f.rows; ++row) {
+            outY[row] = f.tops[c - 1][row];
+            inY[row] = f.tops[c][row];
+        }
+        put("<g class=\"flow-step\" data-round=\"", Whole{rd.number}, "\">\n");
+        for (std::size_t row = 0; row < f.rows; ++row) {
+            const long double kept = std::max(
+                0.0L, std::min(flowValue(before, row) - outgoing[row], flowValue(rd, row)));
+            const double h = static_cast<double>(kept) * f.scale;
+            if (h > 0.05) {
+                band("kept", nullptr, f.x(c - 1) + f.node, outY[row], f.x(c), inY[row], h);
+                put(name(row == shown_.size() ? -1 : shown_[row]), " keeps ", Votes{kept},
+                    "</title></path>\n");
+            }
+            outY[row] += h;
+            inY[row] += h;
+        }
+        const std::string& roundText = round(rd.number);
+        for (const Transfer& t : rd.transfers) {
+            const std::size_t from = flowRow(f, t.from), to = flowRow(f, t.to);
+            if (from >= f.rows || to >= f.rows) continue;
+            const double h = static_cast<double>(std::max(0.0L, t.votes)) * f.scale;
+            band("transfer", colourOf(t.from), f.x(c - 1) + f.node, outY[from], f.x(c), inY[to],
+                 std::max(h, 0.5));
+            put(roundText, ": ", name(t.from), " to ", name(t.to), ", ", Votes{t.votes},
+                " votes</title></path>\n");
+            outY[from] += h;
+            inY[to] += h;
+        }
+        put("</g>\n");
+    }
+
+    // The blocks of column c, with the labels before the first and the totals after the last.
+    void flowColumn(const FlowLayout& f, std::size_t c) {
+        const std::string& roundText = round(r_.rounds[c].number);
+        for (std::size_t row = 0; row < f.rows; ++row) {
+            const int candidate = row == shown_.size() ? -1 : shown_[row];
+            const long double v = flowValue(r_.rounds[c], row);
+            const double h = std::max(static_cast<double>(v) * f.scale, 1.0);
+            put("<rect class=\"node\" x=\"", Px{f.x(c)}, "\" y=\"", Px{f.tops[c][row]},
+                "\" width=\"", Px{f.node}, "\" height=\"", Px{h}, "\" fill=\"", colourOf(candidate),
+                "\"><title>", name(candidate), ", ", roundText, ": ", Votes{v},
+                " votes</title></rect>\n");
+            if (c == 0)
+                put("<text x=\"", Px{f.x(0) - 6}, "\" y=\"",
+                    Px{f.tops[0][row] + std::max(h / 2, 0.0) + 4}, "\" text-anchor=\"end\">",
+                    label(candidate), "</text>\n");
+            if (c + 1 == f.rounds && v > 0)
+                put("<text x=\"", Px{f.x(c) + f.node + 6}, "\" y=\"",
+                    Px{f.tops[c][row] + h / 2 + 4}, "\">", Votes{v}, "</text>\n");
+        }
     }
 
     // A band's path up to its title, which the caller writes and closes.
@@ -540,30 +676,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             put("<th scope=\"col\">", round(rd.number), "</th>");
         put("<th scope=\"col\">Result</th></tr></thead>\n<tbody>\n");
         // Every candidate, as the round report lists them: those the election file excluded too.
-        for (std::size_t k = 0; k < r_.candidates.size(); ++k) {
-            const int i = static_cast<int>(k);
-            const ResultCandidate& c = r_.candidates[k];
-            put("<tr class=\"candidate ", statusClass(c.status), "\"><th scope=\"row\">", name(i),
-                "</th>");
-            for (const ResultRound& rd : r_.rounds) {
-                const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
-                const bool decided =
-                    cr.statusRound == rd.number &&
-                    (cr.status == ResultStatus::kElected || cr.status == ResultStatus::kDefeated);
-                put("<td");
-                if (decided) put(" class=\"", statusClass(cr.status), "\"");
-                put(">", Votes{cr.total});
-                if (rd.number > 1) {
-                    put("<span class=\"change\">");
-                    appendSigned(cr.change);
-                    put("</span>");
-                }
-                if (decided) put("<span class=\"status\">", statusClass(cr.status), "</span>");
-                put("</td>");
-            }
-            put("<td>", standing(c), "</td></tr>\n");
-            spill();
-        }
+        pieces(r_.candidates.size(), [](Page& page, std::size_t k) { page.tableRow(k); });
         put("<tr class=\"exhausted\"><th scope=\"row\">Exhausted ballots</th>");
         for (const ResultRound& rd : r_.rounds) {
             put("<td>", Votes{rd.exhausted});
@@ -581,6 +694,30 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             put("<td>", Votes{sum}, "</td>");
         }
         put("<td></td></tr>\n</tbody>\n</table>\n</div>\n</section>\n");
+    }
+
+    void tableRow(std::size_t k) {
+        const int i = static_cast<int>(k);
+        const ResultCandidate& c = r_.candidates[k];
+        put("<tr class=\"candidate ", statusClass(c.status), "\"><th scope=\"row\">", name(i),
+            "</th>");
+        for (const ResultRound& rd : r_.rounds) {
+            const CandidateRound& cr = rd.candidates[static_cast<std::size_t>(i)];
+            const bool decided =
+                cr.statusRound == rd.number &&
+                (cr.status == ResultStatus::kElected || cr.status == ResultStatus::kDefeated);
+            put("<td");
+            if (decided) put(" class=\"", statusClass(cr.status), "\"");
+            put(">", Votes{cr.total});
+            if (rd.number > 1) {
+                put("<span class=\"change\">");
+                appendSigned(cr.change);
+                put("</span>");
+            }
+            if (decided) put("<span class=\"status\">", statusClass(cr.status), "</span>");
+            put("</td>");
+        }
+        put("<td>", standing(c), "</td></tr>\n");
     }
 
     // A change: "+" before a figure above 0 that does not read as 0.
@@ -625,12 +762,12 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             "<div class=\"scroll\">\n<table id=\"transfer-table\">\n<caption>Votes moved in each " +
             roundWord() + "</caption>\n<thead><tr><th scope=\"col\">" + RoundWord() +
             "</th><th scope=\"col\">From</th><th scope=\"col\">To</th><th scope=\"col\">Votes</th></tr></thead>\n<tbody>\n";
-        for (const ResultRound& rd : r_.rounds)
-            for (const Transfer& t : rd.transfers) {
-                put("<tr><td>", Whole{rd.number}, "</td><td>", name(t.from), "</td><td>",
-                    name(t.to), "</td><td>", Votes{t.votes}, "</td></tr>\n");
-                spill();
-            }
+        pieces(r_.rounds.size(), [&](Page& page, std::size_t k) {
+            const ResultRound& rd = r_.rounds[k];
+            for (const Transfer& t : rd.transfers)
+                page.put("<tr><td>", Whole{rd.number}, "</td><td>", page.name(t.from), "</td><td>",
+                         page.name(t.to), "</td><td>", Votes{t.votes}, "</td></tr>\n");
+        });
         out_ += "</tbody>\n</table>\n</div>\n</section>\n";
     }
 
@@ -755,19 +892,21 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     std::vector<std::string> names_, labels_;  // escaped, by candidate
     mutable std::map<int, std::string> roundNames_;
     std::string scratch_;
+    std::size_t runItems_ = 0;  // pieces of a section a thread makes at a time; 0: a size to suit
+    unsigned workers_ = 1;      // threads that make the page
 };
 
 }  // namespace
 
-std::string resultsHtmlText(const CountResult& result, const Clock& clock) {
-    return Page(result, clock).text();
+std::string resultsHtmlText(const CountResult& result, const Clock& clock, HtmlThreads threads) {
+    return Page(result, clock, threads).text();
 }
 
-bool writeResultsHtml(const CountResult& result, Context& context) {
+bool writeResultsHtml(const CountResult& result, Context& context, HtmlThreads threads) {
     ReportFile out(context.reportPath("results.html").c_str());
     out.setReportSet(&context.reports());
     (void)out.open("wt");
-    (void)Page(result, context.clock()).text(&out);
+    (void)Page(result, context.clock(), threads).text(&out);
     out.close();
     return !out.failed();
 }

@@ -225,6 +225,31 @@ TEST(ResultsHtml, ALargePageIsWrittenInBlocksAsMadeWhole) {
     EXPECT_EQ(written.size(), whole.size());
 }
 
+// A page made on several threads, a few rounds or rows at a time, is the page made on one,
+// whether kept whole or written to the file as it is made.
+TEST(ResultsHtml, ThreadsMakeTheSamePage) {
+    const CountResult r = longCount(40);
+    golden::TempDir dir;
+    ScriptedOperations ops;
+    Context context(ops, dir.path());
+    const std::string one = resultsHtmlText(r, context.clock(), {1, 0});
+    struct Case {
+        unsigned workers;
+        std::size_t runItems;
+    };
+    const Case cases[] = {{2, 1}, {3, 2}, {4, 7}, {4, 0}, {8, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.workers << " threads, runs of " << c.runItems);
+        const std::string page = resultsHtmlText(r, context.clock(), {c.workers, c.runItems});
+        EXPECT_EQ(golden::firstDifference(one, page), "");
+        EXPECT_EQ(page.size(), one.size());
+        ASSERT_TRUE(writeResultsHtml(r, context, {c.workers, c.runItems}));
+        const std::string written = golden::readFile(dir.path() / "results.html");
+        EXPECT_EQ(golden::firstDifference(one, written), "");
+        EXPECT_EQ(written.size(), one.size());
+    }
+}
+
 // Two candidates of one name, or one named "exhausted", would be one key twice.
 TEST(ResultText, NamesThatWouldClashTakeTheirCodes) {
     CountResult r = smallCount("Jo Smith", "J1", "Jo Smith");
