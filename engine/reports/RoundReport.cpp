@@ -48,19 +48,45 @@ int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candid
     return compareFolded(a.name.view(), b.name.view());
 }
 
-std::string statusText(Election& e, const Candidate& c) {
+void appendStatus(std::string& out, Election& e, const Candidate& c) {
     switch (c.status) {
         case EXCLUDED:
-            return "EXCLUDED";
+            out += "EXCLUDED";
+            return;
         case DEFEATED:
-            return "DEFEATED -- " + ordinalText(c.statusRound) + " " + e.termText(1, 1, 0);
+            out += "DEFEATED -- ";
+            break;
         case CONTINUING:
-            return c.isRegular() ? "CONTINUING" : "";
+            if (c.isRegular()) out += "CONTINUING";
+            return;
         case ELECTED:
-            return "ELECTED -- " + ordinalText(c.statusRound) + " " + e.termText(1, 1, 0);
+            out += "ELECTED -- ";
+            break;
         default:
-            return "ERROR";
+            out += "ERROR";
+            return;
     }
+    out += ordinalText(c.statusRound);
+    out += ' ';
+    out += e.termText(1, 1, 0);
+}
+
+std::string statusText(Election& e, const Candidate& c) {
+    std::string text;
+    appendStatus(text, e, c);
+    return text;
+}
+
+// The name cut or filled with blanks to width bytes, as fitName gives it.
+void appendFitted(std::string& out, const char* text, std::size_t width) {
+    std::size_t n = std::strlen(text);
+    if (n > width) {
+        n = width;
+        // Back up over continuation bytes so the cut falls between characters.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    out.append(text, n);
+    out.append(width - n, ' ');
 }
 
 // A group line is written once per round: memory holds the last round that has it.
@@ -165,7 +191,8 @@ void appendFigureRow(std::string& out, bool fractional, std::string_view label, 
     out += '\n';
 }
 
-// One row of the table; a change of exactly zero shows no sign.
+// One row of the table; a change of exactly zero shows no sign. The row goes straight into
+// the report's buffer: a count of many candidates writes one for each in every round.
 void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long double change,
                        long double total) {
     if (e.rules.decimals != kNoDecimals) {
@@ -173,13 +200,22 @@ void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long do
         return;
     }
     const bool fractional = e.rules.surplusFractional != 0;
-    long double shownChange = fractional ? zeroIfTiny(change) : change;
-    long double shownTotal = fractional ? zeroIfTiny(total) : total;
-    const std::string name = fitName(c.name.text(), 23);
-    const std::string status = statusText(e, c);
-    std::string& line = out.appendBuffer(2 + name.size() + 2 + 13 + 2 + 13 + 3 + status.size() + 1);
-    const std::size_t field = line.size() + 2 + name.size() + 2;
-    appendFigureRow(line, fractional, name, shownChange, shownTotal, status);
+    const int places = fractional ? 4 : 0;
+    const long double shownChange = fractional ? zeroIfTiny(change) : change;
+    const long double shownTotal = fractional ? zeroIfTiny(total) : total;
+    // Room for the figures, the name and a status such as "DEFEATED -- 12th round"; a longer
+    // one only makes the buffer grow.
+    std::string& line = out.appendBuffer(2 + 23 + 2 + 13 + 2 + 13 + 3 + 64 + 1);
+    line += "  ";
+    appendFitted(line, c.name.text(), 23);
+    line += "  ";
+    const std::size_t field = line.size();
+    appendFixed(line, shownChange, places, 13, true);
+    line += "  ";
+    appendFixed(line, shownTotal, places, 13);
+    line += "   ";
+    appendStatus(line, e, c);
+    line += '\n';
     if (change == 0) {
         std::size_t sign = line.find_first_of("+-", field);
         if (sign != std::string::npos && sign < field + 13) line[sign] = ' ';
@@ -194,14 +230,8 @@ long double zeroIfTiny(long double v) {
 }
 
 std::string fitName(const char* text, std::size_t width) {
-    std::size_t n = std::strlen(text);
-    if (n > width) {
-        n = width;
-        // Back up over continuation bytes so the cut falls between characters.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::string out(text, n);
-    out.append(width - n, ' ');
+    std::string out;
+    appendFitted(out, text, width);
     return out;
 }
 
