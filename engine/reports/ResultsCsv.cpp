@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/Context.h"
 #include "foundation/ReportFile.h"
@@ -94,10 +95,14 @@ std::string resultsCsvText(const CountResult& result) {
 }
 
 bool writeResultsCsv(const CountResult& result, Context& context) {
+    return writeResultsCsvText(resultsCsvText(result), context);
+}
+
+bool writeResultsCsvText(std::string_view text, Context& context) {
     ReportFile out(context.reportPath("results.csv").c_str());
     out.setReportSet(&context.reports());
     (void)out.open("wt");
-    out.writeText(resultsCsvText(result));
+    out.writeText(text);
     out.close();
     return !out.failed();
 }

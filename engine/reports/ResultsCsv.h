@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class Context;
 struct CountResult;
@@ -13,3 +14,5 @@ std::string resultsCsvText(const CountResult& result);
 // Writes results.csv into the context's report folder through its report set; false when the
 // file could not be written completely.
 bool writeResultsCsv(const CountResult& result, Context& context);
+// Writes a text made by resultsCsvText() as results.csv (it may be made on another thread).
+bool writeResultsCsvText(std::string_view text, Context& context);

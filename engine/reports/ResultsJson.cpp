@@ -2,6 +2,7 @@
 #include "reports/ResultsJson.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "foundation/Context.h"
 #include "foundation/ReportFile.h"
@@ -97,10 +98,14 @@ std::string resultsJsonText(const CountResult& result, const Clock& clock) {
 }
 
 bool writeResultsJson(const CountResult& result, Context& context) {
+    return writeResultsJsonText(resultsJsonText(result, context.clock()), context);
+}
+
+bool writeResultsJsonText(std::string_view text, Context& context) {
     ReportFile out(context.reportPath("results.json").c_str());
     out.setReportSet(&context.reports());
     (void)out.open("wt");
-    out.writeText(resultsJsonText(result, context.clock()));
+    out.writeText(text);
     out.close();
     return !out.failed();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class Clock;
 class Context;
@@ -15,3 +16,5 @@ std::string resultsJsonText(const CountResult& result, const Clock& clock);
 // Writes results.json into the context's report folder through its report set; false when
 // the file could not be written completely.
 bool writeResultsJson(const CountResult& result, Context& context);
+// Writes a text made by resultsJsonText() as results.json (it may be made on another thread).
+bool writeResultsJsonText(std::string_view text, Context& context);

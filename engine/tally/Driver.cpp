@@ -1,8 +1,12 @@
 // The count: the first count of first preferences, then one round after another until a
 // decision names nobody or the operator stops it; the transfer report around it.
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "election/RankingWalk.h"
+#include "foundation/BlockedSignals.h"
+#include "foundation/Context.h"
 #include "foundation/Format.h"
 #include "foundation/Reporter.h"
 #include "reports/AuditJson.h"
@@ -27,6 +31,56 @@ void recordTotals(const Count& count, TabularReport& report, int column) {
     report.recordTotal(n, column, round.exhausted);
     if (count.result().thresholdPerRound) report.recordHalf(column, round.continuingVotes / 2);
 }
+
+// A count result of at least this many figures of a candidate in a round has its
+// results.json and results.csv made on a thread of their own.
+constexpr std::size_t kTextThreadFrom = 10000;
+
+// The texts of results.json and results.csv. For a long count they are made on a thread of
+// their own while the reports written before them are made; the count result does not change
+// any more meanwhile.
+class ResultTexts {
+public:
+    ResultTexts(const CountResult& result, const Clock& clock) {
+        if (result.candidates.size() * result.rounds.size() >= kTextThreadFrom) {
+            // The helper only formats; an interrupt is taken by the thread that writes the
+            // reports.
+            const BlockedSignals blocked;
+            try {
+                thread_ = std::thread([this, &result, &clock] { make(result, clock); });
+                return;
+            } catch (const std::system_error&) {
+                // made here instead
+            }
+        }
+        make(result, clock);
+    }
+    ~ResultTexts() { wait(); }
+    ResultTexts(const ResultTexts&) = delete;
+    ResultTexts& operator=(const ResultTexts&) = delete;
+
+    const std::string& json() {
+        wait();
+        return json_;
+    }
+    const std::string& csv() {
+        wait();
+        return csv_;
+    }
+
+private:
+    void make(const CountResult& result, const Clock& clock) {
+        json_ = resultsJsonText(result, clock);
+        csv_ = resultsCsvText(result);
+    }
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::string json_;
+    std::string csv_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -107,6 +161,7 @@ std::int16_t Count::tally() {
     election_.transferOut.writeText(closing);
     election_.transferOut.close();
 
+    ResultTexts texts(countRecorder.result(), election_.context().clock());
     report.writeTabularReport(lastRound != nullptr ? lastRound->roundNumber : 0);
     election_.noteReportFile(election_.electionOut);
     election_.noteReportFile(election_.transferOut);
@@ -114,9 +169,9 @@ std::int16_t Count::tally() {
     if (election_.writeFinalPiles && !writePilesFile(election_))
         election_.reportFailures.push_back("finpiles.out");
     // The machine-readable results, from the count result alone.
-    if (!writeResultsJson(countRecorder.result(), election_.context()))
+    if (!writeResultsJsonText(texts.json(), election_.context()))
         election_.reportFailures.push_back("results.json");
-    if (!writeResultsCsv(countRecorder.result(), election_.context()))
+    if (!writeResultsCsvText(texts.csv(), election_.context()))
         election_.reportFailures.push_back("results.csv");
     // The page for people, from the count result alone.
     if (!writeResultsHtml(countRecorder.result(), election_.context()))
