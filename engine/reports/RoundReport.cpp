@@ -48,7 +48,8 @@ int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candid
     return compareFolded(a.name.view(), b.name.view());
 }
 
-void appendStatus(std::string& out, Election& e, const Candidate& c) {
+// The status column; roundTerm is the word for a round in small letters.
+void appendStatus(std::string& out, std::string_view roundTerm, const Candidate& c) {
     switch (c.status) {
         case EXCLUDED:
             out += "EXCLUDED";
@@ -68,12 +69,12 @@ void appendStatus(std::string& out, Election& e, const Candidate& c) {
     }
     out += ordinalText(c.statusRound);
     out += ' ';
-    out += e.termText(1, 1, 0);
+    out += roundTerm;
 }
 
 std::string statusText(Election& e, const Candidate& c) {
     std::string text;
-    appendStatus(text, e, c);
+    appendStatus(text, e.termText(1, 1, 0), c);
     return text;
 }
 
@@ -194,7 +195,7 @@ void appendFigureRow(std::string& out, bool fractional, std::string_view label, 
 // One row of the table; a change of exactly zero shows no sign. The row goes straight into
 // the report's buffer: a count of many candidates writes one for each in every round.
 void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long double change,
-                       long double total) {
+                       long double total, std::string_view roundTerm) {
     if (e.rules.decimals != kNoDecimals) {
         out.writeText(cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c)));
         return;
@@ -214,7 +215,7 @@ void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long do
     line += "  ";
     appendFixed(line, shownTotal, places, 13);
     line += "   ";
-    appendStatus(line, e, c);
+    appendStatus(line, roundTerm, c);
     line += '\n';
     if (change == 0) {
         std::size_t sign = line.find_first_of("+-", field);
@@ -274,6 +275,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
                          e.termText(1, 0, 0)));
     out.writeText("  -----------------------  -------------  -------------   ---------\n");
     round.remarks.clear();
+    const std::string roundTerm = e.termText(1, 1, 0);
     std::string remarks;
     long double changes = 0;
     long double totals = 0;
@@ -283,7 +285,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         row.displayPosition = static_cast<std::int16_t>(i + 1);
         const Candidate& c = e.candidates.get(index);
         const long double change = row.total - row.prevTotal;
-        writeCandidateRow(e, out, c, change, row.total);
+        writeCandidateRow(e, out, c, change, row.total, roundTerm);
         changes += change;
         totals += row.total;
         if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber) {
@@ -294,7 +296,8 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
     out.writeText("\n");
     const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];
     const long double exhaustedChange = exhausted.total - exhausted.prevTotal;
-    writeCandidateRow(e, out, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total);
+    writeCandidateRow(e, out, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total,
+                      roundTerm);
     changes += exhaustedChange;
     totals += exhausted.total;
     if (e.rules.decimals != kNoDecimals) {
