@@ -70,8 +70,8 @@ RankingEntry* BallotStore::allocateRankings(std::size_t n) {
     return out;
 }
 
-const char* BallotStore::keepId(const char* id) {
-    const std::size_t n = std::strlen(id) + 1;
+const char* BallotStore::keepId(const char* id, std::size_t length) {
+    const std::size_t n = length + 1;
     if (idsCapacity_ - idsUsed_ < n) {
         idBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kIdBlock));
         idsUsed_ = 0;
@@ -106,14 +106,15 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     if (!line.id.empty()) std::memcpy(idBuffer_.text, line.id.data(), line.id.size());
     idBuffer_.text[line.id.size()] = '\0';
     ballot->id = idBuffer_.text;
-    ballot->value = static_cast<long double>(line.value);
+    const long double value = line.value;
+    ballot->value = value;
     ballot->rankings = entries;
     ballot->holder = static_cast<std::uint8_t>(entryCandidate(entries[0]));
     ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once. A place not taken is handed out again.
     const Placement placement = place(*ballot);
-    if (placement.store) keep(ballot, status, entries, count, placement);
+    if (placement.store) keep(ballot, status, value, line.id.size(), entries, count, placement);
     return kLoadOk;
 }
 
@@ -124,21 +125,22 @@ void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& e
     if (!placement.store) return;
     Ballot* ballot = freeSlot();
     *ballot = parsed;
-    keep(ballot, status, entries.data(), entries.size(), placement);
+    keep(ballot, status, parsed.value, std::strlen(parsed.id), entries.data(), entries.size(),
+         placement);
 }
 
-void BallotStore::keep(Ballot* ballot, LoadStatus status, const RankingEntry* entries,
-                       std::size_t count, const Placement& placement) {
+void BallotStore::keep(Ballot* ballot, LoadStatus status, long double value, std::size_t idLength,
+                       const RankingEntry* entries, std::size_t count, const Placement& placement) {
     ++ballotsUsed_;
     if (status == kLoadInvalidBallot) ++invalidCount;
     RankingEntry* rankings = allocateRankings(count);
     std::memcpy(rankings, entries, count * sizeof(RankingEntry));
     ballot->rankings = rankings;
-    ballot->id = keepId(ballot->id);
+    ballot->id = keepId(ballot->id, idLength);
     link(ballot, placement);
     if (status == kLoadOk) {
         ++validCount;
-        totalValue += ballot->value;
+        totalValue += value;
         Clock& clock = owner_->context().clock();
         int r1 = clock.nextRandom();
         int r2 = clock.nextRandom();

@@ -130,11 +130,13 @@ private:
     // The next free place in the ballot blocks, a default ballot; it is taken by keep().
     Ballot* freeSlot();
     // Takes the free place ballot stands in: copies its rankings and ID into the store's
-    // blocks, links it in, and counts it.
-    void keep(Ballot* ballot, LoadStatus status, const RankingEntry* entries, std::size_t count,
-              const Placement& placement);
+    // blocks, links it in, and counts it. value and idLength are the ballot's, as the caller
+    // knows them: read back from the ballot just written, the value would wait on its own
+    // stores, and the ID's length would take a search.
+    void keep(Ballot* ballot, LoadStatus status, long double value, std::size_t idLength,
+              const RankingEntry* entries, std::size_t count, const Placement& placement);
     RankingEntry* allocateRankings(std::size_t n);
-    const char* keepId(const char* id);
+    const char* keepId(const char* id, std::size_t length);
 
     Election* owner_ = nullptr;
     Ballot* first_ = nullptr;
