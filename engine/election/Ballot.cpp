@@ -32,7 +32,7 @@ int Ballot::nextGroup(const CandidateCollection& candidates, const ElectionRules
 }
 
 std::string Ballot::asText(const CandidateCollection& candidates) const {
-    std::string out(id);
+    std::string out(id());
     out += ") ";
     for (int i = 0; entryCandidate(entry(i)) != 0; ++i) {
         if (i > 0) out += entryTied(entry(i - 1)) ? " = " : ", ";

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "election/Candidate.h"
@@ -26,6 +27,44 @@ inline constexpr RankingEntry kCandidateBits = 0x0fff;
 
 inline int entryCandidate(RankingEntry e) { return e & kCandidateBits; }
 inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
+
+// A ballot's rankings and its ID in one array: the entries up to and including the first
+// entry that is 0 as a whole (a blank choice has candidate 0 but is not 0), then the ID's
+// text and its zero byte in as many entries as they fill. Every walk along the rankings stops
+// at that end entry or before it, so nothing after it is read as a choice.
+inline std::size_t rankingsLength(const RankingEntry* rankings) {
+    std::size_t n = 0;
+    while (rankings[n] != 0) ++n;
+    return n + 1;
+}
+inline std::size_t idEntries(std::size_t idLength) {
+    return (idLength + 1 + sizeof(RankingEntry) - 1) / sizeof(RankingEntry);
+}
+inline const char* idText(const RankingEntry* rankings) {
+    return reinterpret_cast<const char*>(rankings + rankingsLength(rankings));
+}
+// Writes entries up to and including the first that is 0 (count of them at most; the last
+// of them is 0), then the ID, at out; returns the entries written, at most
+// count + idEntries(id.size()).
+inline std::size_t putRankingsAndId(RankingEntry* out, const RankingEntry* entries,
+                                    std::size_t count, std::string_view id) {
+    std::size_t n = 0;
+    while (n + 1 < count && entries[n] != 0) ++n;
+    std::memcpy(out, entries, n * sizeof(RankingEntry));
+    out[n++] = 0;
+    const std::size_t units = idEntries(id.size());
+    out[n + units - 1] = 0;  // the zero byte, and the pad byte of an even length
+    if (!id.empty()) std::memcpy(out + n, id.data(), id.size());
+    reinterpret_cast<char*>(out + n)[id.size()] = '\0';
+    return n + units;
+}
+// The same into a vector, which it replaces.
+inline void putRankingsAndId(std::vector<RankingEntry>& out, const RankingEntry* entries,
+                             std::size_t count, std::string_view id) {
+    std::vector<RankingEntry> all(count + idEntries(id.size()));
+    all.resize(putRankingsAndId(all.data(), entries, count, id));
+    out.swap(all);
+}
 
 // A ballot's value: a long double kept in the bytes that hold its digits (10 of them for
 // the 80-bit type), without the padding to 16 bytes and the alignment the type asks for. It
@@ -70,11 +109,11 @@ struct Ballot {
         Ballot* parent = nullptr;
         Ballot** parts;
     };
+    // The rankings, ended by the end entry 0, and in the entries after it the ID's text with
+    // its zero byte (idText says where): one pointer serves both, and a ballot's ID lies beside
+    // its rankings. A stored ballot's rankings live in the store's blocks, once for the ballot
+    // and all its parts.
     const RankingEntry* rankings = nullptr;
-    // The ID's text, ended by a zero byte. A stored ballot's ID lives in the store's ID
-    // blocks, once for the ballot and all its parts; a ballot being read points at the
-    // reader's buffer.
-    const char* id = "";
     std::uint32_t randomKey = 0;
     // Where the ballot stands in its holder's pile (Candidate::pile).
     std::uint32_t pileSlot = 0;
@@ -99,6 +138,8 @@ struct Ballot {
         if (entries != UINT32_MAX) ++entries;
     }
     RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
+    // The ID's text, ended by a zero byte; "" for a ballot without rankings.
+    const char* id() const { return rankings ? idText(rankings) : ""; }
 
     // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
     // and lists in out the continuing real candidates of the tied group starting there,
@@ -120,8 +161,8 @@ struct Ballot {
     std::string asText(const CandidateCollection& candidates) const;
 };
 
-static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 72,
-              "a stored ballot is 72 bytes");
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 64,
+              "a stored ballot is 64 bytes");
 
 // Room for a ballot's ID while it is read, before the store keeps it.
 struct BallotIdBuffer {

@@ -196,16 +196,13 @@ LoadStatus finishInOrder(const ParsedLine& line, Election& election) {
 }
 
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
-                     std::vector<RankingEntry>& rankings, String& badWord,
-                     BallotIdBuffer& idBuffer) {
+                     std::vector<RankingEntry>& rankings, String& badWord) {
     ParsedLine line;
     parseLineText(text, BallotLineLayout(election), line, rankings, badWord);
     ballot = Ballot{};
     ballot.lineStatus = static_cast<std::int8_t>(finishInOrder(line, election));
-    if (!line.id.empty()) std::memcpy(idBuffer.text, line.id.data(), line.id.size());
-    idBuffer.text[line.id.size()] = '\0';
-    ballot.id = idBuffer.text;
     ballot.value = static_cast<long double>(line.value);
+    putRankingsAndId(rankings, rankings.data(), rankings.size(), line.id);
     ballot.rankings = rankings.data();
     ballot.holder = static_cast<std::uint8_t>(entryCandidate(rankings[0]));
     ballot.position = line.position;

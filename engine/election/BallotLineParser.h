@@ -49,10 +49,10 @@ void parseLineText(std::string_view text, const BallotLineLayout& layout, Parsed
 // kLoadVaryingValues when its value differs from the one remembered and whole ballots move.
 LoadStatus finishInOrder(const ParsedLine& line, Election& election);
 
-// Fills ballot (id, value, lineStatus, holder, position) and rankings (ended by the end entry)
-// from the line; ballot.id points at idBuffer. lineStatus is kLoadOk, kLoadInvalidBallot, or the
-// status that refuses the line (kLoadBadWord with badWord set to the ranking text that named no
-// candidate, kLoadIdTooLong, kLoadVaryingValues). ballot.rankings is left pointing into rankings.
+// Fills ballot (value, lineStatus, holder, position) and rankings (ended by the end entry,
+// then the ID, as a stored ballot keeps them) from the line. lineStatus is kLoadOk,
+// kLoadInvalidBallot, or the status that refuses the line (kLoadBadWord with badWord set to the
+// ranking text that named no candidate, kLoadIdTooLong, kLoadVaryingValues). ballot.rankings is
+// left pointing into rankings.
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
-                     std::vector<RankingEntry>& rankings, String& badWord,
-                     BallotIdBuffer& idBuffer);
+                     std::vector<RankingEntry>& rankings, String& badWord);

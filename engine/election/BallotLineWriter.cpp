@@ -250,7 +250,7 @@ bool BallotLineWriter::appendFast(const Ballot& ballot, unsigned long serial, bo
                                   LineBuffer& out) const {
     if (!plainLayout()) return false;
     // The ID's length and whether the plain form holds it, in one pass over its bytes.
-    const char* id = ballot.id;
+    const char* id = ballot.id();
     std::size_t idSize = 0;
     unsigned char bytes = 0;
     while (id[idSize] != '\0') bytes |= kIdBytes[static_cast<unsigned char>(id[idSize++])];
@@ -336,7 +336,7 @@ void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, LineBu
     const bool mark = needsMark(ballot);
     if (appendFast(ballot, serial, mark, out)) return;
     scratch_.clear();
-    appendGeneral(ballot, std::string_view(ballot.id), serial, mark, scratch_);
+    appendGeneral(ballot, std::string_view(ballot.id()), serial, mark, scratch_);
     out.append(scratch_);
 }
 

@@ -58,28 +58,22 @@ void BallotStore::reachBallotMark() {
     ballotMark_ = ballotBlocks_.size() == 1 ? kBallotBlock / 2 : kBallotBlock;
 }
 
-RankingEntry* BallotStore::allocateRankings(std::size_t n) {
+RankingEntry* BallotStore::rankingsRoom(std::size_t n) {
     if (rankingsCapacity_ - rankingsUsed_ < n) {
         std::size_t size = n > kRankingBlock ? n : kRankingBlock;
         rankingBlocks_.push_back(std::make_unique_for_overwrite<RankingEntry[]>(size));
         rankingsUsed_ = 0;
         rankingsCapacity_ = size;
     }
-    RankingEntry* out = rankingBlocks_.back().get() + rankingsUsed_;
-    rankingsUsed_ += n;
-    return out;
+    return rankingBlocks_.back().get() + rankingsUsed_;
 }
 
-const char* BallotStore::keepId(const char* id, std::size_t length) {
-    const std::size_t n = length + 1;
-    if (idsCapacity_ - idsUsed_ < n) {
-        idBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kIdBlock));
-        idsUsed_ = 0;
-        idsCapacity_ = kIdBlock;
-    }
-    char* out = idBlocks_.back().get() + idsUsed_;
-    std::memcpy(out, id, n);
-    idsUsed_ += n;
+// The rankings and ID of a ballot being read go straight to the next free room of the ranking
+// blocks, where a stored ballot keeps them; a second entry, not kept, leaves the room free.
+const RankingEntry* BallotStore::writeRankings(const RankingEntry* entries, std::size_t count,
+                                               std::string_view id) {
+    RankingEntry* out = rankingsRoom(count + idEntries(id.size()));
+    pendingRankings_ = putRankingsAndId(out, entries, count, id);
     return out;
 }
 
@@ -103,40 +97,34 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     }
     Ballot* ballot = freeSlot();
     ballot->lineStatus = static_cast<std::int8_t>(status);
-    if (!line.id.empty()) std::memcpy(idBuffer_.text, line.id.data(), line.id.size());
-    idBuffer_.text[line.id.size()] = '\0';
-    ballot->id = idBuffer_.text;
     const long double value = line.value;
     ballot->value = value;
-    ballot->rankings = entries;
+    ballot->rankings = writeRankings(entries, count, line.id);
     ballot->holder = static_cast<std::uint8_t>(entryCandidate(entries[0]));
     ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once. A place not taken is handed out again.
     const Placement placement = place(*ballot);
-    if (placement.store) keep(ballot, status, value, line.id.size(), entries, count, placement);
+    if (placement.store) keep(ballot, status, value, placement);
     return kLoadOk;
 }
 
-void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries) {
+void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries,
+                              std::string_view id) {
     const LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
-    parsed.rankings = entries.data();
+    parsed.rankings = writeRankings(entries.data(), entries.size(), id);
     const Placement placement = place(parsed);
     if (!placement.store) return;
     Ballot* ballot = freeSlot();
     *ballot = parsed;
-    keep(ballot, status, parsed.value, std::strlen(parsed.id), entries.data(), entries.size(),
-         placement);
+    keep(ballot, status, parsed.value, placement);
 }
 
-void BallotStore::keep(Ballot* ballot, LoadStatus status, long double value, std::size_t idLength,
-                       const RankingEntry* entries, std::size_t count, const Placement& placement) {
+void BallotStore::keep(Ballot* ballot, LoadStatus status, long double value,
+                       const Placement& placement) {
     ++ballotsUsed_;
+    rankingsUsed_ += pendingRankings_;
     if (status == kLoadInvalidBallot) ++invalidCount;
-    RankingEntry* rankings = allocateRankings(count);
-    std::memcpy(rankings, entries, count * sizeof(RankingEntry));
-    ballot->rankings = rankings;
-    ballot->id = keepId(ballot->id, idLength);
     link(ballot, placement);
     if (status == kLoadOk) {
         ++validCount;
@@ -160,7 +148,7 @@ bool BallotStore::insertBallot(Ballot* ballot) {
 // The step-by-step search along the sorted list, from the search start.
 BallotStore::Search BallotStore::walk(const char* id) const {
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    int c = compareIds(id, p->id);
+    int c = compareIds(id, p->id());
     Search s;
     for (;;) {
         if (c > 0) {
@@ -168,7 +156,7 @@ BallotStore::Search BallotStore::walk(const char* id) const {
                 s = {p, false, p};
                 break;
             }
-            int d = compareIds(id, p->nextInStore->id);
+            int d = compareIds(id, p->nextInStore->id());
             if (d < 0) {
                 s = {p, false, p};
                 break;
@@ -184,7 +172,7 @@ BallotStore::Search BallotStore::walk(const char* id) const {
                 s = {nullptr, false, p};
                 break;
             }
-            int d = compareIds(id, p->prevInStore->id);
+            int d = compareIds(id, p->prevInStore->id());
             if (d > 0) {
                 s = {p->prevInStore, false, p};
                 break;
@@ -212,7 +200,7 @@ BallotStore::Search BallotStore::lookUp(const char* id, IdIndex::Search& indexed
     const IdIndex::Key key = index_.keyOf(id);
     index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id);
+    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id());
     Search s;
     if (c == 0) {
         indexed = IdIndex::Search{key};
@@ -249,7 +237,8 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot) {
         return p;
     }
     p.indexed = indexActive_;
-    const Search s = indexActive_ ? lookUp(ballot.id, p.index) : walk(ballot.id);
+    const char* id = ballot.id();
+    const Search s = indexActive_ ? lookUp(id, p.index) : walk(id);
     if (s.found)
         searchesSinceFound_ = 0;
     else if (searchesSinceFound_ <= kFoundLately)
@@ -259,9 +248,9 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot) {
             lastMatch = s.position;
             matchSpelled_ = nullptr;
             if (s.found) {
-                const std::size_t n = std::strlen(ballot.id);
+                const std::size_t n = std::strlen(id);
                 if (n < sizeof matchId_.text) {
-                    std::memcpy(matchId_.text, ballot.id, n + 1);
+                    std::memcpy(matchId_.text, id, n + 1);
                     matchSpelled_ = s.position;
                 }
             }
@@ -302,10 +291,10 @@ void BallotStore::link(Ballot* ballot, const Placement& placement) {
     if (indexActive_) {
         if (placement.indexed) {
             IdIndex::Search search = placement.index;
-            search.key.id = ballot->id;  // the store's copy, the same text
+            search.key.id = ballot->id();  // the store's copy, the same text
             index_.add(search, ballot, position);
         } else {
-            index_.add(ballot->id, ballot, position);
+            index_.add(ballot->id(), ballot, position);
         }
     }
 }

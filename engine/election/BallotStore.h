@@ -55,7 +55,8 @@ public:
     // Stores a ballot made elsewhere (a ballot file's): parsed.lineStatus is kLoadOk or
     // kLoadInvalidBallot, entries its rankings ended by the end entry. Counted like a ballot
     // line.
-    void storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries);
+    // Its ID is id.
+    void storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries, std::string_view id);
 
     // Stores a ballot whose storage the caller hands over (a promoted part), in ID order
     // when sorting is on; the store frees it. False when it was taken as a second entry of a
@@ -129,14 +130,16 @@ private:
     void link(Ballot* ballot, const Placement& placement);
     // The next free place in the ballot blocks, a default ballot; it is taken by keep().
     Ballot* freeSlot();
-    // Takes the free place ballot stands in: copies its rankings and ID into the store's
-    // blocks, links it in, and counts it. value and idLength are the ballot's, as the caller
-    // knows them: read back from the ballot just written, the value would wait on its own
-    // stores, and the ID's length would take a search.
-    void keep(Ballot* ballot, LoadStatus status, long double value, std::size_t idLength,
-              const RankingEntry* entries, std::size_t count, const Placement& placement);
-    RankingEntry* allocateRankings(std::size_t n);
-    const char* keepId(const char* id, std::size_t length);
+    // Takes the free place ballot stands in, and the room writeRankings filled for it: links
+    // it in and counts it. value is the ballot's, as the caller knows it: read back from the
+    // ballot just written, it would wait on its own stores.
+    void keep(Ballot* ballot, LoadStatus status, long double value, const Placement& placement);
+    // Room for n entries at the end of the ranking blocks, not yet taken.
+    RankingEntry* rankingsRoom(std::size_t n);
+    // Writes a ballot's rankings (count entries with the end entry) and its ID into the next
+    // free room of the ranking blocks, for keep() to take; a later call reuses the room.
+    const RankingEntry* writeRankings(const RankingEntry* entries, std::size_t count,
+                                      std::string_view id);
 
     Election* owner_ = nullptr;
     Ballot* first_ = nullptr;
@@ -165,7 +168,6 @@ private:
     static constexpr std::size_t kBallotBlockBytes =
         (kBallotBlock * sizeof(Ballot) + kHugePage - 1) / kHugePage * kHugePage;
     static constexpr std::size_t kRankingBlock = 65536;
-    static constexpr std::size_t kIdBlock = 65536;
     // Ballot blocks are raw storage: a place is constructed when it is handed out, so a block
     // is neither zeroed nor touched before its ballots are read.
     struct RawDelete {
@@ -182,13 +184,10 @@ private:
     std::vector<std::unique_ptr<RankingEntry[]>> rankingBlocks_;
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
-    std::vector<std::unique_ptr<char[]>> idBlocks_;
-    std::size_t idsUsed_ = 0;
-    std::size_t idsCapacity_ = 0;
+    std::size_t pendingRankings_ = 0;  // the entries writeRankings filled last
 
     // Scratch of the parse, reused for every line.
     ParsedLine parsedLine_;
     std::vector<RankingEntry> parsedRankings_;
     String badWord_;
-    BallotIdBuffer idBuffer_;
 };

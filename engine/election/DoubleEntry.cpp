@@ -35,7 +35,7 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
             error = "Error: Two ballots with ID \"%s\" have a different number of rankings\n";
     }
     if (error != nullptr) {
-        loadReport.writeText(format(error, stored.id));
+        loadReport.writeText(format(error, stored.id()));
         ++store.mismatchCount;
     }
 }
@@ -46,10 +46,10 @@ long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         const std::uint32_t k = b->entryCount();
         if (k == 1) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id));
+            loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id()));
             ++store.mismatchCount;
         } else if (k != 2) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", b->id,
+            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", b->id(),
                                         static_cast<unsigned long>(k)));
             ++store.mismatchCount;
         }

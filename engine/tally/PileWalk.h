@@ -23,12 +23,12 @@ inline void prefetchRecord(const Ballot* b) {
     __builtin_prefetch(reinterpret_cast<const char*>(b) + sizeof(Ballot) - 1);
 }
 
-// The rankings from the current choice on, and the ID, which transfer.out's line and
-// finpiles.out read; both live in blocks of their own, apart from the record.
+// The rankings from the current choice on, and the ID after them, which transfer.out's line
+// and finpiles.out read; they live in blocks of their own, apart from the record.
 inline void prefetchRankings(const Ballot* b) {
-    if (b == nullptr) return;
-    if (b->rankings != nullptr) __builtin_prefetch(b->rankings + b->position);
-    __builtin_prefetch(b->id);
+    if (b == nullptr || b->rankings == nullptr) return;
+    __builtin_prefetch(b->rankings + b->position);
+    __builtin_prefetch(b->rankings + b->position + 16);  // the rest of a long line, the ID
 }
 
 // The rankings alone, for the count's walks: the ID of a ballot moved is read apart from the

@@ -3,6 +3,7 @@
 // check across lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,10 +68,12 @@ TEST_P(ParseLine, GivesTheBallot) {
     Ballot ballot;
     std::vector<RankingEntry> rankings;
     String badWord;
-    BallotIdBuffer idBuffer;
-    parseBallotLine(c.line.c_str(), e, ballot, rankings, badWord, idBuffer);
+    parseBallotLine(c.line.c_str(), e, ballot, rankings, badWord);
     EXPECT_EQ(ballot.lineStatus, c.status);
-    EXPECT_STREQ(ballot.id, c.id);
+    EXPECT_STREQ(ballot.id(), c.id);
+    ASSERT_EQ(ballot.rankings, rankings.data());
+    // The ID follows the end entry, in as many entries as its text and zero byte fill.
+    EXPECT_EQ(rankings.size(), rankingsLength(rankings.data()) + idEntries(std::strlen(c.id)));
     if (c.status == kLoadOk || c.status == kLoadInvalidBallot) {
         EXPECT_EQ(rankingText(e, rankings), c.rankings);
         EXPECT_EQ(std::string(ballot.holder ? e.candidates.get(ballot.holder).code.text() : ""),
@@ -78,7 +81,8 @@ TEST_P(ParseLine, GivesTheBallot) {
         EXPECT_EQ(ballot.position, c.position);
         EXPECT_EQ(ballot.value, c.value);
         ASSERT_FALSE(rankings.empty());
-        EXPECT_EQ(rankings.back(), 0) << "the rankings end with the end entry";
+        EXPECT_EQ(rankings[rankingsLength(rankings.data()) - 1], 0)
+            << "the rankings end with the end entry";
     }
     EXPECT_STREQ(badWord.text(), c.badWord);
 }

@@ -17,8 +17,8 @@ namespace {
 // A ballot as the count sees it: ID, rankings, valid or invalid.
 std::string describe(const Election& e, const Ballot& b) {
     std::string text = b.asText(e.candidates);
-    return std::string(b.lineStatus == kLoadInvalidBallot ? "invalid " : "valid ") + "[" + b.id +
-           "] " + text.substr(std::string(b.id).size());
+    return std::string(b.lineStatus == kLoadInvalidBallot ? "invalid " : "valid ") + "[" + b.id() +
+           "] " + text.substr(std::string(b.id()).size());
 }
 
 std::vector<std::string> ballotsOf(const Election& e) {
@@ -288,8 +288,9 @@ TEST(BallotLineWriter, PlainLinesOfBothForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Ballot b;
-        b.id = c.id;
-        b.rankings = c.rankings.data();
+        std::vector<RankingEntry> rankings;
+        putRankingsAndId(rankings, c.rankings.data(), c.rankings.size(), c.id);
+        b.rankings = rankings.data();
         b.lineStatus = c.invalid ? kLoadInvalidBallot : kLoadOk;
         BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{},
                                false);

@@ -1,6 +1,6 @@
 // The ballot store: counting valid and invalid ballots and their values, file order against
-// ID order, the ballot-line form of a ballot, random keys, and skipping a tied group at the
-// end of a ballot's rankings.
+// ID order, the ballot-line form of a ballot, random keys, the rankings and ID in one array, and
+// skipping a tied group at the end of a ballot's rankings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,12 +99,13 @@ TEST(BallotStore, ATrailingTieEndsAtTheEndOfTheRankings) {
     EXPECT_EQ(third.position, 2);
 }
 
-// Ballots fill several ballot blocks and ID blocks; every one keeps its own ID and rankings,
-// in file order and in the ID order double entry sorts by, and a second keying takes no room.
+// Ballots fill several ballot blocks and ranking blocks; every one keeps its own ID and
+// rankings, in file order and in the ID order double entry sorts by, and a second keying,
+// written where the next ballot goes, takes no room.
 TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
-    // Beyond two blocks of ballots (29,127 a block), so the third is one made ready while the
-    // second filled; 30-character IDs fill many ID blocks.
-    const int n = 60000;
+    // Beyond two blocks of ballots (32,768 a block), so the third is one made ready while the
+    // second filled; 30-character IDs fill many ranking blocks.
+    const int n = 70000;
     auto idOf = [](int i) {
         std::string digits = std::to_string(i);
         return std::string(30 - digits.size(), i % 2 ? 'x' : 'Y') + digits;
@@ -148,6 +149,40 @@ TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
         EXPECT_EQ(e.ballots.invalidCount, n / 5);  // the ballots that rank nobody
         EXPECT_EQ(e.ballots.mismatchCount, 0);
     }
+}
+
+// A ballot's rankings and ID share one array: the ID follows the first entry that is 0 as a
+// whole, so a blank choice (candidate 0, not 0) before it stays a ranking, and whatever
+// follows the end entry is not kept.
+TEST(BallotRankings, TheIdFollowsTheEndEntry) {
+    const RankingEntry blank = 0x2000;
+    struct Case {
+        const char* name;
+        std::vector<RankingEntry> entries;
+        const char* id;
+        std::vector<RankingEntry> rankings;  // what a walk to the end entry reads
+    } cases[] = {
+        {"odd length", {5, 6, 0}, "abc", {5, 6, 0}},
+        {"even length", {5, 0}, "ab", {5, 0}},
+        {"no ID", {5, 0}, "", {5, 0}},
+        {"no rankings", {0}, "x", {0}},
+        {"blank choice", {5, blank, 6, 0}, "1234567", {5, blank, 6, 0}},
+        {"past the end entry", {5, 0, 6, 0}, "12", {5, 0}},
+        {"longest ID", {4, 0}, "123456789012345678901234567890", {4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RankingEntry> all;
+        putRankingsAndId(all, c.entries.data(), c.entries.size(), c.id);
+        Ballot b;
+        b.rankings = all.data();
+        EXPECT_STREQ(b.id(), c.id);
+        ASSERT_EQ(rankingsLength(all.data()), c.rankings.size());
+        EXPECT_EQ(std::vector<RankingEntry>(all.begin(), all.begin() + c.rankings.size()),
+                  c.rankings);
+        EXPECT_EQ(all.size(), c.rankings.size() + idEntries(std::strlen(c.id)));
+    }
+    EXPECT_STREQ(Ballot{}.id(), "");
 }
 
 // A ballot's value keeps every bit of the 80-bit number, and arithmetic on it is that of

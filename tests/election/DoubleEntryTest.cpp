@@ -237,12 +237,12 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnEqualIdsWithoutDoubleEntry) {
             ASSERT_EQ(h.load(), kLoadOk);
             for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
                 orders[way] +=
-                    std::string(b->id) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
+                    std::string(b->id()) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
             EXPECT_EQ(h.election().ballots.validCount, 301);
             // The list is in ID order.
             for (const Ballot* b = h.election().ballots.first(); b->nextInStore != nullptr;
                  b = b->nextInStore)
-                ASSERT_LE(compareIds(b->id, b->nextInStore->id), 0) << b->id;
+                ASSERT_LE(compareIds(b->id(), b->nextInStore->id()), 0) << b->id();
         }
         EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");
     }

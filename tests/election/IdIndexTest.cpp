@@ -377,9 +377,9 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
             ASSERT_EQ(h.load(), kLoadOk);
             for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) {
                 orders[way] +=
-                    std::string(b->id) + "/" + std::to_string(static_cast<long>(b->value)) + "\n";
+                    std::string(b->id()) + "/" + std::to_string(static_cast<long>(b->value)) + "\n";
                 if (b->nextInStore != nullptr) {
-                    ASSERT_LE(compareFolded(b->id, b->nextInStore->id), 0) << b->id;
+                    ASSERT_LE(compareFolded(b->id(), b->nextInStore->id()), 0) << b->id();
                 }
             }
             EXPECT_EQ(h.election().ballots.validCount, line + 1);

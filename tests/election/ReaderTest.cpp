@@ -118,7 +118,7 @@ TEST(Reader, IdsOf30And31Characters) {
         LoadHarness h;
         h.write("election.in", kAb + id30 + ") A\n");
         EXPECT_EQ(h.load(), kLoadOk);
-        EXPECT_STREQ(h.election().ballots.first()->id, id30.c_str());
+        EXPECT_STREQ(h.election().ballots.first()->id(), id30.c_str());
     }
     LoadHarness h;
     h.write("election.in", kAb + "1) B\n" + id30 + "8) A\n2) A\n");
@@ -235,7 +235,7 @@ TEST(Reader, AByteOrderMarkIsSkippedInEveryFile) {
     EXPECT_EQ(h.election().rules.numToElect, 2);
     EXPECT_EQ(h.election().ballots.validCount, 2);
     EXPECT_EQ(h.election().ballots.invalidCount, 0);
-    EXPECT_STREQ(h.election().ballots.first()->id, "1");
+    EXPECT_STREQ(h.election().ballots.first()->id(), "1");
 }
 
 // A line the reader has no memory for fails the load at that line, with the load going on
@@ -493,8 +493,8 @@ TEST(Reader, VacancyRecountReadsOnlyThatCandidatesFinalPile) {
                                "5) Q\n");
     EXPECT_EQ(h.load(), kLoadOk);
     EXPECT_EQ(h.election().ballots.validCount, 2);
-    EXPECT_STREQ(h.election().ballots.first()->id, "3");
-    EXPECT_STREQ(h.election().ballots.last()->id, "4");
+    EXPECT_STREQ(h.election().ballots.first()->id(), "3");
+    EXPECT_STREQ(h.election().ballots.last()->id(), "4");
 }
 
 }  // namespace

@@ -47,15 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ballot ballot;
     std::vector<RankingEntry> rankings;
     String badWord;
-    BallotIdBuffer idBuffer;
-    parseBallotLine(line.c_str(), election, ballot, rankings, badWord, idBuffer);
+    parseBallotLine(line.c_str(), election, ballot, rankings, badWord);
 
-    fuzz::require(!rankings.empty() && rankings.back() == 0, "rankings end with the end entry");
     fuzz::require(ballot.rankings == rankings.data(), "the ballot reads the rankings given");
-    fuzz::require(std::strlen(ballot.id) <= static_cast<std::size_t>(Ballot::kMaxIdLength),
+    const std::size_t ranked = rankingsLength(rankings.data());
+    const std::size_t idLength = std::strlen(ballot.id());
+    fuzz::require(ranked + idEntries(idLength) == rankings.size(),
+                  "the ID fills the entries after the end entry");
+    fuzz::require(idLength <= static_cast<std::size_t>(Ballot::kMaxIdLength),
                   "an ID fits its field");
     if (ballot.lineStatus == kLoadOk || ballot.lineStatus == kLoadInvalidBallot) {
-        for (std::size_t i = 0; i + 1 < rankings.size(); ++i) {
+        for (std::size_t i = 0; i + 1 < ranked; ++i) {
             const int c = entryCandidate(rankings[i]);
             fuzz::require(c >= 4 && c < election.candidates.count(),
                           "rankings name real candidates");
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(ballot.value >= 0 && ballot.value <= 32767, "ballot values stay in range");
     }
     if (ballot.lineStatus == kLoadOk) {
-        fuzz::require(rankings.size() >= 2, "a valid ballot ranks somebody");
+        fuzz::require(ranked >= 2, "a valid ballot ranks somebody");
         fuzz::require(ballot.holder == entryCandidate(rankings[0]),
                       "the holder is the first choice");
     }

@@ -272,7 +272,7 @@ TEST_P(Conservation, EveryRoundKeepsTheVotes) {
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         long double parts = 0;
         for (int i = 0; i < b->partsCount; ++i) parts += b->parts[i]->value;
-        EXPECT_LE(parts, b->value + kEps) << b->id;
+        EXPECT_LE(parts, b->value + kEps) << b->id();
     }
 }
 
@@ -308,7 +308,7 @@ TEST(Pile, PromotedPartJoinsTheStore) {
     int stored = 0;
     const Ballot* promoted = nullptr;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
-        if (std::string(b->id) == "15") {
+        if (std::string(b->id()) == "15") {
             ++stored;
             if (b->isPromoted()) promoted = b;
         }

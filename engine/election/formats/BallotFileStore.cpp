@@ -106,7 +106,6 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
     std::vector<RankingRun> runs;
     std::vector<int> marks;
     std::vector<RankingEntry> entries;
-    BallotIdBuffer idBuffer;
     const CastBallots& ballots = contents.ballots;
     for (std::size_t b = 0; b < ballots.size(); ++b) {
         const CastBallots::View v = ballots.ballot(b);
@@ -155,9 +154,6 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
         while (!runs.empty() && runs.back().kind == RankingKind::kSkipped) runs.pop_back();
 
         Ballot parsed;
-        std::memcpy(idBuffer.text, v.id.data(), v.id.size());
-        idBuffer.text[v.id.size()] = '\0';
-        parsed.id = idBuffer.text;
         parsed.value = static_cast<long double>(v.weight);
         entries.clear();
         for (const RankingRun& run : runs) {
@@ -202,7 +198,7 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
         if (parsed.lineStatus == kLoadOk && entryTied(entries[0]) && rules.duplicatesSkipped) {
             if (!parsed.skipGroup(rules)) parsed.lineStatus = kLoadInvalidBallot;
         }
-        e.ballots.storeParsed(parsed, entries);
+        e.ballots.storeParsed(parsed, entries, v.id);
         if (e.progress != nullptr) {
             e.progress->step();
             if (e.progress->wasCancelled()) return kLoadCancelled;

@@ -117,7 +117,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
         if (!(b->value > 0)) {
             error = format(
                 "the ballot \"%s\" has the value %s, which a BLT file cannot hold (a weight more than 0)",
-                b->id, valueText(b->value).c_str());
+                b->id(), valueText(b->value).c_str());
             return false;
         }
     OutFile out;
@@ -156,15 +156,15 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         if (b->value != std::trunc(b->value) || b->value < 0 || b->value > 32767) {
             error = format(
                 "the ballot \"%s\" has the value %s, which a ballot line cannot hold (a whole number from 0 to 32767)",
-                b->id, valueText(b->value).c_str());
+                b->id(), valueText(b->value).c_str());
             return false;
         }
         weighted = true;
     }
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-        std::string_view id = b->id;
+        std::string_view id = b->id();
         if (id.empty() || id.find_first_of(",);= \t") != std::string_view::npos) {
-            error = format("the ballot ID \"%s\" cannot be written in a ballot line", b->id);
+            error = format("the ballot ID \"%s\" cannot be written in a ballot line", b->id());
             return false;
         }
     }
@@ -183,7 +183,7 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
             out.put(".EXCLUDE-CANDIDATE " + std::string(cands.get(i).code.view()) + "\n");
     if (weighted) out.put(".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n");
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-        std::string line = b->id;
+        std::string line = b->id();
         line += weighted ? ", " + valueText(b->value) : std::string(")");
         if (b->lineStatus == kLoadOk) {
             for (int k = 0; b->entry(k) != 0; ++k) {
