@@ -193,7 +193,7 @@ inline void removeBallot(Ballot& ballot, long double factor, Candidate& candidat
         candidate.votes -= share;
         ballot.value = share;
     }
-    std::vector<Ballot*>& pile = candidate.pile;
+    Pile& pile = candidate.pile;
     const std::size_t slot = ballot.pileSlot;
     if (slot >= pile.size() || pile[slot] != &ballot) return;
     pile[slot] = nullptr;
@@ -203,7 +203,7 @@ inline void removeBallot(Ballot& ballot, long double factor, Candidate& candidat
     if (slot + 1 != pile.size()) return;
     do pile.pop_back();
     while (!pile.empty() && pile.back() == nullptr);
-    if (pile.empty()) std::vector<Ballot*>().swap(pile);
+    if (pile.empty()) pile.clear();
 }
 // Makes a part of ballot worth its value / divisor in candidate's pile and returns it.
 Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate);

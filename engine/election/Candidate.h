@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "election/Pile.h"
 #include "foundation/String.h"
 
 struct Ballot;
@@ -61,9 +62,9 @@ struct Candidate {
     std::int16_t lowerCount = 0;
     // The pile: the ballots this candidate holds, in order of receipt. A ballot taken out
     // leaves an empty slot (nullptr) where it stood, so taking one costs no walk and a walk
-    // along the pile reads one array; the last slot always holds a ballot, and a pile emptied
-    // frees its slots.
-    std::vector<Ballot*> pile;
+    // along the pile reads its slots in order; the last slot always holds a ballot, and a pile
+    // emptied frees its slots.
+    Pile pile;
     Candidate* nextInAction = nullptr;
     CandStatus status = CONTINUING;
     std::int16_t statusRound = 0;

@@ -44,7 +44,7 @@ inline void prefetchChoices(const Ballot* b) {
 // thread formats), or all of them.
 template <class Visit>
 void readPile(const Candidate& candidate, std::size_t begin, std::size_t end, Visit visit) {
-    const std::vector<Ballot*>& pile = candidate.pile;
+    const Pile& pile = candidate.pile;
     if (end > pile.size()) end = pile.size();
     for (std::size_t i = begin; i < end; ++i) {
         if (i + pilewalk::kRecordAhead < end)
@@ -69,7 +69,7 @@ inline std::size_t pileSlots(const Candidate& candidate) { return candidate.pile
 // the one that was handed on, as a walk along a list that looks up the next ballot first.
 template <class Visit>
 void walkPileForward(Candidate& candidate, Visit visit) {
-    const std::vector<Ballot*>& pile = candidate.pile;
+    const Pile& pile = candidate.pile;
     for (std::size_t i = 0; i < pile.size(); ++i) {
         Ballot* b = pile[i];
         if (b == nullptr) continue;
@@ -86,7 +86,7 @@ void walkPileForward(Candidate& candidate, Visit visit) {
 // during the walk are not visited.
 template <class Visit>
 void walkPileBackward(Candidate& candidate, Visit visit) {
-    const std::vector<Ballot*>& pile = candidate.pile;
+    const Pile& pile = candidate.pile;
     for (std::size_t i = pile.size(); i > 0 && !pile.empty();) {
         --i;
         // Taking the last ballot shortens the pile past the empty slots before it.

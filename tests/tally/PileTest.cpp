@@ -67,6 +67,43 @@ TEST(Pile, TakingTheLastBallotDropsTheEmptySlotsBeforeIt) {
     EXPECT_EQ(c.pileBack(), &b[3]);
 }
 
+// A pile of several chunks: every slot keeps its ballot in order of receipt as the pile grows
+// and shrinks across chunk edges, emptied slots included, and a copy holds the same slots.
+TEST(Pile, SlotsKeepTheirBallotsAcrossChunks) {
+    const std::size_t n = 3 * Pile::kChunk + 5;
+    std::vector<Ballot> b(n);
+    Candidate c;
+    for (Ballot& x : b) addBallot(x, c);
+    ASSERT_EQ(c.pile.size(), n);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(c.pile[i], &b[i]) << i;
+    EXPECT_EQ(b[Pile::kChunk + 1].pileSlot, Pile::kChunk + 1);
+
+    // Empty the slots from the second chunk's first one on, then take the last ballot: the
+    // pile shrinks to the last ballot before them, across two chunk edges.
+    for (std::size_t i = Pile::kChunk; i + 1 < n; ++i) removeBallot(b[i], 1.0L, c);
+    EXPECT_EQ(c.pile.size(), n);
+    removeBallot(b[n - 1], 1.0L, c);
+    ASSERT_EQ(c.pile.size(), Pile::kChunk);
+    EXPECT_EQ(c.pileBack(), &b[Pile::kChunk - 1]);
+
+    // Growing again reuses the slots past the end, and the iteration sees them in order.
+    for (std::size_t i = Pile::kChunk; i < n; ++i) addBallot(b[i], c);
+    std::vector<Ballot*> want;
+    for (Ballot& x : b) want.push_back(&x);
+    EXPECT_EQ(live(c), want);
+    const Pile copy = c.pile;
+    std::vector<Ballot*> copied;
+    for (Ballot* x : copy) copied.push_back(x);
+    EXPECT_EQ(copied, want);
+
+    for (Ballot& x : b) removeBallot(x, 1.0L, c);
+    EXPECT_TRUE(c.pile.empty());
+    EXPECT_EQ(c.votes, 0.0L);
+    addBallot(b[7], c);  // an emptied pile starts again at its first slot
+    EXPECT_EQ(b[7].pileSlot, 0u);
+    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[7]}));
+}
+
 // The walks along a pile, with a visit that passes on some ballots and hands some back to
 // the same pile's end: the order of the visits and the pile left behind.
 struct WalkCase {
