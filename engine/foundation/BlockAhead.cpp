@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <new>
-#include <system_error>
 
 #include "foundation/BlockedSignals.h"
 
@@ -41,10 +40,8 @@ void BlockAhead::ask() {
     if (asked_ || ready_ != nullptr || noThread_) return;
     if (!thread_.joinable()) {
         stopping_ = false;
-        const BlockedSignals blocked;  // signals go to the program's own threads
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
+        // Signals go to the program's own threads.
+        if (!startWithoutSignals(thread_, [this] { run(); })) {
             noThread_ = true;  // take() allocates every block itself
             return;
         }

@@ -7,6 +7,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <system_error>
+#include <thread>
+#include <utility>
+
 class BlockedSignals {
 public:
     BlockedSignals() {
@@ -21,3 +25,16 @@ public:
 private:
     sigset_t previous_;
 };
+
+// Starts body on thread with every signal held off it. False when no thread can be started:
+// thread is left as it was, and the caller does the work itself.
+template <typename Body>
+bool startWithoutSignals(std::thread& thread, Body&& body) {
+    const BlockedSignals blocked;
+    try {
+        thread = std::thread(std::forward<Body>(body));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}

@@ -1,7 +1,6 @@
 // DigestWorker: a queue of blocks and the one thread that hashes them in order.
 #include "foundation/DigestWorker.h"
 
-#include <system_error>
 #include <utility>
 
 #include "foundation/BlockedSignals.h"
@@ -20,12 +19,7 @@ std::string DigestWorker::add(Sha256& sum, std::string&& block) {
     if (!thread_.joinable() && !noThread_) {
         // An interrupt is taken by the thread that writes the reports, which may be holding
         // it off while it puts them in place: never by this one.
-        const BlockedSignals blocked;
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            noThread_ = true;
-        }
+        noThread_ = !startWithoutSignals(thread_, [this] { run(); });
     }
     if (noThread_) {
         sum.update(block.data(), block.size());

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include "foundation/BlockedSignals.h"
 #include "foundation/Sha256.h"
@@ -480,14 +479,10 @@ void ReportSet::releaseReplaced() {
     finishReleasing();
     releasing_.swap(replaced_);
     // The thread takes no signal: an interrupt goes to the program's own threads.
-    const BlockedSignals blocked;
-    try {
-        releaser_ = std::thread([this] {
+    if (!startWithoutSignals(releaser_, [this] {
             for (int fd : releasing_) ::close(fd);
-        });
-    } catch (const std::system_error&) {
+        }))
         finishReleasing();
-    }
 }
 
 void ReportSet::finishReleasing() {

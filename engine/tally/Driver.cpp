@@ -1,7 +1,6 @@
 // The count: the first count of first preferences, then one round after another until a
 // decision names nobody or the operator stops it; the transfer report around it.
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "election/RankingWalk.h"
@@ -42,17 +41,11 @@ constexpr std::size_t kTextThreadFrom = 10000;
 class ResultTexts {
 public:
     ResultTexts(const CountResult& result, const Clock& clock) {
-        if (result.candidates.size() * result.rounds.size() >= kTextThreadFrom) {
-            // The helper only formats; an interrupt is taken by the thread that writes the
-            // reports.
-            const BlockedSignals blocked;
-            try {
-                thread_ = std::thread([this, &result, &clock] { make(result, clock); });
-                return;
-            } catch (const std::system_error&) {
-                // made here instead
-            }
-        }
+        // The helper only formats; an interrupt is taken by the thread that writes the
+        // reports. Without a helper, the texts are made here.
+        if (result.candidates.size() * result.rounds.size() >= kTextThreadFrom &&
+            startWithoutSignals(thread_, [this, &result, &clock] { make(result, clock); }))
+            return;
         make(result, clock);
     }
     ~ResultTexts() { wait(); }

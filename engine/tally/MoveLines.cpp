@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "election/CandidateCollection.h"
@@ -57,12 +56,7 @@ void MoveLines::format(const Move* moves, std::size_t count, std::string& text) 
 void MoveLines::handOn() {
     if (!thread_.joinable() && !noThread_) {
         // An interrupt is taken by the thread that writes the reports, never by this one.
-        const BlockedSignals blocked;
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            noThread_ = true;
-        }
+        noThread_ = !startWithoutSignals(thread_, [this] { run(); });
     }
     if (noThread_) {
         format(moves_.get(), used_, text_);
