@@ -25,6 +25,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Holds the files this process writes to `bytes` while it lives, with SIGXFSZ ignored so that
+// a write past the limit fails as on a full disk; lift() (or the end of the object) puts the
+// limit and the signal back, also when an assertion leaves the test early.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        held_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small = {bytes, saved_.rlim_max};
+        held_ = held_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool held() const { return held_; }
+    void lift() {
+        if (held_) setrlimit(RLIMIT_FSIZE, &saved_);
+        held_ = false;
+        if (previousHandler_ != SIG_ERR) std::signal(SIGXFSZ, previousHandler_);
+        previousHandler_ = SIG_ERR;
+    }
+
+private:
+    struct rlimit saved_ = {};
+    bool held_ = false;
+    void (*previousHandler_)(int) = SIG_ERR;
+};
+
 // The files this process holds open, or only those that have no name any more (a replaced
 // report the set has not let go of).
 int filesHeldOpen(bool namelessOnly = false) {
@@ -360,11 +389,8 @@ TEST(ReportSet, AReportNotWrittenWholeKeepsThePreviousFile) {
     golden::TempDir dir;
     const fs::path path = dir.path() / "election.out";
     golden::writeFile(path, "previous run\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = {4096, saved.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.held());
     ReportSet set;
     ReportFile report(path.c_str());
     report.setReportSet(&set);
@@ -372,8 +398,7 @@ TEST(ReportSet, AReportNotWrittenWholeKeepsThePreviousFile) {
     report.writeText(std::string(ReportSet::kBlock + 10, 'v'));
     report.close();
     std::vector<std::string> failed = set.commit();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    limit.lift();
     EXPECT_TRUE(report.failed());
     EXPECT_EQ(failed, std::vector<std::string>{path.string()});
     EXPECT_TRUE(set.written().empty());
@@ -387,11 +412,8 @@ TEST(ReportSet, ACommitPutsEveryWholeReportInPlaceAndNamesTheOthersInOrder) {
     golden::TempDir dir;
     const std::vector<std::string> names = {"a.out", "b.out", "c.out", "d.out", "e.out"};
     for (const std::string& name : names) golden::writeFile(dir.path() / name, "previous run\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = {4096, saved.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.held());
     ReportSet set;
     std::vector<std::unique_ptr<ReportFile>> reports;
     for (const std::string& name : names) {
@@ -405,8 +427,7 @@ TEST(ReportSet, ACommitPutsEveryWholeReportInPlaceAndNamesTheOthersInOrder) {
         report.close();
     }
     std::vector<std::string> failed = set.commit();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    limit.lift();
     EXPECT_EQ(failed, (std::vector<std::string>{(dir.path() / "b.out").string(),
                                                 (dir.path() / "d.out").string()}));
     EXPECT_EQ(set.written(), (std::vector<std::string>{(dir.path() / "a.out").string(),
