@@ -5,12 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
 namespace fuzz {
 
 namespace {
+
+// 1 January 2000, 00:00 UTC.
+constexpr std::time_t kFixedTime = 946684800;
 
 std::string makeWorkFolder() {
     std::string pattern =
@@ -24,6 +28,11 @@ std::string makeWorkFolder() {
 Context& workContext() {
     static SilentOperations absent;
     static Context context(absent, makeWorkFolder());
+    // A load report ends with the time to the minute, and a file read seeds the generator
+    // from the clock: on the system's clock, two loads of one input that a minute's turn
+    // falls between would give different reports, and a tie drawn by lot would not replay.
+    static const bool fixed = (context.clock() = Clock(kFixedTime), true);
+    (void)fixed;
     return context;
 }
 
