@@ -13,9 +13,11 @@ BallotStore::BallotStore() { ballotOut.setName(""); }
 
 // Only what a ballot allocated itself is freed: the parts of a split ballot and the promoted
 // parts allocated alone. The blocks are read in memory order, not along the list (a sorted
-// list visits them in any order), and only a ballot that holds parts is written.
+// list visits them in any order), and only a ballot that holds parts is written. A ballot is
+// split only over a group of equally ranked choices: when no ballot in the blocks ranks two
+// choices equally, none of them holds parts and the blocks are not read at all.
 BallotStore::~BallotStore() {
-    for (std::size_t k = 0; k < ballotBlocks_.size(); ++k) {
+    for (std::size_t k = 0; tiesStored_ && k < ballotBlocks_.size(); ++k) {
         Ballot* block = ballotBlocks_[k].get();
         const std::size_t n = k + 1 == ballotBlocks_.size() ? ballotsUsed_ : kBallotBlock;
         for (std::size_t i = 0; i < n; ++i)
@@ -74,6 +76,11 @@ const RankingEntry* BallotStore::writeRankings(const RankingEntry* entries, std:
                                                std::string_view id) {
     RankingEntry* out = rankingsRoom(count + idEntries(id.size()));
     pendingRankings_ = putRankingsAndId(out, entries, count, id);
+    // Every entry the ballot keeps is looked at: whether it is kept or taken as a second
+    // entry, a tie mark anywhere among them is enough.
+    RankingEntry marks = 0;
+    for (std::size_t i = 0; i < count; ++i) marks |= entries[i];
+    if ((marks & TIED_WITH_NEXT) != 0) tiesStored_ = true;
     return out;
 }
 

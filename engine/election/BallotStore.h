@@ -75,6 +75,10 @@ public:
     // first ballot is stored.
     void keepIdHashBits(std::uint64_t mask) { index_.keepHashBits(mask); }
 
+    // False while no ballot stored so far ranks two choices equally: then none can be split
+    // into parts.
+    bool mayHoldParts() const { return tiesStored_; }
+
     // The load is over: the ballot block made ready ahead, if there is one, is given back and
     // its helper thread ends. Storing more ballots later still works.
     void loadEnded() { ballotAhead_.finish(); }
@@ -185,6 +189,7 @@ private:
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
     std::size_t pendingRankings_ = 0;  // the entries writeRankings filled last
+    bool tiesStored_ = false;          // some ballot written ranks two choices equally
 
     // Scratch of the parse, reused for every line.
     ParsedLine parsedLine_;

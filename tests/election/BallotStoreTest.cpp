@@ -151,6 +151,39 @@ TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
     }
 }
 
+// The store frees the parts of split ballots only when some ballot it holds ranks two choices
+// equally (nothing else is ever split): it must know of every tie, wherever it stands in the
+// file and the rankings, and however the ballot came in.
+TEST(BallotStore, KnowsWhetherAnyBallotRanksChoicesEqually) {
+    const std::string blt = "3 1\n1 1 2 0\n1 3=1 0\n0\n\"Ann\"\n\"Ben\"\n\"Cy\"\n";
+    std::string manyLines;
+    for (int i = 0; i < 2000; ++i)
+        manyLines += std::to_string(i) + (i == 1500 ? ") A = C\n" : ") A, C\n");
+    struct Case {
+        const char* name;
+        std::string election;
+        bool ties;
+        int threads = 0;
+    } cases[] = {
+        {"NoTies", std::string(kThreeCandidates) + "1) A, B\n2) C\n3) B, C, A\n", false},
+        {"TieInALaterBallot", std::string(kThreeCandidates) + "1) A, B\n2) C, A = B\n3) B\n",
+         true},
+        {"TrailingTie", std::string(kThreeCandidates) + "1) A\n2) B =\n", true},
+        {"TieInAnInvalidBallot", std::string(kThreeCandidates) + "1) A\n2) B = C, ,\n", true},
+        {"ParsedOnThreads", std::string(kThreeCandidates) + manyLines, true, 3},
+        {"BallotFile", ".BALLOTS-FROM BLT \"c.blt\"\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadHarness h;
+        h.setLoadThreads(c.threads, 64);
+        h.write("c.blt", blt);
+        h.write("election.in", c.election);
+        ASSERT_EQ(h.load(), kLoadOk) << h.report();
+        EXPECT_EQ(h.election().ballots.mayHoldParts(), c.ties);
+    }
+}
+
 // A ballot's rankings and ID share one array: the ID follows the first entry that is 0 as a
 // whole, so a blank choice (candidate 0, not 0) before it stays a ranking, and whatever
 // follows the end entry is not kept.
