@@ -94,7 +94,7 @@ bool applyRules(const ElectionRules& rules, std::vector<RankingEntry>& rankings)
 
 }  // namespace
 
-BallotLineLayout::BallotLineLayout(const Election& e) : election(&e) {
+BallotLineLayout::BallotLineLayout(const Election& e) : election(&e), idKeys(e.ballots.sorted) {
     for (const char* s = e.ballotSeparators.text(); *s != '\0'; ++s) {
         const auto c = static_cast<unsigned char>(*s);
         separators[c >> 6] |= std::uint64_t{1} << (c & 63);
@@ -176,6 +176,10 @@ void parseLineText(std::string_view text, const BallotLineLayout& layout, Parsed
             line.status = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
     }
     rankings.push_back(0);
+    if (layout.idKeys) {
+        line.idKey = IdIndex::prekeyOf(line.id.data(), line.id.size());
+        line.idKeyed = true;
+    }
     if (line.status == kLoadOk && entryTied(rankings[0]) && rules.duplicatesSkipped) {
         Ballot walker;
         walker.rankings = rankings.data();

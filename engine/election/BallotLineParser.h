@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "election/Ballot.h"
+#include "election/IdIndex.h"
 #include "foundation/Status.h"
 
 class Election;
@@ -28,6 +29,7 @@ struct BallotLineLayout {
     const Election* election;
     std::uint64_t separators[4] = {0, 0, 0, 0};  // the separators as a set of byte values
     bool noSeparators = true;
+    bool idKeys = false;  // the ballots go in ID order: each line's ID is keyed for the index
 };
 
 // One line's parse before the varying-values check.
@@ -37,6 +39,9 @@ struct ParsedLine {
     std::int16_t value = 1;
     std::int16_t position = 0;
     std::string_view id;  // in the line's text; at most Ballot::kMaxIdLength bytes
+    // With the layout's idKeys, the ID's key for the store's ID index, made with the parse.
+    bool idKeyed = false;
+    IdIndex::Prekey idKey;
 };
 
 // Parses text into line and rankings (ended by the end entry); badWord is set for

@@ -111,7 +111,7 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once. A place not taken is handed out again.
-    const Placement placement = place(*ballot);
+    const Placement placement = place(*ballot, line.idKeyed ? &line.idKey : nullptr);
     if (placement.store) keep(ballot, status, value, placement);
     return kLoadOk;
 }
@@ -203,8 +203,9 @@ BallotStore::Search BallotStore::walk(const char* id) const {
 // run of equal IDs, walking backward the last; a miss lands after the last smaller ID. The
 // list is in ID order, so the ballot the walk would stand on is always there: beside the
 // search start's side of the position.
-BallotStore::Search BallotStore::lookUp(const char* id, IdIndex::Search& indexed) const {
-    const IdIndex::Key key = index_.keyOf(id);
+BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* pre,
+                                        IdIndex::Search& indexed) const {
+    const IdIndex::Key key = pre != nullptr ? index_.keyOf(*pre, id) : index_.keyOf(id);
     index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
     const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id());
@@ -236,7 +237,7 @@ BallotStore::Search BallotStore::lookUp(const char* id, IdIndex::Search& indexed
     return s;
 }
 
-BallotStore::Placement BallotStore::place(const Ballot& ballot) {
+BallotStore::Placement BallotStore::place(const Ballot& ballot, const IdIndex::Prekey* pre) {
     Placement p;
     if (first_ == nullptr) return p;
     if (!sorted) {
@@ -245,7 +246,7 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot) {
     }
     p.indexed = indexActive_;
     const char* id = ballot.id();
-    const Search s = indexActive_ ? lookUp(id, p.index) : walk(id);
+    const Search s = indexActive_ ? lookUp(id, pre, p.index) : walk(id);
     if (s.found)
         searchesSinceFound_ = 0;
     else if (searchesSinceFound_ <= kFoundLately)

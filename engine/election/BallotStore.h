@@ -88,10 +88,11 @@ public:
     // ballot, 0 its rankings. Changes nothing; without the index it does nothing. The run
     // is asked for only while the lines stored of late found stored IDs: a first keying
     // would find none.
-    void lookAhead(std::string_view id, int distance) const {
+    void lookAhead(const ParsedLine& line, int distance) const {
         if (!indexActive_ || !sorted || first_ == nullptr) return;
         if (distance < 2 && searchesSinceFound_ > kFoundLately) return;
-        const IdIndex::Key key = index_.keyOf(id.data(), id.size());
+        const IdIndex::Key key = line.idKeyed ? index_.keyOf(line.idKey, nullptr)
+                                              : index_.keyOf(line.id.data(), line.id.size());
         if (distance >= 2)
             index_.prefetch(key);
         else
@@ -120,8 +121,8 @@ private:
 
     Search walk(const char* id) const;
     // The walk's answer from the ID index; indexed records the index's own search, which
-    // link() takes up.
-    Search lookUp(const char* id, IdIndex::Search& indexed) const;
+    // link() takes up. pre, when given, is the ID's prekey.
+    Search lookUp(const char* id, const IdIndex::Prekey* pre, IdIndex::Search& indexed) const;
     struct Placement {
         bool store = true;           // false: taken as a second entry of a stored ID
         Ballot* position = nullptr;  // the ballot the new one follows; none: the head
@@ -129,8 +130,9 @@ private:
         bool indexed = false;        // index holds the search that found the place
         IdIndex::Search index;
     };
-    // Decides where a ballot with this ID goes, and compares a second entry.
-    Placement place(const Ballot& ballot);
+    // Decides where a ballot with this ID goes, and compares a second entry. pre, when given,
+    // is the prekey of the ballot's ID.
+    Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr);
     void link(Ballot* ballot, const Placement& placement);
     // The next free place in the ballot blocks, a default ballot; it is taken by keep().
     Ballot* freeSlot();

@@ -52,24 +52,33 @@ inline std::uint64_t bigEndian(std::uint64_t memoryOrder) {
 // than eight bytes is its own tag, its prefix, whose last byte is zero (IDs hold no zero
 // byte); a longer one is tagged with a hash of the whole folded ID whose last byte is odd,
 // so no tag of one kind equals a tag of the other.
-IdIndex::Key IdIndex::keyOf(const char* id, std::size_t n) const {
-    Key key;
-    key.id = nullptr;
+IdIndex::Prekey IdIndex::prekeyOf(const char* id, std::size_t n) {
+    Prekey pre;
     const std::uint64_t first = foldWord(loadWord(id, n));
-    key.prefix = bigEndian(first);
-    if (n < 8) {
-        key.tag = key.prefix;
-    } else {
+    pre.prefix = bigEndian(first);
+    if (n >= 8) {
         std::uint64_t h = (first ^ (n * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
         for (std::size_t at = 8; at < n; at += 8) {
             h ^= h >> 29;
             h = (h ^ foldWord(loadWord(id + at, n - at))) * 0xc4ceb9fe1a85ec53ULL;
         }
-        h ^= h >> 32;
-        key.tag = (h & hashMask_) | 1;
+        pre.hash = h ^ (h >> 32);
     }
+    return pre;
+}
+
+IdIndex::Key IdIndex::keyOf(const Prekey& pre, const char* id) const {
+    Key key;
+    key.id = id;
+    key.prefix = pre.prefix;
+    // The last byte of the prefix is zero just when the ID is shorter than eight bytes.
+    key.tag = (pre.prefix & 0xff) == 0 ? pre.prefix : (pre.hash & hashMask_) | 1;
     key.hash = hashOfTag(key.tag);
     return key;
+}
+
+IdIndex::Key IdIndex::keyOf(const char* id, std::size_t n) const {
+    return keyOf(prekeyOf(id, n), nullptr);
 }
 
 IdIndex::Key IdIndex::keyOf(const char* id) const {

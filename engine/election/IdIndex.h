@@ -40,6 +40,16 @@ public:
     Key keyOf(const char* id) const;
     // The same of an ID's text given by its length (only for asking ahead: key.id is unset).
     Key keyOf(const char* id, std::size_t n) const;
+    // What of a key needs no index, so any thread can make it ahead: the prefix, and for an
+    // ID of eight bytes or more the hash of the whole folded ID before the index keeps some
+    // of its bits (keepHashBits) for the tag.
+    struct Prekey {
+        std::uint64_t prefix = 0;
+        std::uint64_t hash = 0;
+    };
+    static Prekey prekeyOf(const char* id, std::size_t n);
+    // The key of the ID whose text is id, from its prekey.
+    Key keyOf(const Prekey& pre, const char* id) const;
 
     // The outcome of a search: the slot of the run found, or where the ID would go.
     struct Search {

@@ -160,7 +160,7 @@ private:
             // A second keying's stored ballot is wherever its ID sent it: ask ahead.
             for (int d = 0; d < 3; ++d)
                 if (i + kAhead[d] < parsed)
-                    e_.ballots.lookAhead(chunk.parses[i + kAhead[d]].parsed.id, d);
+                    e_.ballots.lookAhead(chunk.parses[i + kAhead[d]].parsed, d);
             bool operatorStop = false;
             try {
                 status =

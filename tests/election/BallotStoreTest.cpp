@@ -166,8 +166,7 @@ TEST(BallotStore, KnowsWhetherAnyBallotRanksChoicesEqually) {
         int threads = 0;
     } cases[] = {
         {"NoTies", std::string(kThreeCandidates) + "1) A, B\n2) C\n3) B, C, A\n", false},
-        {"TieInALaterBallot", std::string(kThreeCandidates) + "1) A, B\n2) C, A = B\n3) B\n",
-         true},
+        {"TieInALaterBallot", std::string(kThreeCandidates) + "1) A, B\n2) C, A = B\n3) B\n", true},
         {"TrailingTie", std::string(kThreeCandidates) + "1) A\n2) B =\n", true},
         {"TieInAnInvalidBallot", std::string(kThreeCandidates) + "1) A\n2) B = C, ,\n", true},
         {"ParsedOnThreads", std::string(kThreeCandidates) + manyLines, true, 3},

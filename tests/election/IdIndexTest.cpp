@@ -77,6 +77,35 @@ protected:
     SilentOperations ops_;
 };
 
+// A ballot line's ID is keyed on a parse thread before the index is known, a ballot from a
+// ballot file or a promoted part by the index itself: both must land on the same slot and tag,
+// whatever bits of the hashes the index keeps, or a second keying would miss its first.
+TEST(IdIndexKeys, AKeyMadeAheadIsTheIndexsOwn) {
+    for (const std::uint64_t bits : {~std::uint64_t{0}, std::uint64_t{0}, std::uint64_t{7}}) {
+        IdIndex index;
+        index.keepHashBits(bits);
+        const std::vector<std::string> pool = idPool();
+        for (const std::string& id : pool) {
+            SCOPED_TRACE(id + " with hash bits " + std::to_string(bits));
+            const IdIndex::Key own = index.keyOf(id.c_str());
+            const IdIndex::Key ahead =
+                index.keyOf(IdIndex::prekeyOf(id.data(), id.size()), id.c_str());
+            EXPECT_EQ(ahead.id, id.c_str());
+            EXPECT_EQ(ahead.prefix, own.prefix);
+            EXPECT_EQ(ahead.tag, own.tag);
+            EXPECT_EQ(ahead.hash, own.hash);
+            // IDs the same but for letter case share their key.
+            for (const std::string& other : pool) {
+                if (compareIds(id.c_str(), other.c_str()) != 0) continue;
+                const IdIndex::Key twin =
+                    index.keyOf(IdIndex::prekeyOf(other.data(), other.size()), other.c_str());
+                EXPECT_EQ(twin.tag, own.tag) << other;
+                EXPECT_EQ(twin.hash, own.hash) << other;
+            }
+        }
+    }
+}
+
 TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
     const Case cases[] = {
         {"double entry, searches from the first ballot", true, 1 << 30},

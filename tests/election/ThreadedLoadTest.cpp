@@ -41,12 +41,14 @@ std::string loadResult(LoadHarness& h, LoadStatus status) {
 }
 
 struct Files {
-    Files(const char* n, std::string e, std::string o = "", int c = 0)
-        : name(n), election(std::move(e)), other(std::move(o)), cancelAt(c) {}
+    Files(const char* n, std::string e, std::string o = "", int c = 0,
+          std::uint64_t h = ~std::uint64_t{0})
+        : name(n), election(std::move(e)), other(std::move(o)), cancelAt(c), idHashBits(h) {}
     const char* name;
     std::string election;
-    std::string other;  // other.in, for .INCLUDE and .TEST
-    int cancelAt;       // the operator cancels at this ballot line
+    std::string other;         // other.in, for .INCLUDE and .TEST
+    int cancelAt;              // the operator cancels at this ballot line
+    std::uint64_t idHashBits;  // of the ID index's hashes
 };
 
 std::string ballots(int from, int to, const char* rankings) {
@@ -72,6 +74,13 @@ const Files kFiles[] = {
                         "12) C\n1) A, B\n2) A, B\n7) A, B\n8) A, B\n9) A, B\n"},
     {"NewYorkKeyedTwice", kAbc + ".COMPLY-WITH NEW-YORK-CITY\n" + ballots(1, 8, "B, C") +
                               ballots(1, 7, "B, C") + "8) C, B\n"},
+    // IDs of eight bytes and more are keyed by a hash on the parse threads; with three bits
+    // of it kept, most of them share a slot's tag and only the IDs tell them apart.
+    {"LongIdsKeyedTwiceWithFewHashBits",
+     kAbc + ".DOUBLE-ENTRY-VERIFICATION\n" + ballots(100000000, 100000011, "A, B") +
+         ".START-VERIFICATION\n" + ballots(100000000, 100000005, "A, B") + "100000006) B\n" +
+         ballots(100000007, 100000010, "A, B"),
+     "", 0, 7},
     {"CambridgeTies", kAbc + ".COMPLY-WITH CAMBRIDGE\n1) A = B, C\n2) A = A, B\n3) B = C\n" +
                           "4) C, A = B\n5) A = B\n" + ballots(6, 12, "A, B = C")},
     {"VaryingValuesRefused",
@@ -111,6 +120,7 @@ TEST_P(ThreadedLoad, GivesWhatOneThreadGives) {
         h.write("election.in", f.election);
         if (!f.other.empty()) h.write("other.in", f.other);
         h.ops().cancelProgressAt(f.cancelAt);
+        h.setIdHashBits(f.idHashBits);
         h.setLoadThreads(1, 0);
         alone = loadResult(h, h.load());
     }
@@ -122,6 +132,7 @@ TEST_P(ThreadedLoad, GivesWhatOneThreadGives) {
         h.write("election.in", f.election);
         if (!f.other.empty()) h.write("other.in", f.other);
         h.ops().cancelProgressAt(f.cancelAt);
+        h.setIdHashBits(f.idHashBits);
         h.setLoadThreads(way.threads, way.chunkLines);
         EXPECT_EQ(loadResult(h, h.load()), alone);
     }
