@@ -77,7 +77,7 @@ void detachPart(Ballot& parent, Ballot* part, bool keep) {
 
 void addShareToParts(Ballot& parent, long double share, const CandidateCollection& candidates) {
     for (int i = 0; i < parent.partsCount; ++i)
-        if (candidates.get(parent.parts[i]->holder).takesBallots()) parent.parts[i]->value += share;
+        if (candidates.takesBallots(parent.parts[i]->holder)) parent.parts[i]->value += share;
 }
 
 void releaseParts(Ballot& ballot) {

@@ -88,6 +88,10 @@ struct Candidate {
     // still takes ballots.
     bool takesBallots() const { return status == CONTINUING || (flags & kTakesBallots) != 0; }
 
+private:
+    // Only the collection sets a status: it keeps a byte of takesBallots() for each candidate
+    // in step with it (CandidateCollection::setStatus).
+    friend class CandidateCollection;
     void setStatus(CandStatus s, std::int16_t round, std::int16_t why, std::int16_t order) {
         status = s;
         statusRound = round;

@@ -23,7 +23,23 @@ std::int16_t codeNumberOf(std::string_view code) {
 
 }  // namespace
 
-CandidateCollection::CandidateCollection() : array_(kCapacity) { codeSlots_.fill(-1); }
+CandidateCollection::CandidateCollection() : array_(kCapacity) {
+    codeSlots_.fill(-1);
+    takes_.fill(1);
+}
+
+void CandidateCollection::setStatus(Candidate& candidate, CandStatus status, std::int16_t round,
+                                    std::int16_t why, std::int16_t order) {
+    assert(candidate.index < count_ && &array_[candidate.index] == &candidate);
+    candidate.setStatus(status, round, why, order);
+    takes_[candidate.index] = candidate.takesBallots() ? 1 : 0;
+}
+
+void CandidateCollection::setTakesBallots(Candidate& candidate) {
+    assert(candidate.index < count_ && &array_[candidate.index] == &candidate);
+    candidate.flags |= Candidate::kTakesBallots;
+    takes_[candidate.index] = 1;
+}
 
 void CandidateCollection::setAlphaCodes(bool on) {
     if (on)
@@ -44,6 +60,7 @@ std::uint32_t CandidateCollection::hashOf(std::string_view code) {
 
 void CandidateCollection::link(Candidate& candidate) {
     candidate.index = static_cast<std::uint8_t>(count_);
+    takes_[static_cast<std::size_t>(count_)] = candidate.takesBallots() ? 1 : 0;
     if (const std::uint64_t key = shortKeyOf(candidate.code.view()); key != 0) {
         for (std::size_t i = shortSlotOf(key);; i = (i + 1) & (kShortSlots - 1)) {
             ShortSlot& slot = shortSlots_[i];

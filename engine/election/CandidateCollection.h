@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,28 @@ public:
     const Candidate& get(int index) const {
         return array_[index < 0 || index > count_ - 1 ? CAND_EXHAUSTED : index];
     }
+    // Whether a ballot that reaches the candidate at index stops there (Candidate::takesBallots);
+    // an index outside the collection answers for the exhausted pile, as get() does. A byte
+    // for each candidate, kept in step by the two setters below: the count asks at every
+    // choice of every ballot it moves, and the records of 250 candidates do not stay in the
+    // cache while the ballots stream through it.
+    bool takesBallots(int index) const {
+        const int i = index < 0 || index > count_ - 1 ? CAND_EXHAUSTED : index;
+#ifndef NDEBUG
+        // A status written past the setters would leave the byte behind.
+        assert((takes_[static_cast<std::size_t>(i)] != 0) ==
+               array_[static_cast<std::size_t>(i)].takesBallots());
+#endif
+        return takes_[static_cast<std::size_t>(i)] != 0;
+    }
+    // Sets the status of candidate, which must be one of this collection's (Candidate::
+    // setStatus): the only way a status changes, so takesBallots() follows it.
+    void setStatus(Candidate& candidate, CandStatus status, std::int16_t round, std::int16_t why,
+                   std::int16_t order);
+    // An elected candidate of this collection goes on taking the ballots passed on to it
+    // (Candidate::kTakesBallots).
+    void setTakesBallots(Candidate& candidate);
+
     int count() const { return count_; }
     int realCount() const { return count_ - kFirstRealCandidate; }
     int lastIndex() const { return count_ - 1; }
@@ -122,4 +145,6 @@ private:
     // whole: a ranking's code is found without a byte-by-byte comparison.
     std::array<ShortSlot, kShortSlots> shortSlots_{};
     std::uint8_t flags_ = kAlphaCodes;
+    // takesBallots() by index; a candidate not yet defined is continuing, like a new record.
+    std::array<std::uint8_t, kIndexLimit> takes_;
 };

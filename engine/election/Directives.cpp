@@ -302,7 +302,7 @@ LoadStatus excludeCandidate(Arguments& args, Election& e) {
     Candidate* c = code ? e.candidates.findByCode(code) : nullptr;
     if (c == nullptr) return kLoadBadWord;
     if (c->status != EXCLUDED) ++e.numExcluded;
-    c->setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e.candidates.setStatus(*c, EXCLUDED, 0, REASON_EXCLUDED, 0);
     c->setTransferred();
     return kLoadOk;
 }

@@ -20,7 +20,7 @@ inline int listGroupAt(const RankingEntry* r, const CandidateCollection& candida
     int c = entryCandidate(e);
     if (!entryTied(e)) {
         // The end (0) and the pseudo-candidates are never listed.
-        const int n = c > 3 && candidates.get(c).takesBallots() ? 1 : 0;
+        const int n = c > 3 && candidates.takesBallots(c) ? 1 : 0;
         out[0] = static_cast<std::uint8_t>(n != 0 ? c : 0);
         out[n] = 0;
         return n;
@@ -32,8 +32,7 @@ inline int listGroupAt(const RankingEntry* r, const CandidateCollection& candida
         // Listing a candidate once keeps the list within one entry per candidate.
         bool listed = false;
         for (int i = 0; i < n && !listed; ++i) listed = out[i] == c;
-        if (c > 3 && !listed && candidates.get(c).takesBallots())
-            out[n++] = static_cast<std::uint8_t>(c);
+        if (c > 3 && !listed && candidates.takesBallots(c)) out[n++] = static_cast<std::uint8_t>(c);
         if (!entryTied(e)) break;
     }
     out[n] = 0;
@@ -58,7 +57,7 @@ inline int findCurrentChoice(Ballot& b, const CandidateCollection& candidates, s
         return 0;
     }
     int p = b.position;
-    while (entryCandidate(r[p]) != 0 && !candidates.get(entryCandidate(r[p])).takesBallots()) ++p;
+    while (entryCandidate(r[p]) != 0 && !candidates.takesBallots(entryCandidate(r[p]))) ++p;
     b.position = static_cast<std::int16_t>(p);
     b.holder = static_cast<std::uint8_t>(entryCandidate(r[p]));
     const int n = listGroupAt(r + p, candidates, out);

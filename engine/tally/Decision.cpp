@@ -67,7 +67,7 @@ std::vector<Candidate*> chooseWinners(Count& count) {
 
 void Count::declareElected(Candidate& candidate, std::int16_t round) {
     if (!candidate.isRegular() || candidate.undeclaredWriteIn()) return;
-    candidate.setStatus(ELECTED, round, REASON_THRESHOLD, electedThisRound);
+    election_.candidates.setStatus(candidate, ELECTED, round, REASON_THRESHOLD, electedThisRound);
     // Candidates elected one after another within a whole-ballot round are numbered in the
     // order they reached the threshold.
     if (!election_.rules.surplusFractional && round != 1) ++electedThisRound;
@@ -76,7 +76,7 @@ void Count::declareElected(Candidate& candidate, std::int16_t round) {
     // The one-seat winner of a count that goes on until two remain keeps taking ballots, so
     // the last round compares the two as the voters ranked them.
     if (election_.rules.continueUntilTwo && election_.rules.numToElect == 1)
-        candidate.flags |= Candidate::kTakesBallots;
+        election_.candidates.setTakesBallots(candidate);
     ++numElected;
     --numContinuing;
 }
@@ -87,10 +87,10 @@ void Count::declareRemaining(CandStatus status, std::int16_t round) {
         if (c.status != CONTINUING) continue;
         if (status == ELECTED) {
             ++numElected;
-            c.setStatus(ELECTED, round, REASON_REST_ELECTED, 0);
+            election_.candidates.setStatus(c, ELECTED, round, REASON_REST_ELECTED, 0);
         } else {
             ++numDefeated;
-            c.setStatus(DEFEATED, round, REASON_REST_DEFEATED, 0);
+            election_.candidates.setStatus(c, DEFEATED, round, REASON_REST_DEFEATED, 0);
         }
         --numContinuing;
     }
@@ -156,7 +156,7 @@ Candidate* Count::defeatUndeclaredWriteIns() {
     for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
         Candidate& c = election_.candidates.get(i);
         if (c.status != CONTINUING || !c.undeclaredWriteIn()) continue;
-        c.setStatus(DEFEATED, 1, REASON_UNDECLARED_WRITE_IN, 0);
+        election_.candidates.setStatus(c, DEFEATED, 1, REASON_UNDECLARED_WRITE_IN, 0);
         ++numDefeated;
         --numContinuing;
         action.append(c);

@@ -18,7 +18,7 @@ void Count::defeatCandidate(Candidate& candidate, std::int16_t round, bool tied,
     std::int16_t reason = earlyDrop ? (tied ? REASON_EARLY_DROP_TIED : REASON_EARLY_DROP)
                                     : (tied ? REASON_TIE_LOST : REASON_LOWEST);
     if (!candidate.isRegular()) return;
-    candidate.setStatus(DEFEATED, round, reason, 0);
+    election_.candidates.setStatus(candidate, DEFEATED, round, reason, 0);
     ++numDefeated;
     --numContinuing;
 }
@@ -131,7 +131,7 @@ Candidate* Count::defeatBatch() {
             Candidate& c = election_.candidates.get(i);
             if (c.status == CONTINUING && votes.less(c.votes, limit) &&
                 numElected + numContinuing > election_.rules.numToElect) {
-                c.setStatus(DEFEATED, r, REASON_BATCH, 0);
+                election_.candidates.setStatus(c, DEFEATED, r, REASON_BATCH, 0);
                 ++numDefeated;
                 --numContinuing;
                 action.append(c);
@@ -145,7 +145,7 @@ Candidate* Count::defeatBatch() {
             // candidates down to the number of seats.
             if (votes.less(c->votes, election_.rules.initialDrop) &&
                 numElected + numContinuing > election_.rules.numToElect)
-                c->setStatus(DEFEATED, r, REASON_EARLY_DROP, 0);
+                election_.candidates.setStatus(*c, DEFEATED, r, REASON_EARLY_DROP, 0);
             action.append(*c);
         }
         return action.head;

@@ -23,6 +23,6 @@
     // are noted here, and the lines made and handed to the report a batch at a time.
     if (moveLines == nullptr)
         moveLines = std::make_unique<MoveLines>(election_.candidates, election_.transferOut);
-    moveLines->note(ballot.id(), from->index, to->index);
+    moveLines->note(ballot.idFromPosition(), from->index, to->index);
     return 1;
 }

@@ -54,7 +54,8 @@ protected:
         ASSERT_EQ(e.candidates.appendLine("F, \"Jo Quintanilla-Oyelaran\"", e.loadReport), kLoadOk);
         ASSERT_TRUE(e.titles.add("Long Count"));
         Candidate& a = e.candidates.get(4);
-        a.setStatus(ELECTED, 1000, REASON_THRESHOLD, 0);  // gains are shown in every column
+        e.candidates.setStatus(a, ELECTED, 1000, REASON_THRESHOLD,
+                               0);  // gains are shown in every column
         const int n = e.candidates.realCount();
         TabularReport report(n + 2, n + 2, e.candidates, e);
         for (int c = 0; c < kRounds; ++c) {

@@ -49,7 +49,7 @@ protected:
     // case of a table.
     void restart() {
         for (int i = 0; i < 4; ++i) {
-            c(i).setStatus(CONTINUING, 0, REASON_NONE, 0);
+            e().candidates.setStatus(c(i), CONTINUING, 0, REASON_NONE, 0);
             c(i).flags = 0;
         }
         count().numElected = 0;
@@ -57,7 +57,7 @@ protected:
         count().numContinuing = 4;
     }
     void elect(int i, std::int16_t round) {
-        c(i).setStatus(ELECTED, round, REASON_THRESHOLD, 0);
+        e().candidates.setStatus(c(i), ELECTED, round, REASON_THRESHOLD, 0);
         ++count().numElected;
         --count().numContinuing;
     }
@@ -195,7 +195,7 @@ TEST_F(Decision, EarlyDropDefeatsEveryoneUnderTheLimit) {
     e().rules.batchElimination = 0;
     e().rules.initialDrop = 50;
     e().rules.numToElect = 1;
-    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().candidates.setStatus(c(3), EXCLUDED, 0, REASON_EXCLUDED, 0);
     count().numContinuing = 3;
     setVotes({10, 10, 60, 0});
     EXPECT_EQ(actionCodes(count().defeatBatch()), (std::vector<std::string>{"A", "B"}));
@@ -209,7 +209,7 @@ TEST_F(Decision, EarlyDropKeepsTheTiedReasonWhereItReachedTheSeats) {
     e().rules.batchElimination = 0;
     e().rules.initialDrop = 50;
     e().rules.numToElect = 2;
-    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().candidates.setStatus(c(3), EXCLUDED, 0, REASON_EXCLUDED, 0);
     count().numContinuing = 3;
     setVotes({10, 10, 60, 0});
     EXPECT_EQ(actionCodes(count().defeatBatch()), std::vector<std::string>{"A"});
@@ -288,8 +288,8 @@ TEST_F(ExactTies, LowestGoesToTheTieMethods) {
     e().rules.numToElect = 2;
     addRounds({{3, 0, 7, 0}});
     setVotes({3, 3 + kNoise, 4, 0});
-    c(2).setStatus(ELECTED, 1, REASON_THRESHOLD, 0);
-    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().candidates.setStatus(c(2), ELECTED, 1, REASON_THRESHOLD, 0);
+    e().candidates.setStatus(c(3), EXCLUDED, 0, REASON_EXCLUDED, 0);
     count().numElected = 1;
     count().numContinuing = 2;
     Candidate* loser = count().findLowest(false);
@@ -345,8 +345,8 @@ TEST_F(Decision, UnbrokenTieGoesToTheNextMethod) {
     e().rules.numToElect = 1;
     addRounds({{3, 3, 2, 0}});
     setVotes({4, 4, 0, 0});
-    c(2).setStatus(DEFEATED, 1, REASON_LOWEST, 0);
-    c(3).setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+    e().candidates.setStatus(c(2), DEFEATED, 1, REASON_LOWEST, 0);
+    e().candidates.setStatus(c(3), EXCLUDED, 0, REASON_EXCLUDED, 0);
     count().numContinuing = 2;
 
     ops_.answerTie(1);

@@ -256,7 +256,7 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     for (Ballot* b = b1->nextInStore; b != nullptr; b = b->nextInStore) addBallot(*b, h.cand("C"));
     const long double before = h.allVotes();
 
-    h.cand("B").setStatus(DEFEATED, 1, REASON_LOWEST, 0);
+    e.candidates.setStatus(h.cand("B"), DEFEATED, 1, REASON_LOWEST, 0);
     h.count().transferFractional(*partB, h.cand("B"), 1.0L);
     EXPECT_EQ(h.cand("A").votes, 1.0L);
     EXPECT_EQ(h.cand("B").votes, 0.0L);
@@ -266,7 +266,7 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     EXPECT_EQ(h.allVotes(), before);
 
     // Ann out too: her part is the last, so the ballot itself moves on to Cal, whole.
-    h.cand("A").setStatus(DEFEATED, 2, REASON_LOWEST, 0);
+    e.candidates.setStatus(h.cand("A"), DEFEATED, 2, REASON_LOWEST, 0);
     h.count().transferFractional(*h.cand("A").pileFront(), h.cand("A"), 1.0L);
     EXPECT_EQ(b1->partsCount, 0);
     EXPECT_EQ(h.cand("C").votes, 3.0L);

@@ -95,7 +95,7 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
     for (std::uint32_t k : contents.withdrawn) {
         Candidate& c = e.candidates.get(map[k]);
         if (c.status != EXCLUDED) ++e.numExcluded;
-        c.setStatus(EXCLUDED, 0, REASON_EXCLUDED, 0);
+        e.candidates.setStatus(c, EXCLUDED, 0, REASON_EXCLUDED, 0);
         c.setTransferred();
     }
 
