@@ -121,6 +121,7 @@ ReportSet::ReportSet(Commit mode, Durability durability) : mode_(mode), durabili
 
 ReportSet::~ReportSet() {
     discard();
+    finishEarlySyncs();
     finishReleasing();
     unlockFolder();
 }
@@ -179,6 +180,8 @@ bool ReportSet::startTemp(Pending& report, bool copy) {
     report.tempPath = temp;
     report.fd = fd;
     report.settled = 0;
+    report.askedAt = 0;
+    report.syncFailed = false;
     report.signalPath = report.tempPath.c_str();
     report.buffer.clear();
     report.failed = false;
@@ -210,8 +213,10 @@ void ReportSet::addToSum(Pending& report, std::string& block) {
 
 void ReportSet::dropTemp(Pending& report) {
     if (report.fd < 0) return;
+    awaitEarlySyncs(report);
     report.signalPath = nullptr;
     ::close(report.fd);
+    report.syncFailed = false;
     ::unlink(report.tempPath.c_str());
     report.fd = -1;
     report.tempPath.clear();
@@ -230,9 +235,12 @@ ReportSet::Pending* ReportSet::open(const std::string& name, bool append) {
     if (report->fd >= 0) {
         if (!append) {
             // Started again from nothing: what was written before, failed or not, is gone.
+            awaitEarlySyncs(*report);
             report->buffer.clear();
             report->failed = ftruncate(report->fd, 0) != 0 || lseek(report->fd, 0, SEEK_SET) != 0;
             report->settled = 0;
+            report->askedAt = 0;
+            report->syncFailed = false;
             restartSum(*report);
         }
     } else if (!startTemp(*report, append)) {
@@ -298,10 +306,10 @@ bool ReportSet::pace(Pending& report) {
     // last blocks; else every byte of a large report would be written out then. The writer
     // waits for the bytes written kPacedLag before, which bounds what is left, and is held up
     // only while the disk is slower than the report is made.
-#ifdef SYNC_FILE_RANGE_WRITE
     if (durability_ != Durability::kSynced) return true;
     const off_t end = lseek(report.fd, 0, SEEK_CUR);
     if (end < 0) return true;  // the sync before the name is given does it all
+#ifdef SYNC_FILE_RANGE_WRITE
     const auto start = static_cast<off_t>(report.settled);
     // Started only: any error is left to the wait below, or to the sync.
     (void)syncRange(report.fd, start, 0, SYNC_FILE_RANGE_WRITE);
@@ -310,9 +318,14 @@ bool ReportSet::pace(Pending& report) {
         if (syncRange(report.fd, start, upTo - start, kWriteAndWait) != 0) return false;
         report.settled = static_cast<std::uint64_t>(upTo);
     }
-#else
-    (void)report;
 #endif
+    // The disk's cache is emptied of the report's blocks while the rest is written: the early
+    // syncer syncs the file up to where it has been written (and waits for the writeback
+    // started above). The commit's own syncs come next, so it asks for none.
+    if (!committing_ && static_cast<std::uint64_t>(end) >= report.askedAt + kEarlySyncStep) {
+        report.askedAt = static_cast<std::uint64_t>(end);
+        askEarlySync(report);
+    }
     return true;
 }
 
@@ -323,6 +336,9 @@ bool ReportSet::settle(Pending& report) {
 }
 
 bool ReportSet::flush(Pending& report) {
+    // The early syncer may have found the disk failing the report's bytes: the kernel tells
+    // only one caller, so the report's later syncs may well succeed.
+    if (report.syncFailed.load()) report.failed = true;
     if (!report.buffer.empty() && !report.failed && report.fd >= 0) {
         if (writeAll(report.fd, report.buffer.data(), report.buffer.size()) && pace(report))
             addToSum(report, report.buffer);  // may give the report a fresh buffer
@@ -361,8 +377,17 @@ std::string* ReportSet::appendBuffer(Pending& report, std::size_t room) {
 bool ReportSet::release(Pending& report) {
     if (report.users > 0) --report.users;
     bool ok = flush(report);
-    if (mode_ == Commit::kOnClose && report.users == 0 && report.fd >= 0)
-        ok = putInPlace(report) && ok;
+    if (report.users > 0 || report.fd < 0) return ok;
+    if (mode_ == Commit::kOnClose) return putInPlace(report) && ok;
+    // Nobody writes the report any more: when it was synced ahead as it was written, its last
+    // bytes are too, while the program goes on to its other reports.
+    if (ok && report.askedAt > 0 && !committing_) {
+        const off_t end = lseek(report.fd, 0, SEEK_CUR);
+        if (end > static_cast<off_t>(report.askedAt)) {
+            report.askedAt = static_cast<std::uint64_t>(end);
+            askEarlySync(report);
+        }
+    }
     return ok;
 }
 
@@ -370,6 +395,8 @@ bool ReportSet::putInPlace(Pending& report) {
     // The bytes reach the disk before the name does, so that even a crash leaves the previous
     // file or the whole new one.
     bool ok = flush(report);
+    awaitEarlySyncs(report);
+    ok = ok && !report.failed;
     if (ok && durability_ == Durability::kSynced && syncFile(report.fd) != 0) ok = false;
     ok = giveName(report, ok);
     releaseReplaced();
@@ -378,8 +405,11 @@ bool ReportSet::putInPlace(Pending& report) {
 }
 
 bool ReportSet::giveName(Pending& report, bool ok) {
+    awaitEarlySyncs(report);
+    if (report.failed) ok = false;
     if (::close(report.fd) != 0) ok = false;
     report.fd = -1;
+    report.syncFailed = false;
     // The previous file is held open across the rename, which then only takes its name away:
     // its pages and blocks are freed when it is closed, after the commit.
     const int previous = ok ? holdPrevious(report.finalPath) : -1;
@@ -412,11 +442,17 @@ std::vector<std::string> ReportSet::commit() {
     // does for one; each folder is then synced once, after all the renames, not once a report.
     std::vector<Pending*> pending;
     std::vector<char> ok;
+    committing_ = true;
     for (std::size_t i = 0; i < used_; ++i) {
         if (slots_[i].fd < 0) continue;
         pending.push_back(&slots_[i]);
         ok.push_back(flush(slots_[i]) ? 1 : 0);
     }
+    // An early sync still running is waited for here rather than in the sync that follows it,
+    // and one that failed fails its report.
+    finishEarlySyncs();
+    for (std::size_t k = 0; k < pending.size(); ++k)
+        if (pending[k]->failed) ok[k] = 0;
     if (durability_ == Durability::kSynced) {
         // Every report's bytes are on the disk before the first sync, which then makes the
         // blocks of all of them durable at once. Each sync still waits for the disk to empty
@@ -447,9 +483,71 @@ std::vector<std::string> ReportSet::commit() {
     releaseReplaced();
     if (durability_ == Durability::kSynced)
         for (const std::string& folder : folders) syncFolder(folder);
+    committing_ = false;
+    earlyUnavailable_ = false;  // the next run tries again to start the early syncer
     std::vector<std::string> failed;
     failed.swap(failures_);
     return failed;
+}
+
+void ReportSet::askEarlySync(Pending& report) {
+    if (earlyUnavailable_) return;
+    if (!earlySyncer_.joinable() &&
+        !startWithoutSignals(earlySyncer_, [this] { runEarlySyncs(); })) {
+        earlyUnavailable_ = true;  // the commit syncs it all, as it always can
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(earlyMutex_);
+        // A sync asked for and not started yet will sync these bytes too. One running may
+        // have started before they were written: another follows it.
+        if (report.syncWanted) return;
+        report.syncWanted = true;
+        earlyQueue_.push_back(&report);
+    }
+    earlyChanged_.notify_all();
+}
+
+void ReportSet::awaitEarlySyncs(Pending& report) {
+    if (earlySyncer_.joinable()) {
+        std::unique_lock<std::mutex> hold(earlyMutex_);
+        earlyChanged_.wait(hold, [&report] { return !report.syncWanted && !report.syncing; });
+    }
+    if (report.syncFailed.load()) report.failed = true;
+}
+
+void ReportSet::finishEarlySyncs() {
+    if (earlySyncer_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> hold(earlyMutex_);
+            earlyStopping_ = true;
+        }
+        earlyChanged_.notify_all();
+        earlySyncer_.join();
+        earlyStopping_ = false;
+    }
+    for (std::size_t i = 0; i < used_; ++i)
+        if (slots_[i].fd >= 0 && slots_[i].syncFailed.load()) slots_[i].failed = true;
+}
+
+void ReportSet::runEarlySyncs() {
+    std::unique_lock<std::mutex> hold(earlyMutex_);
+    for (;;) {
+        earlyChanged_.wait(hold, [this] { return earlyStopping_ || !earlyQueue_.empty(); });
+        if (earlyQueue_.empty()) return;  // asked to end, and every sync asked for is done
+        Pending& report = *earlyQueue_.front();
+        earlyQueue_.erase(earlyQueue_.begin());
+        report.syncWanted = false;
+        report.syncing = true;
+        // The writer closes or cuts the file only once this sync has ended (awaitEarlySyncs).
+        const int fd = report.fd;
+        hold.unlock();
+        const int result = disk_.earlySync ? disk_.earlySync(fd) : fdatasync(fd);
+        if (result != 0) report.syncFailed = true;
+        hold.lock();
+        report.syncing = false;
+        earlyChanged_.notify_all();
+    }
 }
 
 void ReportSet::syncTogether(const std::vector<Pending*>& reports, std::vector<char>& ok) {

@@ -23,15 +23,26 @@
 // reports are in place. No other name is ever made for them: when
 // the program ends in any way the kernel closes them, and after a crash the file system frees
 // them when it is mounted again.
+//
+// A sync waits for the disk to empty its cache, and that takes about as long as the bytes
+// written since it last did (a tenth of a second for 100 MB on a virtual disk). So a synced
+// report of more than kEarlySyncStep is synced ahead of its commit on a thread of the set
+// (the early syncer), every kEarlySyncStep as it is written and once more when the last
+// writer closes it, while the program goes on: the syncs of the commit then find next to
+// nothing left. They stay, so a report is never given its name before its bytes are on the
+// disk, and a failed early sync fails the report as a failed final one does. Small reports
+// make no early sync and start no thread.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,6 +78,15 @@ public:
         bool sumQueued = false;  // a block went to the worker: every later one goes too
         // Bytes from the start of the temporary file known to be on the disk (see pace()).
         std::uint64_t settled = 0;
+        // The size of the temporary file when its last early sync was asked for; 0 when none
+        // has been.
+        std::uint64_t askedAt = 0;
+        // Under earlyMutex_: an early sync of it is asked for and not yet started, or running.
+        bool syncWanted = false;
+        bool syncing = false;
+        // An early sync of the temporary file failed: the report cannot be whole. Set by the
+        // early syncer, taken into failed by the thread that writes the report.
+        std::atomic<bool> syncFailed{false};
     };
 
     enum class Lock { kHeld, kBusy, kUnavailable };
@@ -76,11 +96,13 @@ public:
     // of the program alone still leaves one or the other): for tests, fuzzers and benchmarks.
     enum class Durability { kSynced, kUnsynced };
 
-    // The calls that force a report's bytes to the disk. Empty members mean fsync(2) and
-    // sync_file_range(2); tests hand in failing ones to show what a failing disk does.
+    // The calls that force a report's bytes to the disk. Empty members mean fsync(2),
+    // sync_file_range(2) and fdatasync(2); tests hand in failing ones to show what a failing
+    // disk does. earlySync is called on the early syncer's thread.
     struct DiskCalls {
         std::function<int(int fd)> sync;  // as fsync: 0, or -1 with errno set
         std::function<int(int fd, off_t offset, off_t size, unsigned flags)> syncRange;
+        std::function<int(int fd)> earlySync;  // as fdatasync
     };
 
     explicit ReportSet(Commit mode = Commit::kWhenAsked,
@@ -141,6 +163,7 @@ public:
     void unlockFolder();
     bool holdsLock() const { return lockFd_ >= 0; }
 
+    // Before the first report is opened.
     void setDiskCalls(DiskCalls calls) { disk_ = std::move(calls); }
 
     // For a handler of SIGINT and SIGTERM: removes the temporary files and the lock file, using
@@ -152,6 +175,9 @@ public:
     // A synced report's bytes are waited for once this many more have been written after them,
     // so that no more than about this much is left for the sync before its name is given.
     static constexpr std::size_t kPacedLag = 8 * kBlock;
+    // A synced report is synced ahead of its commit each time this many more bytes of it have
+    // been written (see the top of this file).
+    static constexpr std::size_t kEarlySyncStep = 2 * kBlock;
     // Reports pending at once in one set; a slot whose report is in place serves a new name.
     static constexpr std::size_t kMaxReports = 16;
     // A block of at least this size is hashed on the worker; smaller ones, such as the whole
@@ -185,6 +211,15 @@ private:
     void finishReleasing();
     void restartSum(Pending& report);
     void addToSum(Pending& report, std::string& block);
+    // Asks the early syncer for a sync of the report's temporary file, starting its thread
+    // when it has none; nothing when no thread can be started.
+    void askEarlySync(Pending& report);
+    // Waits until no early sync of the report is asked for or running, and takes a failed one
+    // into report.failed. The report's file may then be closed or cut short.
+    void awaitEarlySyncs(Pending& report);
+    // Waits for every early sync asked for and ends the early syncer's thread.
+    void finishEarlySyncs();
+    void runEarlySyncs();
 
     Commit mode_;
     Durability durability_;
@@ -195,6 +230,13 @@ private:
     std::vector<int> replaced_;   // previous files of reports put in place, still open
     std::vector<int> releasing_;  // those the releasing thread is closing
     std::thread releaser_;
+    bool committing_ = false;  // the commit asks for no early sync: its own syncs follow
+    std::mutex earlyMutex_;
+    std::condition_variable earlyChanged_;  // a sync was asked for or ended, or the thread ends
+    std::vector<Pending*> earlyQueue_;      // asked for, not started; in the order asked
+    bool earlyStopping_ = false;
+    bool earlyUnavailable_ = false;  // no thread could be started: none is asked for this run
+    std::thread earlySyncer_;
     std::vector<std::string> failures_;
     std::vector<std::string> written_;
     std::vector<std::string> run_;

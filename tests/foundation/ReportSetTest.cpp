@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -348,6 +350,176 @@ TEST(ReportSet, ALargeReportReachesTheDiskAsItIsWritten) {
     EXPECT_EQ(golden::readFile(path), want);
     EXPECT_GE(leftAtSync, 0);
     EXPECT_LE(leftAtSync, static_cast<off_t>(ReportSet::kPacedLag + 2 * ReportSet::kBlock));
+}
+
+// Waits (for at most a minute) until done() holds: for work on the set's own threads.
+template <typename Done>
+void waitUntil(Done done) {
+    for (int i = 0; i < 60000 && !done(); ++i) usleep(1000);
+}
+
+// A large synced report is synced ahead of its commit once a step of it is written, and once
+// more when it is closed, so that its last bytes are synced too; small reports and unsynced
+// ones are not, and writing small reports starts no thread.
+TEST(ReportSet, OnlyLargeSyncedReportsAreSyncedAhead) {
+    struct Case {
+        const char* name;
+        ReportSet::Durability durability;
+        std::size_t size;
+        bool ahead;
+    };
+    const Case cases[] = {
+        {"small", ReportSet::Durability::kSynced, 4096, false},
+        {"just under a step", ReportSet::Durability::kSynced, ReportSet::kEarlySyncStep - 1, false},
+        {"large", ReportSet::Durability::kSynced, ReportSet::kEarlySyncStep + 5, true},
+        {"large, unsynced", ReportSet::Durability::kUnsynced, ReportSet::kEarlySyncStep + 5, false},
+    };
+    auto threads = [] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator("/proc/self/task", ec),
+                             fs::directory_iterator());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        golden::TempDir dir;
+        const auto threadsBefore = threads();
+        ReportSet set(ReportSet::Commit::kWhenAsked, c.durability);
+        std::atomic<int> transferSyncs{0};
+        std::atomic<int> otherSyncs{0};
+        std::atomic<int> ended{0};
+        std::atomic<off_t> lastSynced{-1};
+        ReportSet::DiskCalls disk;
+        disk.earlySync = [&](int fd) {
+            if (!isTemporaryOf(fd, "transfer.out")) {
+                ++otherSyncs;
+                return fdatasync(fd);
+            }
+            ++transferSyncs;
+            struct stat st;
+            if (fstat(fd, &st) == 0) lastSynced = st.st_size;
+            const int result = fdatasync(fd);
+            ++ended;
+            return result;
+        };
+        set.setDiskCalls(disk);
+        ReportFile transfer((dir.path() / "transfer.out").c_str());
+        ReportFile election((dir.path() / "election.out").c_str());
+        transfer.setReportSet(&set);
+        election.setReportSet(&set);
+        ASSERT_TRUE(transfer.open("wt"));
+        ASSERT_TRUE(election.open("wt"));
+        const std::string text(c.size, 't');
+        std::size_t at = 0;
+        for (; at + ReportSet::kBlock <= text.size(); at += ReportSet::kBlock)
+            transfer.writeText(std::string_view(text).substr(at, ReportSet::kBlock));
+        // The sync of the first step ends before the rest is written: only the one made at
+        // the close can have synced the report's last bytes.
+        if (c.ahead) waitUntil([&] { return ended.load() >= 1; });
+        transfer.writeText(std::string_view(text).substr(at));  // in the buffer until the close
+        election.writeText("this run\n");
+        transfer.close();
+        election.close();
+        if (c.size < ReportSet::kQueuedDigest) {
+            // Its blocks are hashed at once, not on the digests' thread.
+            EXPECT_EQ(threads(), threadsBefore);
+        }
+        EXPECT_TRUE(set.commit().empty());
+        EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), text);
+        EXPECT_EQ(golden::readFile(dir.path() / "election.out"), "this run\n");
+        EXPECT_EQ(transferSyncs.load(), c.ahead ? 2 : 0);
+        EXPECT_EQ(otherSyncs.load(), 0);
+        if (c.ahead) {
+            EXPECT_EQ(lastSynced.load(), static_cast<off_t>(text.size()));
+        }
+    }
+}
+
+// The kernel tells of a failed write once, to the first sync that sees it: when that is an
+// early sync, the report fails even though every later sync of it succeeds, and keeps the
+// previous file; a failing final sync fails it after early syncs that succeeded.
+TEST(ReportSet, AReportWhoseEarlySyncFailsKeepsThePreviousFile) {
+    enum class Fails { kWhileWritten, kAtTheClose, kFinal };
+    struct Case {
+        const char* name;
+        ReportSet::Commit mode;
+        Fails fails;
+    };
+    const Case cases[] = {
+        {"the early sync while it is written", ReportSet::Commit::kWhenAsked, Fails::kWhileWritten},
+        {"the early sync at the close", ReportSet::Commit::kWhenAsked, Fails::kAtTheClose},
+        {"the final sync after early ones", ReportSet::Commit::kWhenAsked, Fails::kFinal},
+        {"the early sync while it is written, in place on close", ReportSet::Commit::kOnClose,
+         Fails::kWhileWritten},
+        {"the final sync after an early one, in place on close", ReportSet::Commit::kOnClose,
+         Fails::kFinal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        golden::TempDir dir;
+        for (const char* name : {"transfer.out", "election.out"})
+            golden::writeFile(dir.path() / name, "previous run\n");
+        ReportSet set(c.mode);
+        std::atomic<bool> closed{false};
+        std::atomic<int> early{0};
+        std::atomic<int> ended{0};
+        ReportSet::DiskCalls disk;
+        disk.earlySync = [&](int fd) {
+            if (!isTemporaryOf(fd, "transfer.out")) return fdatasync(fd);
+            ++early;
+            const bool fails = c.fails == (closed ? Fails::kAtTheClose : Fails::kWhileWritten);
+            // The sync itself is made, so that the later ones find nothing left to fail on.
+            int result = fdatasync(fd);
+            if (result == 0 && fails) {
+                errno = EIO;
+                result = -1;
+            }
+            ++ended;
+            return result;
+        };
+        disk.sync = [&](int fd) {
+            if (c.fails == Fails::kFinal && isTemporaryOf(fd, "transfer.out")) {
+                errno = EIO;
+                return -1;
+            }
+            return fsync(fd);
+        };
+        set.setDiskCalls(disk);
+        ReportFile transfer((dir.path() / "transfer.out").c_str());
+        ReportFile election((dir.path() / "election.out").c_str());
+        transfer.setReportSet(&set);
+        election.setReportSet(&set);
+        ASSERT_TRUE(transfer.open("wt"));
+        ASSERT_TRUE(election.open("wt"));
+        for (std::size_t written = 0; written < ReportSet::kEarlySyncStep;
+             written += ReportSet::kBlock)
+            transfer.writeText(std::string(ReportSet::kBlock, 't'));
+        waitUntil([&] { return ended.load() >= 1; });
+        transfer.writeText("end\n");  // in the buffer until the close
+        election.writeText("this run\n");
+        closed = true;
+        transfer.close();
+        election.close();
+        const std::vector<std::string> failed = set.commit();
+        // One while it was written; under kWhenAsked, another when it was closed, unless the
+        // report was known by then to have failed.
+        const int syncs = c.mode == ReportSet::Commit::kWhenAsked ? 2 : 1;
+        if (c.fails == Fails::kWhileWritten) {
+            EXPECT_GE(early.load(), 1);
+            EXPECT_LE(early.load(), syncs);
+        } else {
+            EXPECT_EQ(early.load(), syncs);
+        }
+        if (c.mode == ReportSet::Commit::kOnClose) {
+            EXPECT_TRUE(transfer.failed());  // put in place, or not, when it was closed
+        } else {
+            EXPECT_EQ(failed, std::vector<std::string>{(dir.path() / "transfer.out").string()});
+        }
+        EXPECT_EQ(golden::readFile(dir.path() / "transfer.out"), "previous run\n");
+        EXPECT_EQ(golden::readFile(dir.path() / "election.out"), "this run\n");
+        EXPECT_FALSE(election.failed());
+        EXPECT_EQ(golden::listFolder(dir.path()),
+                  (std::set<std::string>{"election.out", "transfer.out"}));
+    }
 }
 
 // A name that is a symbolic link, to an existing file or to none, is replaced by the report.
