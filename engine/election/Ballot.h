@@ -140,9 +140,6 @@ struct Ballot {
     RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
     // The ID's text, ended by a zero byte; "" for a ballot without rankings.
     const char* id() const { return rankings ? idText(rankings) : ""; }
-    // The same, found from the current choice on: a walk never passes the end entry, so it
-    // lies at position or after it, and the entries before position need not be read.
-    const char* idFromPosition() const { return rankings ? idText(rankings + position) : ""; }
 
     // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
     // and lists in out the continuing real candidates of the tied group starting there,

@@ -1,6 +1,7 @@
 // CandidateCollection: definition, lookup by code and listing of candidates.
 #include "election/CandidateCollection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -32,13 +33,21 @@ void CandidateCollection::setStatus(Candidate& candidate, CandStatus status, std
                                     std::int16_t why, std::int16_t order) {
     assert(candidate.index < count_ && &array_[candidate.index] == &candidate);
     candidate.setStatus(status, round, why, order);
-    takes_[candidate.index] = candidate.takesBallots() ? 1 : 0;
+    keepTakes(candidate.index);
 }
 
 void CandidateCollection::setTakesBallots(Candidate& candidate) {
     assert(candidate.index < count_ && &array_[candidate.index] == &candidate);
     candidate.flags |= Candidate::kTakesBallots;
-    takes_[candidate.index] = 1;
+    keepTakes(candidate.index);
+}
+
+void CandidateCollection::keepTakes(int index) {
+    const auto at = static_cast<std::size_t>(index);
+    takes_[at] = array_[at].takesBallots() ? 1 : 0;
+    if (index != CAND_EXHAUSTED) return;
+    for (auto i = static_cast<std::size_t>(std::max(count_, index + 1)); i < kIndexLimit; ++i)
+        takes_[i] = takes_[at];
 }
 
 void CandidateCollection::setAlphaCodes(bool on) {
@@ -60,7 +69,7 @@ std::uint32_t CandidateCollection::hashOf(std::string_view code) {
 
 void CandidateCollection::link(Candidate& candidate) {
     candidate.index = static_cast<std::uint8_t>(count_);
-    takes_[static_cast<std::size_t>(count_)] = candidate.takesBallots() ? 1 : 0;
+    keepTakes(count_);
     if (const std::uint64_t key = shortKeyOf(candidate.code.view()); key != 0) {
         for (std::size_t i = shortSlotOf(key);; i = (i + 1) & (kShortSlots - 1)) {
             ShortSlot& slot = shortSlots_[i];

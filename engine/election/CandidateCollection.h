@@ -61,13 +61,14 @@ public:
     // choice of every ballot it moves, and the records of 250 candidates do not stay in the
     // cache while the ballots stream through it.
     bool takesBallots(int index) const {
-        const int i = index < 0 || index > count_ - 1 ? CAND_EXHAUSTED : index;
-#ifndef NDEBUG
+        // The bytes past the collection hold the exhausted pile's, so only an index beyond
+        // them needs its place changed, and the walk reads no count.
+        const std::size_t i = static_cast<unsigned>(index) < kIndexLimit
+                                  ? static_cast<std::size_t>(index)
+                                  : static_cast<std::size_t>(CAND_EXHAUSTED);
         // A status written past the setters would leave the byte behind.
-        assert((takes_[static_cast<std::size_t>(i)] != 0) ==
-               array_[static_cast<std::size_t>(i)].takesBallots());
-#endif
-        return takes_[static_cast<std::size_t>(i)] != 0;
+        assert((takes_[i] != 0) == get(index).takesBallots());
+        return takes_[i] != 0;
     }
     // Sets the status of candidate, which must be one of this collection's (Candidate::
     // setStatus): the only way a status changes, so takesBallots() follows it.
@@ -145,6 +146,11 @@ private:
     // whole: a ranking's code is found without a byte-by-byte comparison.
     std::array<ShortSlot, kShortSlots> shortSlots_{};
     std::uint8_t flags_ = kAlphaCodes;
-    // takesBallots() by index; a candidate not yet defined is continuing, like a new record.
+    // Sets takesBallots() of the candidate at index from its record; the indices past the
+    // collection follow the exhausted pile.
+    void keepTakes(int index);
+    // takesBallots() by index: the candidates', then the exhausted pile's for every index past
+    // them. Before the pseudo-candidates are defined, every index answers for a new record,
+    // which is continuing.
     std::array<std::uint8_t, kIndexLimit> takes_;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "election/Election.h"
@@ -134,9 +135,20 @@ public:
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
     int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
     // transfer.out's move lines not yet in the report: they are made apart from the count, and
-    // every other text the count writes there first sends them on (writeMoveLines).
+    // every other text the count writes there comes after them (writeTransferText).
     std::unique_ptr<MoveLines> moveLines;
+    // Set by tally(): the report's other texts are noted among the moves, in order, so a walk
+    // that ends goes on without waiting for its lines. A walk called on its own writes its
+    // lines as it ends.
+    bool linesFollowOn = false;
+    // Writes every line and text noted so far.
     void writeMoveLines();
+    // The end of a walk that moved ballots: its lines are written unless they follow on.
+    void endOfWalk() {
+        if (!linesFollowOn) writeMoveLines();
+    }
+    // A text of transfer.out, after the lines of the moves made so far.
+    void writeTransferText(std::string_view text);
     int transferAllBallots(Candidate& candidate, long double limit, long double factor);
 
     // --- Tie-breaking (Ties.cpp) ---

@@ -91,6 +91,10 @@ std::int16_t Count::tally() {
     election_.transferOut.setName(election_.context().reportPath("transfer.out"));
     (void)election_.transferOut.open("wt");
     election_.transferOut.writeText("TRANSFER REPORT\n");
+    // From here on until the count ends, the report's texts follow the move lines in order.
+    if (moveLines == nullptr)
+        moveLines = std::make_unique<MoveLines>(election_.candidates, election_.transferOut);
+    linesFollowOn = true;
     (void)election_.electionOut.open("at");
     countRecorder.begin(election_);
 
@@ -111,8 +115,7 @@ std::int16_t Count::tally() {
             countStalled = true;
             break;
         }
-        writeMoveLines();
-        election_.transferOut.writeText(format("\n%s %d\n\n", election_.termText(1, 0, 0), r));
+        writeTransferText(format("\n%s %d\n\n", election_.termText(1, 0, 0), r));
         tieText.clear();
         action = transferRound(action);
         writeActionText(action);
@@ -151,6 +154,7 @@ std::int16_t Count::tally() {
     election_.electionOut.writeText(closing);
     election_.electionOut.close();
     writeMoveLines();
+    linesFollowOn = false;
     election_.transferOut.writeText(closing);
     election_.transferOut.close();
 
@@ -221,12 +225,10 @@ Candidate* Count::transferRound(Candidate* action) {
         }
         c->setTransferred();
     }
-    writeMoveLines();
     if (count == 1)
-        election_.transferOut.writeText(
-            format("\n1 ballot transferred this %s\n", election_.termText(1, 1, 0)));
+        writeTransferText(format("\n1 ballot transferred this %s\n", election_.termText(1, 1, 0)));
     else
-        election_.transferOut.writeText(
+        writeTransferText(
             format("\n%d ballots transferred this %s\n", count, election_.termText(1, 1, 0)));
     countRecorder.noteBallotsMoved(count);
     const std::string carriedOut(actionText.view());

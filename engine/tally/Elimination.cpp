@@ -153,9 +153,17 @@ Candidate* Count::defeatBatch() {
     return nullptr;
 }
 
-// Every walk that moves ballots ends here, so its lines are in the report when it returns.
 void Count::writeMoveLines() {
     if (moveLines != nullptr) moveLines->write();
+}
+
+void Count::writeTransferText(std::string_view text) {
+    if (linesFollowOn && moveLines != nullptr) {
+        moveLines->text(text);
+        return;
+    }
+    writeMoveLines();
+    election_.transferOut.writeText(text);
 }
 
 int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
@@ -168,7 +176,7 @@ int Count::transferAllBallots(Candidate& candidate, long double limit, long doub
                             factor);
         return true;
     });
-    writeMoveLines();
+    endOfWalk();
     return moved;
 }
 

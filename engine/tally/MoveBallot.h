@@ -19,10 +19,12 @@
     appendToPile(ballot, *to);
     // Only a count that elects on reaching the threshold has anything to do on a receipt.
     if (election_.rules.stopOnThreshold) noteReceipt(ballot, *to);
-    // A count of a million ballots writes about as many lines: the ID and the two candidates
-    // are noted here, and the lines made and handed to the report a batch at a time.
+    // A count of a million ballots writes about as many lines: where the ballot's rankings
+    // stand (its ID follows them) and the two candidates are noted here, and the lines made
+    // and handed to the report a batch at a time.
     if (moveLines == nullptr)
         moveLines = std::make_unique<MoveLines>(election_.candidates, election_.transferOut);
-    moveLines->note(ballot.idFromPosition(), from->index, to->index);
+    moveLines->note(ballot.rankings != nullptr ? ballot.rankings + ballot.position : nullptr,
+                    from->index, to->index);
     return 1;
 }

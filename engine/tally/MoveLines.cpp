@@ -33,23 +33,44 @@ void MoveLines::makeTexts(std::uint8_t from) {
     // The names do not change while the count runs: the texts are made once for each
     // candidate a ballot can go to, when the first ballot leaves this one.
     const int count = candidates_.count();
-    auto texts = std::make_unique<Texts>(static_cast<std::size_t>(count));
+    auto texts = std::make_unique<Texts>();
     const std::string_view fromName = candidates_.get(from).name.view();
+    std::size_t size = 0;
+    for (int i = 0; i < count; ++i)
+        size += fromName.size() + candidates_.get(i).name.view().size() + 8;
+    texts->all.reserve(size);
+    texts->start.reserve(static_cast<std::size_t>(count) + 1);
     for (int i = 0; i < count; ++i) {
-        std::string& text = (*texts)[static_cast<std::size_t>(i)];
-        text.assign(": ").append(fromName).append(" -> ");
-        text.append(candidates_.get(i).name.view()).append(" \n");
+        texts->start.push_back(static_cast<std::uint32_t>(texts->all.size()));
+        texts->all.append(": ").append(fromName).append(" -> ");
+        texts->all.append(candidates_.get(i).name.view()).append(" \n");
     }
+    texts->start.push_back(static_cast<std::uint32_t>(texts->all.size()));
     texts_[from] = std::move(texts);
 }
 
-void MoveLines::format(const Move* moves, std::size_t count, std::string& text) const {
+void MoveLines::text(std::string_view text) {
+    batchTexts_.emplace_back(text);
+    Move& m = moves_[used_++];
+    m.rankings = nullptr;
+    m.from = 0;
+    m.to = 0;
+    m.text = static_cast<std::uint32_t>(batchTexts_.size() - 1);
+    if (used_ == batch_) handOn();
+}
+
+void MoveLines::format(const Move* moves, std::size_t count, const std::vector<std::string>& texts,
+                       std::string& text) const {
     text.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + kIdAhead < count) __builtin_prefetch(moves[i + kIdAhead].id);
+        if (i + kIdAhead < count) __builtin_prefetch(moves[i + kIdAhead].rankings);
         const Move& m = moves[i];
-        const std::string& after = (*texts_[m.from])[m.to];
-        text.append(m.id, std::strlen(m.id)).append(after);
+        if (m.to == 0) {
+            text.append(texts[m.text]);
+            continue;
+        }
+        const char* id = m.rankings != nullptr ? idText(m.rankings) : "";
+        text.append(id, std::strlen(id)).append(texts_[m.from]->text(m.to));
     }
 }
 
@@ -59,8 +80,9 @@ void MoveLines::handOn() {
         noThread_ = !startWithoutSignals(thread_, [this] { run(); });
     }
     if (noThread_) {
-        format(moves_.get(), used_, text_);
+        format(moves_.get(), used_, batchTexts_, text_);
         report_.writeText(text_);
+        batchTexts_.clear();
         used_ = 0;
         return;
     }
@@ -81,6 +103,7 @@ void MoveLines::handOn() {
         std::lock_guard<std::mutex> lock(mutex_);
         // Not queued: nobody formats this job's moves or text.
         std::swap(job.moves, moves_);
+        std::swap(job.texts, batchTexts_);
         job.count = used_;
         job.taken = false;
         job.done = false;
@@ -88,6 +111,7 @@ void MoveLines::handOn() {
         ++out_;
     }
     changed_.notify_all();
+    batchTexts_.clear();  // the texts of a batch written before
     used_ = 0;
 }
 
@@ -98,7 +122,7 @@ void MoveLines::writeOldest() {
         if (!job.taken) {
             job.taken = true;
             lock.unlock();
-            format(job.moves.get(), job.count, job.text);
+            format(job.moves.get(), job.count, job.texts, job.text);
             lock.lock();
             job.done = true;
         } else {
@@ -118,10 +142,11 @@ void MoveLines::writeOldest() {
 void MoveLines::write() {
     while (out_ > 0) writeOldest();
     if (used_ == 0) return;
-    // The rest of a batch is formatted here: the walk that noted it has ended, and the count
-    // writes to the report next.
-    format(moves_.get(), used_, text_);
+    // The rest of a batch is formatted here: the count has ended, or a walk called on its own
+    // has, and the report is written next.
+    format(moves_.get(), used_, batchTexts_, text_);
     report_.writeText(text_);
+    batchTexts_.clear();
     used_ = 0;
 }
 
@@ -141,7 +166,7 @@ void MoveLines::run() {
         lock.unlock();
         // The job is the helper's alone until it is marked done: the count's thread waits
         // for that before it touches the job again.
-        format(job->moves.get(), job->count, job->text);
+        format(job->moves.get(), job->count, job->texts, job->text);
         lock.lock();
         job->done = true;
         changed_.notify_all();

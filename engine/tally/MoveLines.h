@@ -1,8 +1,11 @@
 // MoveLines: transfer.out's line of every ballot the count moves, "ID: FROM -> TO \n", made on
-// a helper thread while the count goes on. The count notes each move (the ballot's ID and the
-// two candidates) in a batch; a full batch goes to the helper, which formats it, and the
-// count's thread writes the texts to the report in the order of the moves. Reading the IDs,
-// which lie apart from the ballots, and copying them is the helper's work, not the count's.
+// a helper thread while the count goes on. The count notes each move (where the ballot's
+// rankings stand and the two candidates) in a batch; a full batch goes to the helper, which
+// formats it, and the count's thread writes the texts to the report in the order of the
+// moves. Finding the IDs after the rankings, which lie apart from the ballots, and copying
+// them is the helper's work, not the count's. The report's other texts written while the
+// count runs (a round's heading, its number of ballots moved) are noted in the same order, so
+// the count need not wait for a walk's lines before it goes on to the next round.
 #pragma once
 
 #include <condition_variable>
@@ -11,8 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "election/Ballot.h"
 
 class CandidateCollection;
 class ReportFile;
@@ -30,29 +36,44 @@ public:
     MoveLines(const MoveLines&) = delete;
     MoveLines& operator=(const MoveLines&) = delete;
 
-    // A ballot with this ID (which must stay in place until the lines are written) moved from
-    // candidate index from to candidate index to.
-    void note(const char* id, std::uint8_t from, std::uint8_t to) {
+    // A ballot moved from candidate index from to candidate index to; rankings are its
+    // rankings from its current choice on (Ballot::rankings + position), or nullptr for a
+    // ballot without rankings, and its ID follows their end entry. They must stay in place
+    // until the lines are written.
+    void note(const RankingEntry* rankings, std::uint8_t from, std::uint8_t to) {
         if (texts_[from] == nullptr) makeTexts(from);
         Move& m = moves_[used_++];
-        m.id = id;
+        m.rankings = rankings;
         m.from = from;
         m.to = to;
         if (used_ == batch_) handOn();
     }
-    // Writes the lines of every move noted so far to the report, in order.
+    // A text of the report that follows the lines of the moves noted so far.
+    void text(std::string_view text);
+    // Writes the lines of every move and every text noted so far to the report, in order.
     void write();
 
 private:
     struct Move {
-        const char* id;
+        const RankingEntry* rankings;
         std::uint8_t from;
-        std::uint8_t to;
+        std::uint8_t to;     // 0 (the null candidate, which no ballot goes to): a text, not a move
+        std::uint32_t text;  // a text's place in the texts of its batch
     };
-    // transfer.out's text after a ballot's ID for each candidate receiving it: ": FROM -> TO \n".
-    using Texts = std::vector<std::string>;
+    // transfer.out's text after a ballot's ID for each candidate receiving it, ": FROM -> TO \n",
+    // one after another in one string: the text for candidate index to ends where the next
+    // begins. One string for all of them, so a count of 250 candidates makes 250 strings for
+    // the candidates ballots leave, not 250 times 250.
+    struct Texts {
+        std::string all;
+        std::vector<std::uint32_t> start;  // one more than the candidates
+        std::string_view text(std::uint8_t to) const {
+            return std::string_view(all).substr(start[to], start[to + 1u] - start[to]);
+        }
+    };
     struct Job {
         std::unique_ptr<Move[]> moves;
+        std::vector<std::string> texts;  // the texts among the moves
         std::size_t count = 0;
         std::string text;
         bool queued = false;  // handed on and not yet written
@@ -70,7 +91,8 @@ private:
     // Writes the text of the oldest batch handed on: formats it here when nobody has taken
     // it, or waits for the helper to finish it.
     void writeOldest();
-    void format(const Move* moves, std::size_t count, std::string& text) const;
+    void format(const Move* moves, std::size_t count, const std::vector<std::string>& texts,
+                std::string& text) const;
     void run();
 
     const CandidateCollection& candidates_;
@@ -80,6 +102,7 @@ private:
     // that candidate is noted, and never changed after.
     std::unique_ptr<Texts> texts_[256];
     std::unique_ptr<Move[]> moves_;
+    std::vector<std::string> batchTexts_;  // the texts noted in moves_
     std::size_t used_ = 0;
 
     std::mutex mutex_;

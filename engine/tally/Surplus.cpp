@@ -148,7 +148,7 @@ int Count::transferPileFractional(Candidate& candidate, long double factor) {
                          factor);
         return true;
     });
-    writeMoveLines();
+    endOfWalk();
     return count;
 }
 
@@ -190,7 +190,7 @@ int Count::transferLastReceived(Candidate& candidate) {
             return true;
         });
     }
-    writeMoveLines();
+    endOfWalk();
     return moved;
 }
 
@@ -261,6 +261,6 @@ int Count::transferEveryNth(Candidate& candidate) {
         }
         if (candidate.pile.empty()) break;
     }
-    writeMoveLines();
+    endOfWalk();
     return moved;
 }

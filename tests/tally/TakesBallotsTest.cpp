@@ -14,8 +14,7 @@ namespace {
 // get() returns for it does.
 void expectInStep(const CandidateCollection& candidates, const char* where) {
     SCOPED_TRACE(where);
-    for (int i : {-1, 0, 1, 2, 3}) EXPECT_EQ(candidates.takesBallots(i), true) << i;
-    for (int i = kFirstRealCandidate; i < candidates.count(); ++i)
+    for (int i = -1; i < candidates.count(); ++i)
         EXPECT_EQ(candidates.takesBallots(i), candidates.get(i).takesBallots()) << i;
     for (int i : {candidates.count(), 255, 511, 4095})
         EXPECT_EQ(candidates.takesBallots(i), candidates.get(CAND_EXHAUSTED).takesBallots()) << i;
@@ -25,7 +24,7 @@ TEST(TakesBallots, FollowsEachStepOfTheCollection) {
     enum Op { kStatus, kKeepTaking };
     struct Step {
         Op op;
-        int candidate;  // 0 for A, 1 for B, 2 for C
+        int index;  // 4 for A, 5 for B, 6 for C, 1 for the exhausted pile
         CandStatus status;
         bool want;  // takesBallots of that candidate after the step
     };
@@ -33,22 +32,25 @@ TEST(TakesBallots, FollowsEachStepOfTheCollection) {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"defeated", {{kStatus, 1, DEFEATED, false}}},
-        {"elected", {{kStatus, 0, ELECTED, false}}},
-        {"withdrawn", {{kStatus, 2, EXCLUDED, false}}},
+        {"defeated", {{kStatus, 5, DEFEATED, false}}},
+        {"elected", {{kStatus, 4, ELECTED, false}}},
+        {"withdrawn", {{kStatus, 6, EXCLUDED, false}}},
         {"a winner who keeps taking ballots",
-         {{kStatus, 0, ELECTED, false}, {kKeepTaking, 0, ELECTED, true}}},
+         {{kStatus, 4, ELECTED, false}, {kKeepTaking, 4, ELECTED, true}}},
         {"the flag outlasts a later status",
-         {{kStatus, 0, ELECTED, false},
-          {kKeepTaking, 0, ELECTED, true},
-          {kStatus, 0, DEFEATED, true}}},
+         {{kStatus, 4, ELECTED, false},
+          {kKeepTaking, 4, ELECTED, true},
+          {kStatus, 4, DEFEATED, true}}},
         {"continuing again after a defeat (a count started over)",
-         {{kStatus, 1, DEFEATED, false}, {kStatus, 1, CONTINUING, true}}},
+         {{kStatus, 5, DEFEATED, false}, {kStatus, 5, CONTINUING, true}}},
+        // A pseudo-candidate's status never changes in a count; the bytes would follow it.
+        {"the exhausted pile, and every index past the collection with it",
+         {{kStatus, CAND_EXHAUSTED, DEFEATED, false}, {kStatus, CAND_EXHAUSTED, CONTINUING, true}}},
         {"one candidate after another",
-         {{kStatus, 2, EXCLUDED, false},
-          {kStatus, 1, DEFEATED, false},
-          {kStatus, 0, ELECTED, false},
-          {kStatus, 2, CONTINUING, true}}},
+         {{kStatus, 6, EXCLUDED, false},
+          {kStatus, 5, DEFEATED, false},
+          {kStatus, 4, ELECTED, false},
+          {kStatus, 6, CONTINUING, true}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -57,7 +59,7 @@ TEST(TakesBallots, FollowsEachStepOfTheCollection) {
         CandidateCollection& candidates = h.election().candidates;
         expectInStep(candidates, "after the load");
         for (const Step& s : k.steps) {
-            Candidate& c = candidates.get(kFirstRealCandidate + s.candidate);
+            Candidate& c = candidates.get(s.index);
             if (s.op == kStatus)
                 candidates.setStatus(c, s.status, 1, REASON_NONE, 0);
             else

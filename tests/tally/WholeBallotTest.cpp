@@ -250,4 +250,40 @@ TEST(WholeBallots, MoveLinesOfWalksCutShortFollowInOrder) {
     }
 }
 
+// Within a count the report's other texts are noted among the move lines, so a walk goes on
+// without waiting for its lines: each text still comes after the lines of the moves made
+// before it and before those made after it, wherever it falls in a batch.
+TEST(WholeBallots, TextsNotedAmongTheMoveLinesKeepTheirPlace) {
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                    std::size_t{16}, MoveLines::kBatch}) {
+        SCOPED_TRACE(testing::Message() << "batch " << batch);
+        TallyHarness h;
+        h.loadText(std::string(".SURPLUS RANDOM\n") + kTwo + ".CANDIDATE C, \"Cal\"\n" +
+                   ballotLines(1, 20, "A, C") + ballotLines(21, 40, "B, C"));
+        h.placeFirstChoices();
+        h.election().threshold = 16;
+        h.count().declareElected(h.cand("A"), 1);
+        h.count().declareElected(h.cand("B"), 1);
+        h.openTransferReport();
+        Count& count = h.count();
+        count.moveLines =
+            std::make_unique<MoveLines>(h.election().candidates, h.election().transferOut, batch);
+        count.linesFollowOn = true;
+        count.writeTransferText("first\n");
+        EXPECT_EQ(count.transferLastReceived(h.cand("A")), 4);
+        count.writeTransferText("between\n");
+        count.writeTransferText("and more\n");
+        EXPECT_EQ(count.transferLastReceived(h.cand("B")), 4);
+        count.writeTransferText("last\n");
+        count.writeMoveLines();
+        h.election().transferOut.close();
+        std::string want = "first\n";
+        for (int i = 20; i > 16; --i) want += std::to_string(i) + ": Ann -> Cal \n";
+        want += "between\nand more\n";
+        for (int i = 40; i > 36; --i) want += std::to_string(i) + ": Bea -> Cal \n";
+        want += "last\n";
+        EXPECT_EQ(h.report("transfer.out"), want);
+    }
+}
+
 }  // namespace
