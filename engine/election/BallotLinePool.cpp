@@ -2,7 +2,6 @@
 #include "election/BallotLinePool.h"
 
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "foundation/BlockedSignals.h"
@@ -68,70 +67,143 @@ BallotLinePool::~BallotLinePool() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        queue_.clear();
+        parseNext_ = nullptr;
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
+    for (BallotChunk* lists : {first_, spares_}) {
+        while (lists != nullptr) {
+            BallotChunk* next = lists->next;
+            delete lists;
+            lists = next;
+        }
+    }
 }
 
 void BallotLinePool::start() {
     started_ = true;
-    const BlockedSignals blocked;  // the workers never take a signal
     try {
-        for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { run(); });
-    } catch (const std::system_error&) {
+        threads_.reserve(static_cast<std::size_t>(workers_));
+    } catch (const std::bad_alloc&) {
+        return;  // no thread: submit() parses
+    }
+    for (int i = 0; i < workers_; ++i) {
         // Fewer threads than asked for: those there are do the work, or, without any,
         // submit() does.
+        std::thread worker;
+        if (!startWithoutSignals(worker, [this] { run(); })) break;
+        threads_.push_back(std::move(worker));
     }
 }
 
 std::unique_ptr<BallotChunk> BallotLinePool::spare() {
-    if (spare_.empty()) return std::make_unique<BallotChunk>();
-    std::unique_ptr<BallotChunk> chunk = std::move(spare_.back());
-    spare_.pop_back();
-    return chunk;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (BallotChunk* chunk = spares_; chunk != nullptr) {
+            spares_ = chunk->next;
+            chunk->next = nullptr;
+            return std::unique_ptr<BallotChunk>(chunk);
+        }
+    }
+    return std::make_unique<BallotChunk>();
 }
 
 void BallotLinePool::submit(std::unique_ptr<BallotChunk> chunk, const BallotLineLayout& layout) {
     if (!started_) start();
     chunk->layout = &layout;
-    BallotChunk* queued = chunk.get();
-    if (threads_.empty()) {
+    chunk->next = nullptr;
+    const bool parsedHere = threads_.empty();
+    if (parsedHere) {
         parse(*chunk);
         chunk->done = true;
-        order_.push_back(std::move(chunk));
-        return;
     }
+    BallotChunk* added = chunk.release();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        order_.push_back(std::move(chunk));
-        queue_.push_back(queued);
+        if (last_ != nullptr)
+            last_->next = added;
+        else
+            first_ = added;
+        last_ = added;
+        if (!parsedHere && parseNext_ == nullptr) parseNext_ = added;
+        ++pending_;
+        ++submitted_;
     }
-    work_.notify_one();
+    if (parsedHere)
+        done_.notify_all();
+    else
+        work_.notify_one();
+}
+
+bool BallotLinePool::waitForRoom(std::size_t most) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this, most] { return closed_ || pending_ <= most; });
+    return !closed_;
+}
+
+void BallotLinePool::handOverLine() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lineWaiting_ = true;
+        lineAfter_ = submitted_;
+    }
+    done_.notify_all();
+}
+
+bool BallotLinePool::awaitAnswer() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return closed_ || !lineWaiting_; });
+    return !closed_;
 }
 
 std::unique_ptr<BallotChunk> BallotLinePool::takeNext() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (order_.empty()) return nullptr;
-    BallotChunk* oldest = order_.front().get();
-    done_.wait(lock, [oldest] { return oldest->done; });
-    std::unique_ptr<BallotChunk> chunk = std::move(order_.front());
-    order_.pop_front();
-    return chunk;
+    auto lineNext = [this] { return lineWaiting_ && taken_ == lineAfter_; };
+    done_.wait(lock,
+               [this, &lineNext] { return lineNext() || (first_ != nullptr && first_->done); });
+    if (lineNext()) return nullptr;
+    BallotChunk* oldest = first_;
+    first_ = oldest->next;
+    if (first_ == nullptr) last_ = nullptr;
+    oldest->next = nullptr;
+    --pending_;
+    ++taken_;
+    lock.unlock();
+    room_.notify_one();
+    return std::unique_ptr<BallotChunk>(oldest);
 }
 
 void BallotLinePool::giveBack(std::unique_ptr<BallotChunk> chunk) {
     chunk->clear();
-    spare_.push_back(std::move(chunk));
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunk->next = spares_;
+    spares_ = chunk.release();
+}
+
+void BallotLinePool::answerLine(bool goOn) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lineWaiting_ = false;
+        if (!goOn) closed_ = true;
+    }
+    room_.notify_all();
+}
+
+void BallotLinePool::close() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    room_.notify_all();
 }
 
 void BallotLinePool::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        work_.wait(lock, [this] { return stopping_ || parseNext_ != nullptr; });
         if (stopping_) return;
-        BallotChunk* chunk = queue_.front();
-        queue_.pop_front();
+        BallotChunk* chunk = parseNext_;
+        parseNext_ = chunk->next;
         lock.unlock();
         // The chunk is this worker's alone until it is marked done.
         parse(*chunk);

@@ -1,20 +1,25 @@
 // BallotLinePool: runs of ballot lines parsed on worker threads and handed back in file order.
 //
-// The load's thread copies the ballot lines that stand between two directives into chunks and
+// A reader thread copies the ballot lines that stand between two directives into chunks and
 // submits them; the workers parse them (parseLineText: the layout, the candidates and the
 // rules are only read, and no directive is carried out while a chunk is out); the load's
 // thread takes them back in the order submitted and does everything that depends on the
 // lines before (the varying-values check, where each ballot goes, the messages, the random
-// keys), so the load is the same as when it parses every line itself.
+// keys), so the load is the same as when it parses every line itself. A line that is not a
+// ballot line (a directive, a failure, the end) is handed over between the chunks: the
+// load's thread meets it in file order, carries it out and answers, and the reader waits for
+// the answer before it reads on.
 //
-// The threads start with the first chunk and take no signal. Where no thread can be started,
-// a chunk is parsed at once by the thread that submits it.
+// The workers start with the first chunk and take no signal. Where none can be started, a
+// chunk is parsed at once by the thread that submits it. Nothing here allocates once the
+// pool is made but the chunks themselves: those out and the spare ones are kept in lists
+// through the chunks.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,8 +32,8 @@
 #include "foundation/String.h"
 
 struct BallotChunk {
-    // What the load's thread writes for each line it hands over: kept small, as it is written
-    // for every ballot line of the file.
+    // What the reader writes for each line it hands over: kept small, as it is written for
+    // every ballot line of the file.
     struct Line {
         std::uint32_t at = 0;  // the line's text is text[at, at + length)
         std::uint32_t length = 0;
@@ -65,6 +70,7 @@ struct BallotChunk {
     String badWord;
     const BallotLineLayout* layout = nullptr;
     bool done = false;
+    BallotChunk* next = nullptr;  // the pool's: the next chunk out, or spare
 };
 
 class BallotLinePool {
@@ -75,16 +81,32 @@ public:
     BallotLinePool(const BallotLinePool&) = delete;
     BallotLinePool& operator=(const BallotLinePool&) = delete;
 
+    // --- The reader's side ---
     // An empty chunk to fill (one handed back before, when there is one).
     std::unique_ptr<BallotChunk> spare();
     // Parses chunk by layout, which must stay as it is until the chunk is taken back.
     void submit(std::unique_ptr<BallotChunk> chunk, const BallotLineLayout& layout);
-    // The chunks submitted and not yet taken back.
-    std::size_t pending() const { return order_.size(); }
-    // The oldest chunk submitted, once parsed; nullptr when none is out.
+    // Waits while more than most chunks are out; false once the pool is closed.
+    bool waitForRoom(std::size_t most);
+    // A line follows the chunks submitted so far: takeNext gives nullptr when it is next.
+    // At most one line is handed over at a time.
+    void handOverLine();
+    // Waits until the line handed over was answered: true to read on, false when the load
+    // ends (the answer was to stop, or the pool was closed).
+    bool awaitAnswer();
+    // close() was called, or a line was answered with a stop.
+    bool closed() const { return closed_.load(std::memory_order_relaxed); }
+
+    // --- The load's side ---
+    // Waits for the oldest chunk submitted to be parsed and takes it back; nullptr when the
+    // line handed over comes first. Something must be out or on its way.
     std::unique_ptr<BallotChunk> takeNext();
     // A chunk taken back and used up, for spare().
     void giveBack(std::unique_ptr<BallotChunk> chunk);
+    // The line handed over is carried out: the reader reads on, or stops.
+    void answerLine(bool goOn);
+    // The load ends: a reader waiting, or about to wait, for room or an answer stops.
+    void close();
 
     // Parses every line of chunk, as a worker does.
     static void parse(BallotChunk& chunk);
@@ -95,11 +117,21 @@ private:
 
     int workers_;
     std::mutex mutex_;
-    std::condition_variable work_;                    // a chunk was queued, or the pool stops
-    std::condition_variable done_;                    // a chunk was parsed
-    std::deque<std::unique_ptr<BallotChunk>> order_;  // submitted, in file order
-    std::deque<BallotChunk*> queue_;                  // of those, the ones no worker took yet
-    std::vector<std::unique_ptr<BallotChunk>> spare_;
+    std::condition_variable work_;  // a chunk was queued, or the pool stops
+    std::condition_variable done_;  // a chunk was parsed, or a line handed over
+    std::condition_variable room_;  // a chunk was taken back, a line answered, or the pool closed
+    // The chunks out, in file order, first_ the oldest; from parseNext_ on no worker took
+    // them yet.
+    BallotChunk* first_ = nullptr;
+    BallotChunk* last_ = nullptr;
+    BallotChunk* parseNext_ = nullptr;
+    std::size_t pending_ = 0;
+    std::uint64_t submitted_ = 0;
+    std::uint64_t taken_ = 0;
+    bool lineWaiting_ = false;
+    std::uint64_t lineAfter_ = 0;      // the chunks submitted before the line handed over
+    std::atomic<bool> closed_{false};  // written under mutex_
+    BallotChunk* spares_ = nullptr;
     std::vector<std::thread> threads_;
     bool started_ = false;
     bool stopping_ = false;

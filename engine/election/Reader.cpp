@@ -18,6 +18,7 @@
 #include "election/Directives.h"
 #include "election/Election.h"
 #include "election/LineReader.h"
+#include "foundation/BlockedSignals.h"
 #include "foundation/Clock.h"
 #include "foundation/Format.h"
 #include "foundation/Operations.h"
@@ -97,39 +98,148 @@ int loadThreadsFor(const Election& e, std::uint64_t fileSize) {
     return std::clamp(cores, 1, Election::kMaxLoadThreads);
 }
 
-// The ballot lines of one file on their way through the pool: they are gathered into chunks,
-// and the chunks, once parsed, are stored in file order with every check, message and step
-// of the progress window that storing them one by one on this thread would make.
+// One line as the reader found it, for the load's thread to carry out.
+struct ReadLine {
+    LineReader::Result got = LineReader::kLine;
+    std::string_view text;  // without its leading blanks
+    bool damaged = false;
+    int errorNumber = 0;
+    int number = 0;              // in its file
+    std::uint64_t consumed = 0;  // bytes of the file taken up by the lines up to this one
+};
+
+// Reads the next line of input into read (whose number is set).
+void nextLine(LineReader& input, ReadLine& read) {
+    read.got = input.next();
+    read.text = input.line();
+    while (!read.text.empty() && isBlank(read.text.front())) read.text.remove_prefix(1);
+    read.damaged = input.damaged();
+    read.errorNumber = input.errorNumber();
+    read.consumed = input.consumed();
+}
+
+// What the load's thread does with a line that is not gathered into a chunk: a comment, a
+// directive, a ballot line stored on its own, or the failure the reader met.
+class LineCarrier {
+public:
+    LineCarrier(Election& e, const std::string& path, std::uint64_t fileSize)
+        : e_(e), path_(path), fileSize_(fileSize), line_("", 250) {}
+
+    // False when the load ends: at the end of the file (status as it was), or with the
+    // status of the line that ends it, whose account is then in the load report.
+    bool carryOut(const ReadLine& read, LoadStatus& status);
+    // Ballot lines are stored: no vacancy rule keeps them out.
+    bool ballotsTaken() const {
+        return e_.rules.vacancyCandidate == nullptr ||
+               e_.rules.vacancyCandidate == e_.finalPileCandidate;
+    }
+
+private:
+    Election& e_;
+    const std::string& path_;
+    std::uint64_t fileSize_;
+    String line_;
+    String word_;
+};
+
+bool LineCarrier::carryOut(const ReadLine& read, LoadStatus& status) {
+    if (read.got == LineReader::kEnd) return false;
+    const std::string_view text = read.text;
+    bool operatorStop = false;
+    // Memory can run out in any part of a line's handling (a directive's words, a ballot's
+    // rankings): that line then fails like one the reader had no room for.
+    try {
+        if (read.got == LineReader::kReadError) {
+            e_.loadReport.writeText(format("Failed to read file \"%s\" to its end: %s.\n",
+                                           path_.c_str(), std::strerror(read.errorNumber)));
+            status = kLoadReadFailed;
+        } else if (read.got == LineReader::kNoMemory) {
+            status = kLoadNoMemory;
+        } else if (read.got == LineReader::kTooLong) {
+            status = kLoadLineTooLong;
+        } else if (read.damaged) {
+            // A NUL byte would silently cut the line short, and a carriage return inside it
+            // hides the lines of a file with old Macintosh line ends.
+            status = kLoadBadCharacter;
+        } else if (text.empty() || text.front() == '#') {
+            // a comment
+        } else if (text.front() == '.') {
+            line_.assign(text);
+            status = handleDirective(line_, word_, e_);
+        } else if (ballotsTaken()) {
+            status = e_.ballots.addLine(text, word_);
+            if (e_.progress != nullptr) {
+                e_.progress->setBytes(read.consumed, fileSize_);
+                e_.progress->step();
+                if (e_.progress->wasCancelled()) operatorStop = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        status = kLoadNoMemory;
+    }
+    if (status != kLoadOk) {
+        e_.writeLineError(path_, read.number, text, status == kLoadLineTooLong);
+        reportLineFailure(e_.loadReport, status, word_);
+        return false;
+    }
+    if (operatorStop) {
+        e_.loadReport.writeText("Program aborted by user while reading ballots.\n");
+        status = kLoadCancelled;
+        return false;
+    }
+    return true;
+}
+
+// Every line of a file read and carried out on the load's thread, one by one.
+LoadStatus readLines(LineReader& input, LineCarrier& carrier) {
+    LoadStatus status = kLoadOk;
+    ReadLine read;
+    for (read.number = 1;; ++read.number) {
+        nextLine(input, read);
+        if (!carrier.carryOut(read, status)) return status;
+    }
+}
+
+// The ballot lines of one file on their way through the pool: a reader thread gathers them
+// into chunks, and the load's thread stores the chunks, once parsed, in file order with every
+// check, message and step of the progress window that storing them one by one would make.
+// Every line that is not gathered into a chunk is handed over in its place and carried out
+// on the load's thread while the reader waits: a directive may change how the next lines
+// parse, or read a nested file through this load's thread.
 class ChunkedLines {
 public:
-    ChunkedLines(Election& e, const std::string& path, std::uint64_t fileSize, int threads)
+    ChunkedLines(Election& e, const std::string& path, std::uint64_t fileSize, int threads,
+                 LineCarrier& carrier)
         : e_(e),
           path_(path),
           fileSize_(fileSize),
           chunkLines_(e.loadChunkLines > 0 ? static_cast<std::size_t>(e.loadChunkLines)
                                            : BallotChunk::kLines),
+          carrier_(carrier),
+          layout_(e),
           pool_(threads - 1) {}
+    ~ChunkedLines() {
+        if (reader_.joinable()) {
+            pool_.close();
+            reader_.join();
+        }
+    }
+    ChunkedLines(const ChunkedLines&) = delete;
+    ChunkedLines& operator=(const ChunkedLines&) = delete;
 
-    // Takes a ballot line; false when there was no room for it (nothing taken).
-    bool add(std::string_view text, int number, std::uint64_t consumed) {
-        if (!filling_) filling_ = pool_.spare();
-        return filling_->add(text, number, consumed);
-    }
-    // Hands a full chunk to the pool, storing the oldest ones while too many are out. False
-    // when the load ended (status then says why).
-    bool handOff(LoadStatus& status) {
-        if (!filling_->full(chunkLines_)) return true;
-        submit();
-        while (pool_.pending() > kMaxPending)
-            if (!storeNext(status)) return false;
-        return true;
-    }
-    // Stores every line taken so far; false when the load ended.
-    bool drain(LoadStatus& status) {
-        if (filling_ && !filling_->empty()) submit();
-        while (pool_.pending() > 0)
-            if (!storeNext(status)) return false;
-        return true;
+    // Reads, parses and stores every line of input; the load's status. The reader is
+    // joined before it returns; where it cannot start, the lines are read and carried out
+    // one by one on this thread.
+    LoadStatus run(LineReader& input) {
+        const bool ballotsTaken = carrier_.ballotsTaken();
+        if (!startWithoutSignals(reader_,
+                                 [this, &input, ballotsTaken] { read(input, ballotsTaken); }))
+            return readLines(input, carrier_);
+        LoadStatus status = kLoadOk;
+        storeInOrder(status);
+        pool_.close();
+        reader_.join();
+        return status;
     }
 
 private:
@@ -138,18 +248,88 @@ private:
     // ID's slot in the index.
     static constexpr std::size_t kAhead[3] = {3, 6, 12};
 
-    void submit() {
-        // The layout is taken once for the chunks between two directives: they are drained
-        // before any directive is carried out.
-        if (!layout_) layout_ = std::make_unique<BallotLineLayout>(e_);
-        pool_.submit(std::move(filling_), *layout_);
+    // The reader's thread: ballot lines go into chunks, comments are passed over, and every
+    // other line is handed over in its place. Returns when the load ends.
+    void read(LineReader& input, bool ballotsTaken) {
+        ReadLine line;
+        for (int number = 1;; ++number) {
+            line = ReadLine{};
+            line.number = number;
+            try {
+                nextLine(input, line);
+                const std::string_view text = line.text;
+                if (line.got == LineReader::kLine && !line.damaged) {
+                    const bool comment = text.empty() || text.front() == '#';
+                    const bool ballot = !comment && text.front() != '.';
+                    if (ballot && ballotsTaken && add(text, number, line.consumed)) {
+                        if (!handOff()) return;
+                        continue;
+                    }
+                    // A comment changes nothing, nor does a ballot line no rule stores: the
+                    // chunks go on.
+                    if (comment || (ballot && !ballotsTaken)) {
+                        if (pool_.closed()) return;
+                        continue;
+                    }
+                }
+            } catch (const std::bad_alloc&) {
+                line.got = LineReader::kNoMemory;  // fails like a line there was no room for
+            }
+            if (!handOver(line, ballotsTaken)) return;
+        }
     }
-    bool storeNext(LoadStatus& status) {
-        std::unique_ptr<BallotChunk> chunk = pool_.takeNext();
-        const bool goOn = store(*chunk, status);
-        pool_.giveBack(std::move(chunk));
-        if (pool_.pending() == 0) layout_.reset();
-        return goOn;
+    // Takes a ballot line; false when there was no room for it (nothing taken).
+    bool add(std::string_view text, int number, std::uint64_t consumed) {
+        if (!filling_) {
+            try {
+                filling_ = pool_.spare();
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        return filling_->add(text, number, consumed);
+    }
+    // Hands a full chunk to the pool, and waits while too many are out. False when the load
+    // ended.
+    bool handOff() {
+        if (!filling_->full(chunkLines_)) return true;
+        submit();
+        return pool_.waitForRoom(kMaxPending);
+    }
+    // A line not gathered into a chunk, carried out after every ballot line before it; false
+    // when the load ended. ballotsTaken is made what it is after the line.
+    bool handOver(const ReadLine& line, bool& ballotsTaken) {
+        if (filling_ && !filling_->empty()) submit();
+        handed_ = line;
+        pool_.handOverLine();
+        if (!pool_.awaitAnswer()) return false;
+        ballotsTaken = ballotsTaken_;
+        return true;
+    }
+    // The layout is the one in force after every line before the chunk: a line that could
+    // change it is carried out once the chunks before it are stored, and before the reader
+    // reads on.
+    void submit() { pool_.submit(std::move(filling_), layout_); }
+
+    // The load's thread: the chunks and the lines handed over, in file order, until the load
+    // ends.
+    void storeInOrder(LoadStatus& status) {
+        for (;;) {
+            if (std::unique_ptr<BallotChunk> chunk = pool_.takeNext()) {
+                const bool goOn = store(*chunk, status);
+                pool_.giveBack(std::move(chunk));
+                if (!goOn) return;
+                continue;
+            }
+            const bool goOn = carrier_.carryOut(handed_, status);
+            if (goOn) {
+                // What the line changed holds for the chunks after it.
+                layout_ = BallotLineLayout(e_);
+                ballotsTaken_ = carrier_.ballotsTaken();
+            }
+            pool_.answerLine(goOn);
+            if (!goOn) return;
+        }
     }
     bool store(const BallotChunk& chunk, LoadStatus& status) {
         const std::size_t parsed = chunk.parses.size();
@@ -194,12 +374,16 @@ private:
     const std::string& path_;
     std::uint64_t fileSize_;
     std::size_t chunkLines_;
+    LineCarrier& carrier_;
     // Before the pool: the workers still parsing when the load ends are done with it before
     // it goes.
-    std::unique_ptr<BallotLineLayout> layout_;
+    BallotLineLayout layout_;
     BallotLinePool pool_;
-    std::unique_ptr<BallotChunk> filling_;
+    std::unique_ptr<BallotChunk> filling_;  // the reader's
     String word_;
+    ReadLine handed_;  // the line handed over, while the reader waits
+    bool ballotsTaken_ = true;
+    std::thread reader_;
 };
 
 }  // namespace
@@ -306,84 +490,17 @@ LoadStatus Election::readFile(const std::string& path) {
     filesRead.push_back(
         {path, std::filesystem::absolute(where, ec).lexically_normal().string(), ""});
 
-    String line("", 250);
-    String word;
-    LoadStatus status = kLoadOk;
-    bool goOn = true;
-    bool operatorStop = false;
-    int lineNumber = 1;
     const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    LineCarrier carrier(*this, path, fileSize);
     std::unique_ptr<ChunkedLines> chunked;
-    if (const int threads = loadThreadsFor(*this, fileSize); threads > 1)
-        chunked = std::make_unique<ChunkedLines>(*this, path, fileSize, threads);
-    while (goOn) {
-        const LineReader::Result got = input.next();
-        std::string_view text = input.line();
-        while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-        if (chunked) {
-            const bool readable = got == LineReader::kLine && !input.damaged();
-            if (readable && !text.empty() && text.front() != '#' && text.front() != '.' &&
-                (rules.vacancyCandidate == nullptr ||
-                 rules.vacancyCandidate == finalPileCandidate) &&
-                chunked->add(text, lineNumber, input.consumed())) {
-                ++lineNumber;
-                if (!chunked->handOff(status)) break;
-                continue;
-            }
-            if (readable && (text.empty() || text.front() == '#')) {
-                ++lineNumber;  // a comment changes nothing: the chunks go on
-                continue;
-            }
-            // Any other line, and the end, waits for every ballot line before it.
-            if (!chunked->drain(status)) break;
-        }
-        if (got == LineReader::kEnd) break;
-        // Memory can run out in any part of a line's handling (a directive's words, a
-        // ballot's rankings): that line then fails like one the reader had no room for.
+    if (const int threads = loadThreadsFor(*this, fileSize); threads > 1) {
         try {
-            if (got == LineReader::kReadError) {
-                loadReport.writeText(format("Failed to read file \"%s\" to its end: %s.\n",
-                                            path.c_str(), std::strerror(input.errorNumber())));
-                status = kLoadReadFailed;
-            } else if (got == LineReader::kNoMemory) {
-                status = kLoadNoMemory;
-            } else if (got == LineReader::kTooLong) {
-                status = kLoadLineTooLong;
-            } else if (input.damaged()) {
-                // A NUL byte would silently cut the line short, and a carriage return inside
-                // it hides the lines of a file with old Macintosh line ends.
-                status = kLoadBadCharacter;
-            } else if (text.empty() || text.front() == '#') {
-                // a comment
-            } else if (text.front() == '.') {
-                line.assign(text);
-                status = handleDirective(line, word, *this);
-            } else if (rules.vacancyCandidate == nullptr ||
-                       rules.vacancyCandidate == finalPileCandidate) {
-                status = ballots.addLine(text, word);
-                if (progress != nullptr) {
-                    progress->setBytes(input.consumed(), fileSize);
-                    progress->step();
-                    if (progress->wasCancelled()) {
-                        operatorStop = true;
-                        goOn = false;
-                    }
-                }
-            }
+            chunked = std::make_unique<ChunkedLines>(*this, path, fileSize, threads, carrier);
         } catch (const std::bad_alloc&) {
-            status = kLoadNoMemory;
+            // read on this thread alone
         }
-        if (status != kLoadOk) {
-            writeLineError(path, lineNumber, text, status == kLoadLineTooLong);
-            reportLineFailure(loadReport, status, word);
-            goOn = false;
-        } else if (operatorStop) {
-            loadReport.writeText("Program aborted by user while reading ballots.\n");
-            status = kLoadCancelled;
-            goOn = false;
-        }
-        ++lineNumber;
     }
+    const LoadStatus status = chunked ? chunked->run(input) : readLines(input, carrier);
     chunked.reset();  // what is still out is dropped: the load ended before it
     loadReport.writeText(format("(Finished reading file \"%s\".)\n", path.c_str()));
     filesRead[listed].sha256 = input.digest();

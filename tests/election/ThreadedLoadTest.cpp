@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -108,7 +109,38 @@ const Files kFiles[] = {
     // The progress window shows the share of the file every 50 ballot lines.
     {"ProgressOverManyLines",
      kAbc + ballots(1, 60, "A, B") + "# half way\n" + ballots(61, 170, "C, B, A")},
+    {"ABadDirectiveAmongBallotLines",
+     kAbc + ballots(1, 8, "A, B") + ".NO-SUCH-DIRECTIVE 3\n" + ballots(9, 12, "B")},
+    {"ALoneCarriageReturnAmongBallotLines",
+     kAbc + ballots(1, 7, "C") + "8) A\rB\n" + ballots(9, 12, "B")},
+    {"CarriageReturnLineFeeds",
+     ".CANDIDATE A, \"Ann Archer\"\r\n.CANDIDATE B, \"Ben Baker\"\r\n.CANDIDATE C, \"Cleo\"\r\n"
+     "1) A, B\r\n2) B\r\n# c\r\n\r\n3) C, \\\r\n  A\r\n4) B, C\r\n5) A\r\r\n6) C\r\n"},
+    {"NoLineFeedAtTheEnd", kAbc + ballots(1, 11, "B, A") + "12) C, A"},
+    {"AContinuedLastLine", kAbc + ballots(1, 11, "B, A") + "12) C, \\"},
+    {"AByteOrderMark", "\xEF\xBB\xBF" + kAbc + ballots(1, 9, "A, C")},
+    {"OnlyOneFinalPileIsRead", kAbc + ".COMPLY-WITH CAMBRIDGE\n.CAMBRIDGE-VACANCY-RECOUNT B\n" +
+                                   ballots(1, 6, "A, B") + ".FINAL-PILE A\n" + ballots(7, 12, "A") +
+                                   ".FINAL-PILE B\n" + ballots(13, 20, "B, C") + "# between\n" +
+                                   ballots(21, 23, "B") + ".FINAL-PILE C\n" + ballots(24, 30, "Q")},
+    {"TheOperatorStopsInAnIncludedFile",
+     kAbc + ballots(1, 5, "A") + ".INCLUDE other.in\n" + ballots(20, 24, "C"),
+     ballots(10, 17, "B, C") + "18) A\n", 9},
+    {"ABadWordAfterAnIncludedFile",
+     kAbc + ballots(1, 5, "A") + ".INCLUDE other.in\n" + ballots(20, 24, "C") + "25) Z\n",
+     ballots(10, 17, "B, C")},
 };
+
+// Reads of at most size bytes each (all of them when 0): lines then start and end anywhere
+// in what the reader has of the file.
+FileSource readsOf(std::size_t size) {
+    FileSource source;
+    if (size > 0)
+        source.read = [size](int fd, char* buffer, std::size_t room) {
+            return static_cast<long>(::read(fd, buffer, std::min(room, size)));
+        };
+    return source;
+}
 
 class ThreadedLoad : public ::testing::TestWithParam<Files> {};
 
@@ -124,17 +156,21 @@ TEST_P(ThreadedLoad, GivesWhatOneThreadGives) {
         h.setLoadThreads(1, 0);
         alone = loadResult(h, h.load());
     }
-    const struct { int threads, chunkLines; } ways[] = {{2, 1}, {3, 2}, {4, 3}, {8, 5}, {3, 0}};
+    const struct {
+        int threads, chunkLines, readSize;
+    } ways[] = {{2, 1, 0}, {3, 2, 0}, {4, 3, 0}, {8, 5, 0},
+                {3, 0, 0}, {2, 1, 5}, {3, 2, 1}, {4, 4, 13}};
     for (const auto& way : ways) {
         SCOPED_TRACE(std::to_string(way.threads) + " threads, chunks of " +
-                     std::to_string(way.chunkLines) + " lines");
+                     std::to_string(way.chunkLines) + " lines, reads of " +
+                     std::to_string(way.readSize) + " bytes");
         LoadHarness h;
         h.write("election.in", f.election);
         if (!f.other.empty()) h.write("other.in", f.other);
         h.ops().cancelProgressAt(f.cancelAt);
         h.setIdHashBits(f.idHashBits);
         h.setLoadThreads(way.threads, way.chunkLines);
-        EXPECT_EQ(loadResult(h, h.load()), alone);
+        EXPECT_EQ(loadResult(h, h.load("election.in", readsOf(way.readSize))), alone);
     }
 }
 
