@@ -96,6 +96,61 @@ const char* LineReader::findLineFeed(std::size_t from, bool& odd) {
                        : nullptr;
 }
 
+std::size_t LineReader::takePlainLines(PlainLine* lines, std::size_t most) {
+    std::size_t taken = 0;
+#if defined(__SSE2__)
+    if (failure_ != kLine || !startChecked_ || block_ == nullptr) return 0;
+    // Windows of kFeedWindow bytes from begin_ on; start is that of the line being looked
+    // at, odd says a NUL byte or a carriage return lies in it before the window.
+    std::size_t start = begin_;
+    bool odd = false;
+    for (std::size_t base = begin_; taken < most && base + kFeedWindow <= end_;
+         base += kFeedWindow) {
+        std::uint64_t feeds = 0;
+        std::uint64_t odds = 0;
+        lookAtWindow(block_ + base, feeds, odds);
+        while (feeds != 0 && taken < most) {
+            const int at = __builtin_ctzll(feeds);
+            const std::size_t lf = base + static_cast<std::size_t>(at);
+            // The odd bytes of the line in this window, before its line feed.
+            const std::size_t from = start > base ? start - base : 0;
+            std::uint64_t inLine = (std::uint64_t{1} << at) - 1;
+            inLine &= ~std::uint64_t{0} << from;
+            std::size_t length = lf - start;
+            if (length > 0 && block_[lf - 1] == '\r') {
+                // The carriage return of a CR LF is none of the line; one in the window
+                // before is left to next().
+                if (at == 0)
+                    odd = true;
+                else
+                    inLine &= ~(std::uint64_t{1} << (at - 1));
+                --length;
+            }
+            if (odd || (odds & inLine) != 0) break;
+            if (length > 0 && block_[start + length - 1] == '\\') break;
+            lines[taken].text = std::string_view(block_ + start, length);
+            lines[taken].consumed = bytesRead_ - (end_ - (lf + 1));
+            ++taken;
+            start = lf + 1;
+            begin_ = start;
+            feeds &= feeds - 1;
+        }
+        if (feeds != 0) break;  // a line next() must read, or enough taken
+        // What the window holds of the line after its last line feed.
+        const std::size_t from = start > base ? start - base : 0;
+        if (from < kFeedWindow && (odds & (~std::uint64_t{0} << from)) != 0) odd = true;
+    }
+#else
+    (void)lines;
+    (void)most;
+#endif
+    return taken;
+}
+
+void LineReader::putBack(const PlainLine& line) {
+    begin_ = static_cast<std::size_t>(line.text.data() - block_);
+}
+
 LineReader::Result LineReader::fill() {
     feedsAt_ = feedsEnd_ = 0;  // the data moves, and more comes behind it
     if (begin_ > 0) {          // the unread rest moves to the front, making room behind it

@@ -61,6 +61,22 @@ public:
     // is joined on. A UTF-8 byte-order mark at the start of the file is skipped.
     Result next();
 
+    // A line that needs none of next()'s care, as takePlainLines hands it out.
+    struct PlainLine {
+        std::string_view text;       // without its line end; not ended by a NUL byte
+        std::uint64_t consumed = 0;  // what consumed() says once it is taken
+    };
+    // Takes, as next() would return them one by one, up to most of the physical lines that
+    // follow: each ends in a line feed within the bytes read so far, holds no NUL byte and
+    // no carriage return but that of a CR LF, and does not end in a backslash. Returns how
+    // many lines went into lines; fewer than most when the next line is not such a line or
+    // not read whole yet (next() then reads it). None before the first call of next() or
+    // after a failure. The texts are valid until the next call of next().
+    std::size_t takePlainLines(PlainLine* lines, std::size_t most);
+    // Gives back line, one of those taken by the latest takePlainLines, and every line after
+    // it: next() reads on from line.
+    void putBack(const PlainLine& line);
+
     // The latest logical line, ended by a NUL byte; valid until the next call of next().
     std::string_view line() const { return line_; }
     // True when a physical line of the latest logical line holds a NUL byte, or a carriage

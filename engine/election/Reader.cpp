@@ -244,6 +244,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxPending = 16;
+    static constexpr std::size_t kPlainLines = 64;  // taken at a time
     // How many lines ahead the store asks for a ballot's rankings, its stored ballot and its
     // ID's slot in the index.
     static constexpr std::size_t kAhead[3] = {3, 6, 12};
@@ -252,7 +253,13 @@ private:
     // other line is handed over in its place. Returns when the load ends.
     void read(LineReader& input, bool ballotsTaken) {
         ReadLine line;
-        for (int number = 1;; ++number) {
+        int number = 1;
+        for (;; ++number) {
+            // Most lines need none of the reader's care for continuations, damage and line
+            // ends, and are taken many at a time where they lie.
+            bool ended = false;
+            number = takePlainLines(input, number, ballotsTaken, ended);
+            if (ended) return;
             line = ReadLine{};
             line.number = number;
             try {
@@ -276,6 +283,40 @@ private:
                 line.got = LineReader::kNoMemory;  // fails like a line there was no room for
             }
             if (!handOver(line, ballotsTaken)) return;
+        }
+    }
+    // The plain lines from number on, as read() takes them, up to the first that is none or
+    // is a directive; the number of the line after them. ended when the load ended.
+    int takePlainLines(LineReader& input, int number, bool ballotsTaken, bool& ended) {
+        LineReader::PlainLine plain[kPlainLines];
+        for (;;) {
+            const std::size_t n = input.takePlainLines(plain, kPlainLines);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::string_view text = plain[i].text;
+                while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+                if (text.empty() || text.front() == '#' || !ballotsTaken) {
+                    if (!text.empty() && text.front() == '.') {
+                        input.putBack(plain[i]);
+                        return number;
+                    }
+                    ++number;
+                    continue;
+                }
+                if (text.front() == '.' || !add(text, number, plain[i].consumed)) {
+                    input.putBack(plain[i]);  // read again and handed over
+                    return number;
+                }
+                ++number;
+                if (!handOff()) {
+                    ended = true;
+                    return number;
+                }
+            }
+            if (n < kPlainLines) return number;
+            if (pool_.closed()) {
+                ended = true;
+                return number;
+            }
         }
     }
     // Takes a ballot line; false when there was no room for it (nothing taken).

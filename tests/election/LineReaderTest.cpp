@@ -58,6 +58,51 @@ FileSource shortReads(std::size_t limit) {
     return s;
 }
 
+// Every line with what consumed() says after it, a "!" in front of a damaged one, until the
+// end or a failure: read by next() alone when most is 0, and otherwise with every line that
+// takePlainLines hands out taken from it, most at a time, the second half of each take given
+// back to be read again.
+std::vector<std::string> linesAndConsumed(LineReader& reader, std::size_t most) {
+    std::vector<std::string> out;
+    std::vector<LineReader::PlainLine> plain(most);
+    for (;;) {
+        if (most > 0 && !out.empty()) {
+            std::size_t n = reader.takePlainLines(plain.data(), most);
+            EXPECT_LE(n, most);
+            if (n >= 2) {
+                reader.putBack(plain[n / 2]);
+                n /= 2;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                out.push_back(std::string(plain[i].text) + "@" + std::to_string(plain[i].consumed));
+            if (n > 0) {
+                EXPECT_EQ(reader.consumed(), plain[n - 1].consumed);
+                continue;
+            }
+        }
+        const LineReader::Result r = reader.next();
+        if (r != LineReader::kLine) {
+            out.push_back("result " + std::to_string(r));
+            return out;
+        }
+        out.push_back((reader.damaged() ? "!" : "") + std::string(reader.line()) + "@" +
+                      std::to_string(reader.consumed()));
+    }
+}
+
+// The lines of a file, read in pieces of limit bytes, are the same whether the plain ones
+// are taken many at a time or not.
+void expectPlainLinesAgree(const std::string& bytes, std::size_t limit) {
+    ReadFixture f(bytes);
+    LineReader alone = f.open(shortReads(limit));
+    const std::vector<std::string> want = linesAndConsumed(alone, 0);
+    for (std::size_t most : {1u, 3u, 64u}) {
+        SCOPED_TRACE("taking " + std::to_string(most) + " at a time");
+        LineReader reader = f.open(shortReads(limit));
+        EXPECT_EQ(linesAndConsumed(reader, most), want);
+    }
+}
+
 TEST(LineReader, LinesEndsAndContinuations) {
     struct Case {
         const char* name;
@@ -91,6 +136,7 @@ TEST(LineReader, LinesEndsAndContinuations) {
             LineReader::Result last;
             EXPECT_EQ(allLines(reader, &last), c.want);
             EXPECT_EQ(last, LineReader::kEnd);
+            expectPlainLinesAgree(c.bytes, limit);
         }
     }
 }
@@ -111,6 +157,7 @@ TEST(LineReader, LinesAcrossBlockBoundaries) {
         ReadFixture f(bytes);
         LineReader reader = f.open(shortReads(limit));
         EXPECT_EQ(allLines(reader), want);
+        expectPlainLinesAgree(bytes, limit);
     }
 }
 
@@ -146,6 +193,46 @@ TEST(LineReader, ShortLinesOfEveryLengthAndPlace) {
         ReadFixture f(bytes);
         LineReader reader = f.open(shortReads(limit));
         EXPECT_EQ(allLines(reader), want);
+        expectPlainLinesAgree(bytes, limit);
+    }
+}
+
+// Plain lines are taken up to the first line that needs next(): one continued, damaged, or
+// with a carriage return kept; next() then reads that line as it reads it alone.
+TEST(LineReader, PlainLinesAreTakenUpToTheFirstThatNeedsCare) {
+    struct Case {
+        const char* name;
+        std::string stop;  // the line after 60 plain ones, and what next() makes of it
+        std::string want;
+    };
+    const Case cases[] = {
+        {"Continued", "9) A, \\\n  B\n", "9) A,  B"},
+        {"ContinuedWithCrLf", "9) A \\\r\n B\r\n", "9) A  B"},
+        {"InnerCarriageReturn", "9) A\rB\n", "!9) A\rB"},
+        {"NulByte", std::string("9) A\0B\n", 7), std::string("!9) A\0B", 7)},
+        {"CarriageReturnKept", "9) A\r\r\n", "9) A\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "first\n";
+        for (int i = 0; i < 60; ++i) bytes += i % 2 == 0 ? "1) A, B\n" : " # c\r\n";
+        bytes += c.stop + std::string(200, '#') + "\n";
+        ReadFixture f(bytes);
+        LineReader reader = f.open();
+        ASSERT_EQ(reader.next(), LineReader::kLine);
+        EXPECT_EQ(reader.line(), "first");
+        std::vector<LineReader::PlainLine> plain(7);
+        std::size_t taken = 0;
+        while (std::size_t n = reader.takePlainLines(plain.data(), plain.size())) {
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_EQ(plain[i].text, (taken + i) % 2 == 0 ? "1) A, B" : " # c");
+            taken += n;
+        }
+        EXPECT_EQ(taken, 60u);
+        ASSERT_EQ(reader.next(), LineReader::kLine);
+        EXPECT_EQ((reader.damaged() ? "!" : "") + std::string(reader.line()), c.want);
+        expectPlainLinesAgree(bytes, 1u << 20);
+        expectPlainLinesAgree(bytes, 61);
     }
 }
 
