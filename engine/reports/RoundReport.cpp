@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
@@ -29,8 +30,20 @@ int statusRank(CandStatus s) {
     }
 }
 
+// What the order of the table reads of a candidate, side by side for every candidate of a
+// round: a count of 250 candidates sorts them all in every round.
+struct DisplayKey {
+    CandStatus status;
+    std::int16_t statusRound;
+    std::int16_t electionOrder;
+    std::int16_t displayPosition;  // in the round before
+    long double votes;
+    std::string_view name;
+};
+
 // Negative when a is printed before b.
-int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candidate& b) {
+int compareForDisplay(const RoundRecord& round, const VoteCompare& votes, const DisplayKey& a,
+                      const DisplayKey& b) {
     if (a.status != b.status) return statusRank(a.status) - statusRank(b.status);
     if (a.status == ELECTED && a.statusRound != b.statusRound) return a.statusRound - b.statusRound;
     if (a.status == DEFEATED && a.statusRound != b.statusRound)
@@ -38,14 +51,35 @@ int compareForDisplay(const RoundRecord& round, const Candidate& a, const Candid
     if (a.status == ELECTED && a.electionOrder != b.electionOrder)
         return a.electionOrder - b.electionOrder;
     if (a.status != CONTINUING && a.statusRound != round.roundNumber) {
-        int pa = round.rows[a.index].displayPosition;
-        int pb = round.rows[b.index].displayPosition;
-        if (pa != pb) return pa - pb;
+        if (a.displayPosition != b.displayPosition) return a.displayPosition - b.displayPosition;
     }
     // Totals equal in exact arithmetic are listed by name, whatever their last bits.
-    const VoteCompare votes(round.election != nullptr ? round.election->ballots.totalValue : 0.0L);
     if (!votes.equal(a.votes, b.votes)) return a.votes > b.votes ? -1 : 1;
-    return compareFolded(a.name.view(), b.name.view());
+    return compareFolded(a.name, b.name);
+}
+
+// The ordinal of n, "1st", "12th", "23rd".
+void appendOrdinal(std::string& out, int n) {
+    int m100 = n % 100;
+    if (m100 < 0) m100 = -m100;
+    const char* suffix = "th";
+    if (!(m100 >= 11 && m100 <= 19)) {
+        switch (m100 % 10) {
+            case 1:
+                suffix = "st";
+                break;
+            case 2:
+                suffix = "nd";
+                break;
+            case 3:
+                suffix = "rd";
+                break;
+            default:
+                break;
+        }
+    }
+    appendWhole(out, n);
+    out += suffix;
 }
 
 // The status column; roundTerm is the word for a round in small letters.
@@ -67,7 +101,7 @@ void appendStatus(std::string& out, std::string_view roundTerm, const Candidate&
             out += "ERROR";
             return;
     }
-    out += ordinalText(c.statusRound);
+    appendOrdinal(out, c.statusRound);
     out += ' ';
     out += roundTerm;
 }
@@ -237,30 +271,21 @@ std::string fitName(const char* text, std::size_t width) {
 }
 
 std::string ordinalText(int n) {
-    int m100 = n % 100;
-    if (m100 < 0) m100 = -m100;
-    const char* suffix = "th";
-    if (!(m100 >= 11 && m100 <= 19)) {
-        switch (m100 % 10) {
-            case 1:
-                suffix = "st";
-                break;
-            case 2:
-                suffix = "nd";
-                break;
-            case 3:
-                suffix = "rd";
-                break;
-            default:
-                break;
-        }
-    }
-    return wholeText(n) + suffix;
+    std::string out;
+    appendOrdinal(out, n);
+    return out;
 }
 
 void sortForDisplay(RoundRecord& round, const CandidateCollection& candidates) {
+    std::vector<DisplayKey> keys(static_cast<std::size_t>(candidates.count()));
+    for (const std::uint8_t i : round.order) {
+        const Candidate& c = candidates.get(i);
+        keys[i] = {c.status, c.statusRound, c.electionOrder, round.rows[c.index].displayPosition,
+                   c.votes,  c.name.view()};
+    }
+    const VoteCompare votes(round.election != nullptr ? round.election->ballots.totalValue : 0.0L);
     std::stable_sort(round.order.begin(), round.order.end(), [&](std::uint8_t a, std::uint8_t b) {
-        return compareForDisplay(round, candidates.get(a), candidates.get(b)) < 0;
+        return compareForDisplay(round, votes, keys[a], keys[b]) < 0;
     });
 }
 

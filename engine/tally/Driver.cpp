@@ -183,18 +183,23 @@ std::int16_t Count::tally() {
 
 Candidate* Count::countFirstPreferences() {
     std::uint8_t* list = choiceBuffer.data();
+    // The rules, read once: the loop runs for every ballot.
+    const bool skipDuplicates = election_.rules.duplicatesSkipped;
+    const bool splitTies = election_.rules.duplicatesAllowed;
+    // Only a count that elects on reaching the threshold has anything to do on a receipt.
+    const bool receipts = election_.rules.stopOnThreshold;
     for (Ballot* b = election_.ballots.first(); b != nullptr; b = b->nextInStore) {
         // A ballot whose line was invalid counts for nobody, whatever it ranked before the
         // fault: it goes to the invalid pile.
         if (b->lineStatus == kLoadInvalidBallot) {
             addBallot(*b, election_.candidates.get(CAND_INVALID));
-            noteReceipt(*b, election_.candidates.get(CAND_INVALID));
+            if (receipts) noteReceipt(*b, election_.candidates.get(CAND_INVALID));
             continue;
         }
         int k = rankingwalk::findCurrentChoice(*b, election_.candidates, list);
-        if (k > 1 && election_.rules.duplicatesSkipped)
+        if (k > 1 && skipDuplicates)
             k = rankingwalk::nextGroup(*b, election_.candidates, election_.rules, list);
-        if (election_.rules.duplicatesAllowed && k > 1) {
+        if (splitTies && k > 1) {
             splitBallot(*b, list, k);
             continue;
         }
@@ -204,7 +209,7 @@ Candidate* Count::countFirstPreferences() {
         int to = k >= 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED);
         Candidate& c = election_.candidates.get(to);
         addBallot(*b, c);
-        noteReceipt(*b, c);
+        if (receipts) noteReceipt(*b, c);
     }
     checkInitialDrop();
     Candidate* action = decideNextAction();
