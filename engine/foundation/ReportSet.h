@@ -26,12 +26,12 @@
 //
 // A sync waits for the disk to empty its cache, and that takes about as long as the bytes
 // written since it last did (a tenth of a second for 100 MB on a virtual disk). So a synced
-// report of more than kEarlySyncStep is synced ahead of its commit on a thread of the set
-// (the early syncer), every kEarlySyncStep as it is written and once more when the last
-// writer closes it, while the program goes on: the syncs of the commit then find next to
-// nothing left. They stay, so a report is never given its name before its bytes are on the
-// disk, and a failed early sync fails the report as a failed final one does. Small reports
-// make no early sync and start no thread.
+// report that reaches kEarlySyncStep is synced ahead of its commit on a thread of the set
+// (the early syncer), every kEarlySyncStep as it is written and, under kWhenAsked, once more
+// when its last writer closes it, while the program goes on: the syncs of the commit then
+// find next to nothing left. They stay, so a report is never given its name before its bytes are on
+// the disk, and a failed early sync fails the report as a failed final one does. Small reports make
+// no early sync and start no thread.
 #pragma once
 
 #include <sys/types.h>
