@@ -61,13 +61,26 @@ void BallotStore::reachBallotMark() {
 }
 
 RankingEntry* BallotStore::rankingsRoom(std::size_t n) {
-    if (rankingsCapacity_ - rankingsUsed_ < n) {
-        std::size_t size = n > kRankingBlock ? n : kRankingBlock;
-        rankingBlocks_.push_back(std::make_unique_for_overwrite<RankingEntry[]>(size));
-        rankingsUsed_ = 0;
-        rankingsCapacity_ = size;
-    }
+    if (rankingsCapacity_ - rankingsUsed_ < n) newRankingBlock(n);
     return rankingBlocks_.back().get() + rankingsUsed_;
+}
+
+void BallotStore::newRankingBlock(std::size_t n) {
+    rankingBlocks_.reserve(rankingBlocks_.size() + 1);  // nothing throws once the block is there
+    std::size_t size;
+    if (rankingBlocks_.size() >= kSmallRankingBlocks && n <= kLargeRankingBlock) {
+        void* block = rankingAhead_.take();
+        if (block == nullptr) throw std::bad_alloc();
+        rankingBlocks_.emplace_back(static_cast<RankingEntry*>(block), RankingsDelete{true});
+        rankingAhead_.ask();  // the one after it, while this one fills
+        size = kLargeRankingBlock;
+    } else {
+        size = n > kRankingBlock ? n : kRankingBlock;
+        rankingBlocks_.emplace_back(new RankingEntry[size], RankingsDelete{false});
+        if (rankingBlocks_.size() == kSmallRankingBlocks) rankingAhead_.ask();
+    }
+    rankingsUsed_ = 0;
+    rankingsCapacity_ = size;
 }
 
 // The rankings and ID of a ballot being read go straight to the next free room of the ranking

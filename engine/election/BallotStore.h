@@ -81,7 +81,10 @@ public:
 
     // The load is over: the ballot block made ready ahead, if there is one, is given back and
     // its helper thread ends. Storing more ballots later still works.
-    void loadEnded() { ballotAhead_.finish(); }
+    void loadEnded() {
+        ballotAhead_.finish();
+        rankingAhead_.finish();
+    }
 
     // Asks ahead for what storing a ballot of this ID will read from the ID index, in three
     // steps as the ballot comes nearer: distance 2 (furthest) the slot, 1 the run's first
@@ -173,7 +176,6 @@ private:
     static constexpr std::size_t kBallotBlock = kHugePage / sizeof(Ballot);
     static constexpr std::size_t kBallotBlockBytes =
         (kBallotBlock * sizeof(Ballot) + kHugePage - 1) / kHugePage * kHugePage;
-    static constexpr std::size_t kRankingBlock = 65536;
     // Ballot blocks are raw storage: a place is constructed when it is handed out, so a block
     // is neither zeroed nor touched before its ballots are read.
     struct RawDelete {
@@ -187,7 +189,26 @@ private:
     std::size_t ballotMark_ = kBallotBlock;
     BlockAhead ballotAhead_{kBallotBlockBytes, kHugePage, true};
     void reachBallotMark();
-    std::vector<std::unique_ptr<RankingEntry[]>> rankingBlocks_;
+    // The rankings fill blocks of their own: the first two of kRankingBlock entries from the
+    // heap, so a small election stays small, then blocks of 2 MiB made ready ahead like the
+    // ballot blocks, on huge pages where the kernel has them (the load faults a page in once
+    // a block, and the count's walks along the rankings of every ballot it moves miss the TLB
+    // far less). The next large block is asked for as the second small one is taken.
+    static constexpr std::size_t kRankingBlock = 65536;
+    static constexpr std::size_t kSmallRankingBlocks = 2;
+    static constexpr std::size_t kLargeRankingBlock = kHugePage / sizeof(RankingEntry);
+    struct RankingsDelete {
+        bool large = false;  // from rankingAhead_, not new[]
+        void operator()(RankingEntry* p) const {
+            if (large)
+                ::operator delete (p, std::align_val_t{kHugePage});
+            else
+                delete[] p;
+        }
+    };
+    std::vector<std::unique_ptr<RankingEntry, RankingsDelete>> rankingBlocks_;
+    BlockAhead rankingAhead_{kHugePage, kHugePage, true};
+    void newRankingBlock(std::size_t n);
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
     std::size_t pendingRankings_ = 0;  // the entries writeRankings filled last

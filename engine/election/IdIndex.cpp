@@ -8,10 +8,12 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 #include "election/Ballot.h"
 #include "election/DoubleEntry.h"
+#include "foundation/BlockedSignals.h"
 
 namespace {
 
@@ -161,6 +163,45 @@ void IdIndex::unmapSlots(Slot* slots, std::size_t bytes) {
     if (slots != nullptr) munmap(slots, bytes);
 }
 
+namespace {
+
+// Faults in every page of [at, at + bytes), fresh and so zero: huge ones where the kernel
+// gave them.
+void faultIn(char* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(at, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // An older kernel: one write a page; a zero written on a fresh page leaves it as it was.
+    volatile char* p = at;
+    for (std::size_t i = 0; i < bytes; i += 4096) p[i] = 0;
+}
+
+// Tables from this size on have their pages faulted in by several threads at once.
+constexpr std::size_t kSharedFaultBytes = std::size_t{8} << 20;
+constexpr int kFaultThreads = 4;
+
+}  // namespace
+
+// The kernel clears each page of a table as it is first written: for a table of tens of
+// megabytes that costs as much as storing many thousand ballots. Before the rehash, which
+// writes all over the new table, helper threads fault in parts of a large one while this
+// thread takes its own part; where no helper starts, this thread takes that part too.
+void IdIndex::faultInSlots(Slot* slots, std::size_t bytes) {
+    if (bytes < kSharedFaultBytes) return;  // the rehash faults the pages in as it goes
+    char* base = reinterpret_cast<char*>(slots);
+    const std::size_t part = bytes / kFaultThreads / kHugePage * kHugePage;
+    std::thread helpers[kFaultThreads - 1];
+    for (int k = 1; k < kFaultThreads; ++k) {
+        char* at = base + static_cast<std::size_t>(k) * part;
+        const std::size_t n =
+            k + 1 == kFaultThreads ? bytes - static_cast<std::size_t>(k) * part : part;
+        if (!startWithoutSignals(helpers[k - 1], [at, n] { faultIn(at, n); })) faultIn(at, n);
+    }
+    faultIn(base, part);
+    for (std::thread& t : helpers)
+        if (t.joinable()) t.join();
+}
+
 void IdIndex::prefetch(const Key& key) const {
     if (slotCount_ != 0) __builtin_prefetch(&slots_[key.hash & (slotCount_ - 1)]);
 }
@@ -212,6 +253,7 @@ void IdIndex::grow() {
     Slot* old = slots_;
     const std::size_t oldCount = slotCount_, oldBytes = slotBytes_;
     slots_ = mapSlots(bytes);
+    faultInSlots(slots_, bytes);
     slotCount_ = count;
     slotBytes_ = bytes;
     for (std::size_t i = 0; i < oldCount; ++i)

@@ -136,6 +136,7 @@ private:
     // misses the TLB far less), and fresh pages come zeroed, which is every slot empty.
     static Slot* mapSlots(std::size_t bytes);
     static void unmapSlots(Slot* slots, std::size_t bytes);
+    static void faultInSlots(Slot* slots, std::size_t bytes);
     Slot* slots_ = nullptr;
     std::size_t slotCount_ = 0;
     std::size_t slotBytes_ = 0;

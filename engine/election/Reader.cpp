@@ -374,6 +374,7 @@ private:
     }
     bool store(const BallotChunk& chunk, LoadStatus& status) {
         const std::size_t parsed = chunk.parses.size();
+        const std::string_view word = chunk.badWord.view();  // the refused line's, if any
         for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
             const BallotChunk::Line& line = chunk.lines[i];
             // None: the worker had no room for the line's parse.
@@ -388,7 +389,7 @@ private:
                     parse == nullptr || parse->parsed.status == kLoadNoMemory
                         ? kLoadNoMemory
                         : e_.ballots.addParsed(parse->parsed, &chunk.rankings[parse->rankingsAt],
-                                               parse->rankingCount, chunk.badWord.view(), word_);
+                                               parse->rankingCount, word, word_);
                 if (e_.progress != nullptr) {
                     e_.progress->setBytes(line.consumed, fileSize_);
                     e_.progress->step();
