@@ -45,18 +45,29 @@ inline const char* idText(const RankingEntry* rankings) {
 }
 // Writes entries up to and including the first that is 0 (count of them at most; the last
 // of them is 0), then the ID, at out; returns the entries written, at most
-// count + idEntries(id.size()).
+// count + idEntries(id.size()). marks is every entry written but the ID's, or-ed together
+// (a tie mark among them shows there).
 inline std::size_t putRankingsAndId(RankingEntry* out, const RankingEntry* entries,
-                                    std::size_t count, std::string_view id) {
+                                    std::size_t count, std::string_view id, RankingEntry& marks) {
+    // Most ballots rank a few choices: one pass copies them, finds the end and gathers marks.
     std::size_t n = 0;
-    while (n + 1 < count && entries[n] != 0) ++n;
-    std::memcpy(out, entries, n * sizeof(RankingEntry));
+    RankingEntry seen = 0;
+    for (RankingEntry e; n + 1 < count && (e = entries[n]) != 0; ++n) {
+        out[n] = e;
+        seen = static_cast<RankingEntry>(seen | e);
+    }
+    marks = seen;
     out[n++] = 0;
     const std::size_t units = idEntries(id.size());
     out[n + units - 1] = 0;  // the zero byte, and the pad byte of an even length
     if (!id.empty()) std::memcpy(out + n, id.data(), id.size());
     reinterpret_cast<char*>(out + n)[id.size()] = '\0';
     return n + units;
+}
+inline std::size_t putRankingsAndId(RankingEntry* out, const RankingEntry* entries,
+                                    std::size_t count, std::string_view id) {
+    RankingEntry marks;
+    return putRankingsAndId(out, entries, count, id, marks);
 }
 // The same into a vector, which it replaces.
 inline void putRankingsAndId(std::vector<RankingEntry>& out, const RankingEntry* entries,

@@ -88,11 +88,10 @@ void BallotStore::newRankingBlock(std::size_t n) {
 const RankingEntry* BallotStore::writeRankings(const RankingEntry* entries, std::size_t count,
                                                std::string_view id) {
     RankingEntry* out = rankingsRoom(count + idEntries(id.size()));
-    pendingRankings_ = putRankingsAndId(out, entries, count, id);
-    // Every entry the ballot keeps is looked at: whether it is kept or taken as a second
-    // entry, a tie mark anywhere among them is enough.
-    RankingEntry marks = 0;
-    for (std::size_t i = 0; i < count; ++i) marks |= entries[i];
+    RankingEntry marks;
+    pendingRankings_ = putRankingsAndId(out, entries, count, id, marks);
+    pendingId_ = reinterpret_cast<const char*>(out + pendingRankings_ - idEntries(id.size()));
+    // Whether the ballot is kept or taken as a second entry, a tie mark is enough.
     if ((marks & TIED_WITH_NEXT) != 0) tiesStored_ = true;
     return out;
 }
@@ -124,7 +123,7 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
     // twice is one ballot and is counted once. A place not taken is handed out again.
-    const Placement placement = place(*ballot, line.idKeyed ? &line.idKey : nullptr);
+    const Placement placement = place(*ballot, line.idKeyed ? &line.idKey : nullptr, pendingId_);
     if (placement.store) keep(ballot, status, value, placement);
     return kLoadOk;
 }
@@ -250,7 +249,8 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
     return s;
 }
 
-BallotStore::Placement BallotStore::place(const Ballot& ballot, const IdIndex::Prekey* pre) {
+BallotStore::Placement BallotStore::place(const Ballot& ballot, const IdIndex::Prekey* pre,
+                                          const char* idText) {
     Placement p;
     if (first_ == nullptr) return p;
     if (!sorted) {
@@ -258,7 +258,7 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot, const IdIndex::P
         return p;
     }
     p.indexed = indexActive_;
-    const char* id = ballot.id();
+    const char* id = idText != nullptr ? idText : ballot.id();
     const Search s = indexActive_ ? lookUp(id, pre, p.index) : walk(id);
     if (s.found)
         searchesSinceFound_ = 0;
@@ -311,9 +311,8 @@ void BallotStore::link(Ballot* ballot, const Placement& placement) {
     if (indexActive_ && !sorted) indexActive_ = false;  // the list may leave ID order
     if (indexActive_) {
         if (placement.indexed) {
-            IdIndex::Search search = placement.index;
-            search.key.id = ballot->id();  // the store's copy, the same text
-            index_.add(search, ballot, position);
+            // The search's key holds the ID where the ballot keeps it: place() was given it.
+            index_.add(placement.index, ballot, position);
         } else {
             index_.add(ballot->id(), ballot, position);
         }

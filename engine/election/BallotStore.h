@@ -134,8 +134,9 @@ private:
         IdIndex::Search index;
     };
     // Decides where a ballot with this ID goes, and compares a second entry. pre, when given,
-    // is the prekey of the ballot's ID.
-    Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr);
+    // is the prekey of the ballot's ID, and idText its ID (ballot.id(), known already).
+    Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr,
+                    const char* idText = nullptr);
     void link(Ballot* ballot, const Placement& placement);
     // The next free place in the ballot blocks, a default ballot; it is taken by keep().
     Ballot* freeSlot();
@@ -212,6 +213,7 @@ private:
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
     std::size_t pendingRankings_ = 0;  // the entries writeRankings filled last
+    const char* pendingId_ = nullptr;  // the ID it wrote after them
     bool tiesStored_ = false;          // some ballot written ranks two choices equally
 
     // Scratch of the parse, reused for every line.
