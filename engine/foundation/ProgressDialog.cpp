@@ -5,7 +5,8 @@
 
 ProgressDialog::ProgressDialog(std::string text, int updateInterval)
     : text_(std::move(text)),
-      updateInterval_(static_cast<std::int16_t>(updateInterval < 1 ? 1 : updateInterval)) {}
+      updateInterval_(static_cast<std::int16_t>(updateInterval < 1 ? 1 : updateInterval)),
+      untilRefresh_(updateInterval_) {}
 
 void ProgressDialog::show() {
     isShown_ = createWindow() ? 1 : 0;
@@ -13,13 +14,6 @@ void ProgressDialog::show() {
         setLabelText(text_);
         refresh();
     }
-}
-
-void ProgressDialog::step() {
-    ++stepCount_;
-    bool refreshed = stepCount_ % updateInterval_ == 0;
-    if (refreshed) refresh();
-    afterStep(refreshed);
 }
 
 void ProgressDialog::close() {

@@ -17,7 +17,17 @@ public:
     ProgressDialog& operator=(const ProgressDialog&) = delete;
 
     void show();
-    void step();
+    // One more step; the display is refreshed every updateInterval steps. Inline: a load takes
+    // one for every ballot line.
+    void step() {
+        ++stepCount_;
+        const bool refreshed = --untilRefresh_ == 0;
+        if (refreshed) {
+            untilRefresh_ = updateInterval_;
+            refresh();
+        }
+        afterStep(refreshed);
+    }
     bool wasCancelled() const { return cancelRequested_ != 0; }
     void close();  // harmless when not shown
     // The cancel command (Esc or the close box): closes the window and remembers the request.
@@ -54,6 +64,7 @@ private:
     std::string text_;
     std::int16_t updateInterval_;
     std::int32_t stepCount_ = 0;
+    std::int32_t untilRefresh_;  // steps to the next refresh
     std::int16_t isShown_ = 0;
     std::int16_t cancelRequested_ = 0;
     std::uint64_t bytesDone_ = 0;

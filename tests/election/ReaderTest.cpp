@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "election/FailingRead.h"
 #include "election/LoadHarness.h"
+#include "support/ScriptedOperations.h"
 
 namespace {
 
@@ -41,6 +43,33 @@ TEST(Reader, TheProgressWindowShowsTheShareOfTheFileRead) {
     const std::vector<int> want = {-1, static_cast<int>(after50 * 100 / text.size()),
                                    static_cast<int>(after100 * 100 / text.size())};
     EXPECT_EQ(h.ops().progressPercents(), want);
+}
+
+// The count is shown again at every updateInterval-th step, and only there; an interval
+// below one is one.
+TEST(ProgressDialogSteps, RefreshEveryIntervalSteps) {
+    const struct {
+        int interval;
+        std::vector<int> refreshedAt;  // the steps, as the share of 100 bytes set before each
+    } cases[] = {{1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                 {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                 {5, {5, 10}},
+                 {12, {12}},
+                 {13, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("every " + std::to_string(c.interval));
+        std::vector<int> percents;
+        RecordingProgressDialog dialog("Reading in ballots...", c.interval, percents);
+        dialog.show();
+        for (int i = 1; i <= 12; ++i) {
+            dialog.setBytes(static_cast<std::uint64_t>(i), 100);
+            dialog.step();
+        }
+        std::vector<int> want = {-1};  // shown before any step
+        want.insert(want.end(), c.refreshedAt.begin(), c.refreshedAt.end());
+        EXPECT_EQ(percents, want);
+        EXPECT_EQ(dialog.stepCount(), 12);
+    }
 }
 
 TEST(ProgressDialogShare, IsAPercentOfTheTotal) {
