@@ -190,11 +190,12 @@ bool LineCarrier::carryOut(const ReadLine& read, LoadStatus& status) {
     return true;
 }
 
-// Every line of a file read and carried out on the load's thread, one by one.
-LoadStatus readLines(LineReader& input, LineCarrier& carrier) {
+// The lines of a file from line number on, read and carried out on the load's thread one by
+// one.
+LoadStatus readLines(LineReader& input, LineCarrier& carrier, int number = 1) {
     LoadStatus status = kLoadOk;
     ReadLine read;
-    for (read.number = 1;; ++read.number) {
+    for (read.number = number;; ++read.number) {
         nextLine(input, read);
         if (!carrier.carryOut(read, status)) return status;
     }
@@ -205,7 +206,9 @@ LoadStatus readLines(LineReader& input, LineCarrier& carrier) {
 // check, message and step of the progress window that storing them one by one would make.
 // Every line that is not gathered into a chunk is handed over in its place and carried out
 // on the load's thread while the reader waits: a directive may change how the next lines
-// parse, or read a nested file through this load's thread.
+// parse, or read a nested file through this load's thread. Where such lines come thick among
+// the ballot lines, the waits would cost more than the reader saves: the load's thread then
+// reads the rest of the file itself, line by line.
 class ChunkedLines {
 public:
     ChunkedLines(Election& e, const std::string& path, std::uint64_t fileSize, int threads,
@@ -231,6 +234,7 @@ public:
     // joined before it returns; where it cannot start, the lines are read and carried out
     // one by one on this thread.
     LoadStatus run(LineReader& input) {
+        input_ = &input;
         const bool ballotsTaken = carrier_.ballotsTaken();
         if (!startWithoutSignals(reader_,
                                  [this, &input, ballotsTaken] { read(input, ballotsTaken); }))
@@ -238,13 +242,17 @@ public:
         LoadStatus status = kLoadOk;
         storeInOrder(status);
         pool_.close();
-        reader_.join();
+        if (reader_.joinable()) reader_.join();
         return status;
     }
 
 private:
     static constexpr std::size_t kMaxPending = 16;
     static constexpr std::size_t kPlainLines = 64;  // taken at a time
+    // A line handed over after fewer ballot lines than kSparseHandOvers is a dense one; after
+    // kMostDenseHandOvers of them in a row the reader gives the reading back.
+    static constexpr std::size_t kSparseHandOvers = 64;
+    static constexpr int kMostDenseHandOvers = 256;
     // How many lines ahead the store asks for a ballot's rankings, its stored ballot and its
     // ID's slot in the index.
     static constexpr std::size_t kAhead[3] = {3, 6, 12};
@@ -328,7 +336,9 @@ private:
                 return false;
             }
         }
-        return filling_->add(text, number, consumed);
+        if (!filling_->add(text, number, consumed)) return false;
+        ++addedSinceHandOver_;
+        return true;
     }
     // Hands a full chunk to the pool, and waits while too many are out. False when the load
     // ended.
@@ -341,7 +351,20 @@ private:
     // when the load ended. ballotsTaken is made what it is after the line.
     bool handOver(const ReadLine& line, bool& ballotsTaken) {
         if (filling_ && !filling_->empty()) submit();
+        // Each line handed over costs two waits: where they stand close behind one another
+        // among the ballot lines, the rest of the file is read on the load's thread.
+        if (addedSinceHandOver_ >= kSparseHandOvers)
+            denseHandOvers_ = 0;
+        else if (ballotsAdded_)
+            ++denseHandOvers_;
+        ballotsAdded_ = ballotsAdded_ || addedSinceHandOver_ > 0;
+        addedSinceHandOver_ = 0;
         handed_ = line;
+        if (denseHandOvers_ >= kMostDenseHandOvers) {
+            readOnThere_ = true;
+            pool_.handOverLine();
+            return false;  // the reader is done with input
+        }
         pool_.handOverLine();
         if (!pool_.awaitAnswer()) return false;
         ballotsTaken = ballotsTaken_;
@@ -363,6 +386,11 @@ private:
                 continue;
             }
             const bool goOn = carrier_.carryOut(handed_, status);
+            if (readOnThere_) {
+                reader_.join();
+                if (goOn) status = readLines(*input_, carrier_, handed_.number + 1);
+                return;
+            }
             if (goOn) {
                 // What the line changed holds for the chunks after it.
                 layout_ = BallotLineLayout(e_);
@@ -424,6 +452,14 @@ private:
     std::unique_ptr<BallotChunk> filling_;  // the reader's
     String word_;
     ReadLine handed_;  // the line handed over, while the reader waits
+    // Set with the last line handed over: the load's thread reads the lines after it.
+    bool readOnThere_ = false;
+    LineReader* input_ = nullptr;
+    // The reader's: the ballot lines gathered since the line handed over last, whether any
+    // was, and the dense lines handed over in a row.
+    std::size_t addedSinceHandOver_ = 0;
+    bool ballotsAdded_ = false;
+    int denseHandOvers_ = 0;
     bool ballotsTaken_ = true;
     std::thread reader_;
 };

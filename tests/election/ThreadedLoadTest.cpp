@@ -58,6 +58,14 @@ std::string ballots(int from, int to, const char* rankings) {
     return out;
 }
 
+// Ballot lines each followed by a directive, many more than the reader hands over before it
+// leaves the rest of the file to the load's thread.
+std::string directiveAfterEachBallot(int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) out += std::to_string(i) + ") A, C\n.ELECT 1\n";
+    return out;
+}
+
 const Files kFiles[] = {
     {"BlankLinesCommentsAndContinuations",
      kAbc + "1) A, B\n\n# a comment\n2) B, \\\n   C\n   \n3) C\n# c\n4) A\n" +
@@ -126,6 +134,10 @@ const Files kFiles[] = {
     {"TheOperatorStopsInAnIncludedFile",
      kAbc + ballots(1, 5, "A") + ".INCLUDE other.in\n" + ballots(20, 24, "C"),
      ballots(10, 17, "B, C") + "18) A\n", 9},
+    {"ADirectiveAfterEachBallotLine",
+     kAbc + ballots(1, 70, "B") + ".ELECT 1\n" + directiveAfterEachBallot(300) +
+         ".INCLUDE other.in\n" + ballots(400, 420, "C") + "421) Z\n",
+     ballots(500, 510, "B, C")},
     {"ABadWordAfterAnIncludedFile",
      kAbc + ballots(1, 5, "A") + ".INCLUDE other.in\n" + ballots(20, 24, "C") + "25) Z\n",
      ballots(10, 17, "B, C")},
