@@ -84,6 +84,16 @@ class BallotValue {
 public:
     BallotValue(long double v = 1.0L) { set(v); }  // NOLINT: converts like the value it holds
     operator long double() const {                 // NOLINT
+#if defined(__x86_64__) && defined(__GNUC__)
+        // The x87 unit loads the 10 bytes where they lie. A copy into a long double on the
+        // stack would be read back whole before its two stores are done, a wait the count
+        // meets several times for every ballot it moves.
+        if constexpr (kBytes == 10) {
+            long double v;
+            asm("fldt %1" : "=t"(v) : "m"(*reinterpret_cast<const unsigned char(*)[10]>(bytes_)));
+            return v;
+        }
+#endif
         long double v = 0.0L;
         std::memcpy(&v, bytes_, kBytes);
         return v;
@@ -100,7 +110,16 @@ public:
 private:
     static constexpr std::size_t kBytes =
         std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
-    void set(long double v) { std::memcpy(bytes_, &v, kBytes); }
+    void set(long double v) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Stored where it lies, as it is loaded.
+        if constexpr (kBytes == 10) {
+            asm("fstpt %0" : "=m"(*reinterpret_cast<unsigned char(*)[10]>(bytes_)) : "t"(v) : "st");
+            return;
+        }
+#endif
+        std::memcpy(bytes_, &v, kBytes);
+    }
     unsigned char bytes_[kBytes];
 };
 

@@ -230,7 +230,8 @@ TEST(BallotValue, KeepsEveryBitOfTheLongDouble) {
                                   std::numeric_limits<long double>::denorm_min(),
                                   std::numeric_limits<long double>::max(),
                                   -32767.0L,
-                                  0.7L * third};
+                                  0.7L * third,
+                                  -std::numeric_limits<long double>::min()};
     for (long double v : values) {
         SCOPED_TRACE(static_cast<double>(v));
         Ballot b;
