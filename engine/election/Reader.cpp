@@ -98,6 +98,28 @@ int loadThreadsFor(const Election& e, std::uint64_t fileSize) {
     return std::clamp(cores, 1, Election::kMaxLoadThreads);
 }
 
+// Takes the progress window a step for a ballot line stored, whose end lies consumed bytes
+// into a file of fileSize; true when the official asked to stop.
+bool stepProgress(Election& e, std::uint64_t consumed, std::uint64_t fileSize) {
+    if (e.progress == nullptr) return false;
+    e.progress->setBytes(consumed, fileSize);
+    e.progress->step();
+    return e.progress->wasCancelled();
+}
+
+// The account of a line that ends the load: the line's place and text, then why.
+void reportEndingLine(Election& e, const std::string& path, int number, std::string_view text,
+                      LoadStatus status, const String& word) {
+    e.writeLineError(path, number, text, status == kLoadLineTooLong);
+    reportLineFailure(e.loadReport, status, word);
+}
+
+// The account of a stop the official asked for while ballots were read.
+void reportStop(Election& e, LoadStatus& status) {
+    e.loadReport.writeText("Program aborted by user while reading ballots.\n");
+    status = kLoadCancelled;
+}
+
 // One line as the reader found it, for the load's thread to carry out.
 struct ReadLine {
     LineReader::Result got = LineReader::kLine;
@@ -168,23 +190,17 @@ bool LineCarrier::carryOut(const ReadLine& read, LoadStatus& status) {
             status = handleDirective(line_, word_, e_);
         } else if (ballotsTaken()) {
             status = e_.ballots.addLine(text, word_);
-            if (e_.progress != nullptr) {
-                e_.progress->setBytes(read.consumed, fileSize_);
-                e_.progress->step();
-                if (e_.progress->wasCancelled()) operatorStop = true;
-            }
+            operatorStop = stepProgress(e_, read.consumed, fileSize_);
         }
     } catch (const std::bad_alloc&) {
         status = kLoadNoMemory;
     }
     if (status != kLoadOk) {
-        e_.writeLineError(path_, read.number, text, status == kLoadLineTooLong);
-        reportLineFailure(e_.loadReport, status, word_);
+        reportEndingLine(e_, path_, read.number, text, status, word_);
         return false;
     }
     if (operatorStop) {
-        e_.loadReport.writeText("Program aborted by user while reading ballots.\n");
-        status = kLoadCancelled;
+        reportStop(e_, status);
         return false;
     }
     return true;
@@ -418,22 +434,16 @@ private:
                         ? kLoadNoMemory
                         : e_.ballots.addParsed(parse->parsed, &chunk.rankings[parse->rankingsAt],
                                                parse->rankingCount, word, word_);
-                if (e_.progress != nullptr) {
-                    e_.progress->setBytes(line.consumed, fileSize_);
-                    e_.progress->step();
-                    if (e_.progress->wasCancelled()) operatorStop = true;
-                }
+                operatorStop = stepProgress(e_, line.consumed, fileSize_);
             } catch (const std::bad_alloc&) {
                 status = kLoadNoMemory;
             }
             if (status != kLoadOk) {
-                e_.writeLineError(path_, line.number, line.textIn(chunk.text), false);
-                reportLineFailure(e_.loadReport, status, word_);
+                reportEndingLine(e_, path_, line.number, line.textIn(chunk.text), status, word_);
                 return false;
             }
             if (operatorStop) {
-                e_.loadReport.writeText("Program aborted by user while reading ballots.\n");
-                status = kLoadCancelled;
+                reportStop(e_, status);
                 return false;
             }
         }
