@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,19 @@ void expectPlainLinesAgree(const std::string& bytes, std::size_t limit) {
     }
 }
 
+// The file reads as want in pieces of each of the limits, with the plain lines taken many at
+// a time or not.
+void expectReadInPiecesAs(const std::string& bytes, const std::vector<std::string>& want,
+                          std::initializer_list<std::size_t> limits) {
+    for (std::size_t limit : limits) {
+        SCOPED_TRACE(limit);
+        ReadFixture f(bytes);
+        LineReader reader = f.open(shortReads(limit));
+        EXPECT_EQ(allLines(reader), want);
+        expectPlainLinesAgree(bytes, limit);
+    }
+}
+
 TEST(LineReader, LinesEndsAndContinuations) {
     struct Case {
         const char* name;
@@ -152,13 +166,7 @@ TEST(LineReader, LinesAcrossBlockBoundaries) {
         bytes += line + "\\\n  " + line + "\r\n";
         want.push_back(line + " " + line);
     }
-    for (std::size_t limit : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{65537}}) {
-        SCOPED_TRACE(limit);
-        ReadFixture f(bytes);
-        LineReader reader = f.open(shortReads(limit));
-        EXPECT_EQ(allLines(reader), want);
-        expectPlainLinesAgree(bytes, limit);
-    }
+    expectReadInPiecesAs(bytes, want, {std::size_t{1} << 20, 4093, 65537});
 }
 
 // Short lines are found a window of bytes at a time, with the NUL bytes and carriage returns
@@ -187,14 +195,7 @@ TEST(LineReader, ShortLinesOfEveryLengthAndPlace) {
     }
     bytes += "no line end";
     want.push_back("no line end");
-    for (std::size_t limit : {std::size_t{1} << 20, std::size_t{1}, std::size_t{63},
-                              std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
-        SCOPED_TRACE(limit);
-        ReadFixture f(bytes);
-        LineReader reader = f.open(shortReads(limit));
-        EXPECT_EQ(allLines(reader), want);
-        expectPlainLinesAgree(bytes, limit);
-    }
+    expectReadInPiecesAs(bytes, want, {std::size_t{1} << 20, 1, 63, 64, 65, 200});
 }
 
 // Plain lines are taken up to the first line that needs next(): one continued, damaged, or

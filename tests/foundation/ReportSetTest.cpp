@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -74,6 +75,17 @@ bool isTemporaryOf(int fd, const std::string& name) {
     const std::string target =
         fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
     return !ec && target.rfind(name + ".", 0) == 0;
+}
+
+// fsync, failing with EIO on transfer.out's temporary file when fail is set.
+std::function<int(int)> syncFailingOnTransfer(bool fail) {
+    return [fail](int fd) {
+        if (fail && isTemporaryOf(fd, "transfer.out")) {
+            errno = EIO;
+            return -1;
+        }
+        return fsync(fd);
+    };
 }
 
 // A previous file of several blocks.
@@ -476,13 +488,7 @@ TEST(ReportSet, AReportWhoseEarlySyncFailsKeepsThePreviousFile) {
             ++ended;
             return result;
         };
-        disk.sync = [&](int fd) {
-            if (c.fails == Fails::kFinal && isTemporaryOf(fd, "transfer.out")) {
-                errno = EIO;
-                return -1;
-            }
-            return fsync(fd);
-        };
+        disk.sync = syncFailingOnTransfer(c.fails == Fails::kFinal);
         set.setDiskCalls(disk);
         ReportFile transfer((dir.path() / "transfer.out").c_str());
         ReportFile election((dir.path() / "election.out").c_str());
