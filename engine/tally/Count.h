@@ -131,6 +131,10 @@ public:
     // Defeats every continuing undeclared write-in (Decision.cpp); the chain of them, or nullptr.
     Candidate* defeatUndeclaredWriteIns();
     Candidate* findBatchCutoff();
+    // The real candidates in order of votes at the last search for a batch cutoff (that
+    // search puts them in order again), and their votes by candidate index.
+    std::vector<std::uint8_t> batchOrder;
+    std::vector<long double> batchVotes;
     Candidate* findLowest(bool earlyDrop);
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
     int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);

@@ -92,6 +92,7 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     round.actionText = record.actionText.view();
     const ResultRound* previous = result_.rounds.empty() ? nullptr : &result_.rounds.back();
     if (previous != nullptr) round.carriedOut = previous->decided;
+    round.candidates.reserve(static_cast<std::size_t>(record.candidateCount));
     for (int i = CAND_REGULAR; i < record.candidateCount; ++i) {
         const RoundRow& row = record.rows[static_cast<std::size_t>(i)];
         const Candidate& c = e.candidates.get(i);
@@ -132,6 +133,7 @@ void CountRecorder::closeRound(const Election& e, const RoundRecord& record) {
     }
 
     // Statuses set this round, in the order the round report lists them.
+    round.displayOrder.reserve(record.order.size());
     for (std::uint8_t index : record.order) {
         const int p = positionOf(index);
         round.displayOrder.push_back(p);

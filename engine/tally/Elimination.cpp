@@ -64,8 +64,10 @@ Candidate* Count::findBatchCutoff() {
     std::vector<long double> continuing;
     bool whole = true;
     long double magnitude = 0;
+    batchVotes.resize(static_cast<std::size_t>(election_.candidates.count()));
     for (int j = kFirstRealCandidate; j < election_.candidates.count(); ++j) {
         const Candidate& y = election_.candidates.get(j);
+        batchVotes[static_cast<std::size_t>(j)] = y.votes;
         if (y.status != CONTINUING) continue;
         continuing.push_back(y.votes);
         whole = whole && y.votes == std::floor(y.votes);
@@ -79,16 +81,38 @@ Candidate* Count::findBatchCutoff() {
         // Whole votes of this size add up exactly in any order, so the sums can be taken in
         // order of votes: the candidates below x are the first lowerCount of them, and their
         // sum is a prefix. A count of 250 candidates would otherwise look at 62,500 pairs a
-        // round.
-        std::vector<long double> sorted = continuing;
-        std::sort(sorted.begin(), sorted.end());
-        std::vector<long double> prefix(sorted.size() + 1, 0.0L);
-        for (std::size_t k = 0; k < sorted.size(); ++k) prefix[k + 1] = prefix[k] + sorted[k];
-        for (int i = kFirstRealCandidate; i < election_.candidates.count(); ++i) {
+        // round. The candidates are kept in order of votes from one round to the next, where
+        // the order changes little, and put in order again by insertion; then one pass in that
+        // order finds every candidate's count below, its bound rising with its votes.
+        const int first = kFirstRealCandidate;
+        const int n = election_.candidates.count() - first;
+        if (static_cast<int>(batchOrder.size()) != n) {
+            batchOrder.resize(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) batchOrder[k] = static_cast<std::uint8_t>(first + k);
+        }
+        for (std::size_t k = 1; k < batchOrder.size(); ++k) {
+            const std::uint8_t moving = batchOrder[k];
+            const long double v = batchVotes[moving];
+            std::size_t at = k;
+            for (; at > 0 && batchVotes[batchOrder[at - 1]] > v; --at)
+                batchOrder[at] = batchOrder[at - 1];
+            batchOrder[at] = moving;
+        }
+        // The continuing candidates' votes in rising order, and the sums of the lowest.
+        std::vector<long double> sorted;
+        sorted.reserve(continuing.size());
+        std::vector<long double> prefix(1, 0.0L);
+        prefix.reserve(continuing.size() + 1);
+        for (const std::uint8_t i : batchOrder) {
+            if (election_.candidates.get(i).status != CONTINUING) continue;
+            sorted.push_back(batchVotes[i]);
+            prefix.push_back(prefix.back() + batchVotes[i]);
+        }
+        std::size_t below = 0;
+        for (const std::uint8_t i : batchOrder) {
             Candidate& x = election_.candidates.get(i);
             const long double bound = limitOf(x);
-            const std::size_t below = static_cast<std::size_t>(
-                std::lower_bound(sorted.begin(), sorted.end(), bound) - sorted.begin());
+            while (below < sorted.size() && sorted[below] < bound) ++below;
             x.lowerCount = static_cast<std::int16_t>(below);
             x.lowerSum = prefix[below];
         }

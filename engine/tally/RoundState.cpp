@@ -19,6 +19,7 @@ void Count::closeRound(const char* action, const char* note) {
     } else {
         record->rows = lastRound->rows;
     }
+    record->order.reserve(static_cast<std::size_t>(record->candidateCount));
     for (int i = kFirstRealCandidate; i < record->candidateCount; ++i)
         record->order.push_back(static_cast<std::uint8_t>(i));
 

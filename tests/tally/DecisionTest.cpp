@@ -190,6 +190,62 @@ TEST_F(Decision, BatchCutoffTable) {
     }
 }
 
+// One count searches for a cutoff round after round, the totals and statuses changing in
+// between (the order of the votes reversed, ties, a candidate defeated or elected, a round of
+// fractional totals): every candidate's count and sum below are those of the continuing
+// candidates more than the tolerance below it, whatever the search before left.
+TEST_F(Decision, BatchCutoffRoundAfterRound) {
+    constexpr CandStatus C = CONTINUING;
+    struct Step {
+        const char* name;
+        std::vector<long double> votes;
+        std::vector<CandStatus> status;
+        long double totalVotes;
+        int want;  // the cutoff, or -1 for none
+    };
+    const Step steps[] = {
+        {"falling", {40, 7, 6, 5}, {C, C, C, C}, 0, 0},
+        {"rising", {5, 6, 7, 40}, {C, C, C, C}, 0, 3},
+        {"three equal", {6, 6, 6, 40}, {C, C, C, C}, 0, 3},
+        {"a defeated one holds nothing", {0, 9, 6, 40}, {DEFEATED, C, C, C}, 0, 3},
+        {"no excess", {12, 5, 6, 11}, {C, C, C, C}, 0, -1},
+        {"fractional", {5.5L, 6.25L, 7, 40}, {C, C, C, C}, 0, 3},
+        {"a winner above the rest", {30, 2, 3, 4}, {ELECTED, C, C, C}, 0, 0},
+        {"within the tolerance", {13, 12, 6, 5}, {C, C, C, C}, 0x1p44L, 0},
+        {"mixed again", {7, 40, 5, 6}, {C, C, C, C}, 0, 1},
+    };
+    e().threshold = 1000;
+    e().rules.numToElect = 1;
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.name);
+        e().ballots.totalValue = k.totalVotes;
+        setVotes(k.votes);
+        count().numContinuing = 0;
+        count().numElected = 0;
+        for (int i = 0; i < 4; ++i) {
+            e().candidates.setStatus(c(i), k.status[static_cast<std::size_t>(i)], 1, REASON_NONE,
+                                     0);
+            if (c(i).status == CONTINUING) ++count().numContinuing;
+            if (c(i).status == ELECTED) ++count().numElected;
+        }
+        Candidate* cutoff = count().findBatchCutoff();
+        EXPECT_EQ(cutoff, k.want < 0 ? nullptr : &c(k.want));
+        const long double tolerance = k.totalVotes * 0x1p-44L;
+        for (int i = 0; i < 4; ++i) {
+            int below = 0;
+            long double sum = 0;
+            for (int j = 0; j < 4; ++j) {
+                if (c(j).status == CONTINUING && c(j).votes < c(i).votes - tolerance) {
+                    ++below;
+                    sum += c(j).votes;
+                }
+            }
+            EXPECT_EQ(c(i).lowerCount, below) << c(i).code.text();
+            EXPECT_EQ(c(i).lowerSum, sum) << c(i).code.text();
+        }
+    }
+}
+
 TEST_F(Decision, EarlyDropDefeatsEveryoneUnderTheLimit) {
     e().threshold = 100;
     e().rules.batchElimination = 0;
