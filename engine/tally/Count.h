@@ -18,6 +18,7 @@
 #include "tally/CountRecorder.h"
 #include "tally/CountResult.h"
 #include "tally/Decimals.h"
+#include "tally/DisplayOrder.h"
 #include "tally/MoveLines.h"
 #include "tally/RoundRecord.h"
 
@@ -93,6 +94,8 @@ public:
     std::int16_t currentRound() const;
     // Closes the round being counted into a new RoundRecord and writes its table.
     void closeRound(const char* actionText, const char* noteText);
+    // The order of the round tables, from one round to the next.
+    DisplayOrder displayOrder;
 
     // --- Election of candidates (Decision.cpp) ---
     void declareElected(Candidate& candidate, std::int16_t round);

@@ -38,7 +38,7 @@ void Count::closeRound(const char* action, const char* note) {
         row.total = election_.candidates.get(i).votes;
         row.status = election_.candidates.get(i).status;
     }
-    sortForDisplay(*record, election_.candidates);
+    displayOrder.sort(*record, election_.candidates);
     countRecorder.closeRound(election_, *record);
     writeRoundReport(election_, *record, groupMemory, tieNotes);
 }
