@@ -147,10 +147,6 @@ struct Ballot {
     std::uint32_t randomKey = 0;
     // Where the ballot stands in its holder's pile (Candidate::pile).
     std::uint32_t pileSlot = 0;
-    // How often this ID was keyed (double entry). It never goes round: 18 keyings are never
-    // taken for 2; it stops at its largest value, which no file can reach.
-    std::uint32_t entries = 1;
-    std::int16_t passTag = 0;
     std::int16_t position = 0;
     // A ballot is split over the distinct candidates of one group, whose indices are bytes,
     // so its parts never number more than a byte holds.
@@ -159,14 +155,15 @@ struct Ballot {
     std::uint8_t holder = 0;
     std::uint8_t flags = 0;
     std::int8_t lineStatus = 0;
+    // How often this ID was keyed (double entry), up to kManyKeyings; from there on the store
+    // keeps the exact count (BallotStore::keyings), so the byte never goes round and 256
+    // keyings are never taken for none.
+    static constexpr std::uint8_t kManyKeyings = 255;
+    std::uint8_t entries = 1;
     BallotValue value = 1.0L;
 
     bool isPart() const { return (flags & kPart) != 0; }
     bool isPromoted() const { return (flags & kPromoted) != 0; }
-    std::uint32_t entryCount() const { return entries; }
-    void addEntry() {
-        if (entries != UINT32_MAX) ++entries;
-    }
     RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
     // The ID's text, ended by a zero byte; "" for a ballot without rankings.
     const char* id() const { return rankings ? idText(rankings) : ""; }

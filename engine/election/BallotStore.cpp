@@ -156,6 +156,20 @@ void BallotStore::keep(Ballot* ballot, LoadStatus status, long double value,
     }
 }
 
+void BallotStore::addKeying(Ballot& ballot) {
+    if (ballot.entries + 1 < Ballot::kManyKeyings) {
+        ++ballot.entries;
+        return;
+    }
+    std::uint64_t& count = manyKeyings_[&ballot];
+    if (ballot.entries != Ballot::kManyKeyings) {
+        ballot.entries = Ballot::kManyKeyings;
+        count = Ballot::kManyKeyings;
+    } else if (count != UINT64_MAX) {
+        ++count;
+    }
+}
+
 bool BallotStore::insertBallot(Ballot* ballot) {
     const Placement placement = place(*ballot);
     if (!placement.store) return false;

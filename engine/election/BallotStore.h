@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "election/Ballot.h"
@@ -74,6 +75,15 @@ public:
     // For tests: the bits of the ID index's hashes kept (IdIndex::keepHashBits), before the
     // first ballot is stored.
     void keepIdHashBits(std::uint64_t mask) { index_.keepHashBits(mask); }
+
+    // How often a stored ballot's ID was keyed (double entry), exact for any count.
+    std::uint64_t keyings(const Ballot& ballot) const {
+        if (ballot.entries != Ballot::kManyKeyings) return ballot.entries;
+        const auto it = manyKeyings_.find(&ballot);
+        return it != manyKeyings_.end() ? it->second : ballot.entries;
+    }
+    // One keying more of a stored ballot's ID.
+    void addKeying(Ballot& ballot);
 
     // False while no ballot stored so far ranks two choices equally: then none can be split
     // into parts.
@@ -164,6 +174,8 @@ private:
     // for letter case), so the next search compares with it without reading the ballot.
     const Ballot* matchSpelled_ = nullptr;
     BallotIdBuffer matchId_;
+    // The keyings of the IDs keyed kManyKeyings times or more, which their byte cannot hold.
+    std::unordered_map<const Ballot*, std::uint64_t> manyKeyings_;
     // Searches since the last that found its ID (at most one more than kFoundLately).
     static constexpr std::uint32_t kFoundLately = 64;
     std::uint32_t searchesSinceFound_ = 0;

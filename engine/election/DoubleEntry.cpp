@@ -12,7 +12,7 @@
 
 void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incoming,
                         ReportFile& loadReport) {
-    stored.addEntry();
+    store.addKeying(stored);
     const char* error = nullptr;
     if (incoming.value != stored.value) {
         error = "Error: Two ballots with ID \"%s\" have different ballot-value conflict\n";
@@ -44,7 +44,7 @@ long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
                              ReportFile& loadReport) {
     if (!rules.requireDoubleEntry) return store.mismatchCount;
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
-        const std::uint32_t k = b->entryCount();
+        const std::uint64_t k = store.keyings(*b);
         if (k == 1) {
             loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id()));
             ++store.mismatchCount;

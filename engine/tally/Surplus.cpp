@@ -209,12 +209,11 @@ int Count::transferEveryNth(Candidate& candidate) {
     // Number the pile: the ballots n, 2n, 3n ... go in pass 1, those after them in pass 2,
     // and so on; the first n - 1 ballots come last, in pass n + 1.
     std::vector<Ballot*> order;
-    std::vector<long> tags;  // the pass of each ballot (passTag holds it within 16 bits)
+    std::vector<long> tags;  // the pass of each ballot
     long k = 1;
     for (Ballot* b : candidate.pile) {
         if (b == nullptr) continue;
         long tag = k < n ? n + 1 : (k % n) + 1;
-        b->passTag = static_cast<std::int16_t>(tag > 32767 ? 32767 : tag);
         order.push_back(b);
         tags.push_back(tag);
         ++k;

@@ -100,6 +100,34 @@ TEST(DoubleEntry, NewYorkEntryCounts) {
     EXPECT_EQ(h.election().ballots.validCount, 6);
 }
 
+// A ballot keeps its keyings in a byte up to 254; past it the store counts them, and the
+// report gives the exact count on either side of the byte's end.
+TEST(DoubleEntry, KeyingsPastAByteStayExact) {
+    const int counts[] = {2, 254, 255, 256, 257, 300, 511, 512, 999};
+    std::string lines = std::string(kThreeCandidates) + ".COMPLY-WITH NEW-YORK-CITY\n";
+    std::string want =
+        "(Reading file \"election.in\"...)\n(Finished reading file \"election.in\".)\n";
+    int errors = 0;
+    for (int k : counts) {
+        const std::string id = std::to_string(k);
+        for (int i = 0; i < k; ++i) lines += id + ") A, B\n";
+        if (k != 2) {
+            want += "Error: Ballot \"" + id + "\" was entered " + id + " times.\n";
+            ++errors;
+        }
+    }
+    LoadHarness h;
+    h.write("election.in", lines);
+    EXPECT_EQ(h.load(), kLoadFailed);
+    EXPECT_EQ(h.report(), want + "\nBallot Verification Failed: " + std::to_string(errors) +
+                              " error(s) found.\n");
+    const BallotStore& store = h.election().ballots;
+    std::string keyed;
+    for (const Ballot* b = store.first(); b != nullptr; b = b->nextInStore)
+        keyed += std::to_string(store.keyings(*b)) + " ";
+    EXPECT_EQ(keyed, "2 254 255 256 257 300 511 512 999 ");
+}
+
 TEST(DoubleEntry, SortingOffAfterNewYorkSeesNoSecondEntries) {
     LoadHarness h;
     h.write("election.in", std::string(kThreeCandidates) +

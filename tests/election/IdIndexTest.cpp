@@ -153,9 +153,10 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
 
         std::vector<std::string> a, b;
         for (Ballot* p = indexed.ballots.first(); p != nullptr; p = p->nextInStore)
-            a.push_back(p->asText(indexed.candidates) + std::to_string(p->entryCount()));
+            a.push_back(p->asText(indexed.candidates) +
+                        std::to_string(indexed.ballots.keyings(*p)));
         for (Ballot* p = walked.ballots.first(); p != nullptr; p = p->nextInStore)
-            b.push_back(p->asText(walked.candidates) + std::to_string(p->entryCount()));
+            b.push_back(p->asText(walked.candidates) + std::to_string(walked.ballots.keyings(*p)));
         EXPECT_GT(a.size(), 300u);
         EXPECT_TRUE(a == b) << "the lists differ";
         EXPECT_EQ(indexed.ballots.validCount, walked.ballots.validCount);

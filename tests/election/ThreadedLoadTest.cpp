@@ -35,7 +35,7 @@ std::string loadResult(LoadHarness& h, LoadStatus status) {
                std::to_string(static_cast<double>(p->value)) + " key " +
                std::to_string(p->randomKey) + " holder " + std::to_string(p->holder) +
                " position " + std::to_string(p->position) + " status " +
-               std::to_string(p->lineStatus) + " entries " + std::to_string(p->entryCount()) + "\n";
+               std::to_string(p->lineStatus) + " entries " + std::to_string(b.keyings(*p)) + "\n";
     out += "--- progress";
     for (int percent : h.ops().progressPercents()) out += " " + std::to_string(percent);
     return out + "\n";

@@ -38,14 +38,25 @@ protected:
 
 TEST_F(EveryNth, FirstPassTakesEveryFifthBallot) {
     start(ballotLines(1, 100, "A, B"), true);
-    Ballot* b = h.cand("A").pileFront();
     EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
-    // Tags: the first n - 1 ballots last, then every n-th in pass 1, the one after in pass 2.
-    EXPECT_EQ(b->passTag, 6);  // ballot 1
     EXPECT_EQ(h.movedIds(), ids(5, 100, 5));
     EXPECT_EQ(h.cand("A").votes, 80);
     EXPECT_EQ(h.cand("B").votes, 20);
     EXPECT_EQ(h.pileSize(h.cand("A")), 80);
+}
+
+// The passes in turn, each in pile order: only ballots 1 to 4 and 6 would not be exhausted,
+// so pass 1 moves none, pass 2 takes ballot 6, passes 3 to 5 none and pass 6, the last, takes
+// ballots 1 to 4; the next cycle, without the avoid rule, begins again with pass 1 (ballots
+// 5, 10, ...).
+TEST_F(EveryNth, TheFirstBallotsComeInTheLastPass) {
+    start(ballotLines(1, 4, "A, B") + "5) A\n6) A, B\n" + ballotLines(7, 100, "A"), true);
+    EXPECT_EQ(h.count().transferEveryNth(h.cand("A")), 20);
+    std::vector<std::string> want = {"6", "1", "2", "3", "4"};
+    for (const std::string& id : ids(5, 75, 5)) want.push_back(id);
+    EXPECT_EQ(h.movedIds(), want);
+    EXPECT_EQ(h.cand("B").votes, 5);
+    EXPECT_EQ(h.candidatesExhausted(), 15);
 }
 
 TEST_F(EveryNth, ExhaustedBallotIsLeftAndPassTwoGoesOn) {
