@@ -8,35 +8,36 @@
 #include "election/ElectionRules.h"
 #include "election/RankingWalk.h"
 
-// The walks read the rankings through one pointer: every ballot the count moves walks its
+// The walks read the rankings through one reference: every ballot the count moves walks its
 // rankings from the current choice on. A ballot without rankings stands at its end. The
 // steps are inline in RankingWalk.h, where the count takes them too.
 
-int Ballot::findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out) {
-    return rankingwalk::findCurrentChoice(*this, candidates, out);
+int Ballot::findCurrentChoice(RankingsView view, const CandidateCollection& candidates,
+                              std::uint8_t* out) {
+    return rankingwalk::findCurrentChoice(*this, view, candidates, out);
 }
 
-int Ballot::listGroup(const CandidateCollection& candidates, std::uint8_t* out) const {
-    if (rankings == nullptr) {
-        out[0] = 0;
-        return 0;
-    }
-    return rankingwalk::listGroupAt(rankings + position, candidates, out);
+int Ballot::listGroup(RankingsView view, const CandidateCollection& candidates,
+                      std::uint8_t* out) const {
+    return rankingwalk::listGroupAt(view.at(rankings) + position, candidates, out);
 }
 
-bool Ballot::skipGroup(const ElectionRules& rules) { return rankingwalk::skipGroup(*this, rules); }
-
-int Ballot::nextGroup(const CandidateCollection& candidates, const ElectionRules& rules,
-                      std::uint8_t* out) {
-    return rankingwalk::nextGroup(*this, candidates, rules, out);
+bool Ballot::skipGroup(RankingsView view, const ElectionRules& rules) {
+    return rankingwalk::skipGroup(*this, view, rules);
 }
 
-std::string Ballot::asText(const CandidateCollection& candidates) const {
-    std::string out(id());
+int Ballot::nextGroup(RankingsView view, const CandidateCollection& candidates,
+                      const ElectionRules& rules, std::uint8_t* out) {
+    return rankingwalk::nextGroup(*this, view, candidates, rules, out);
+}
+
+std::string Ballot::asText(RankingsView view, const CandidateCollection& candidates) const {
+    const RankingEntry* r = view.at(rankings);
+    std::string out(idText(r));
     out += ") ";
-    for (int i = 0; entryCandidate(entry(i)) != 0; ++i) {
-        if (i > 0) out += entryTied(entry(i - 1)) ? " = " : ", ";
-        out += candidates.get(entryCandidate(entry(i))).code.view();
+    for (int i = 0; entryCandidate(r[i]) != 0; ++i) {
+        if (i > 0) out += entryTied(r[i - 1]) ? " = " : ", ";
+        out += candidates.get(entryCandidate(r[i])).code.view();
     }
     out += "\n";
     return out;

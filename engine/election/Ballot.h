@@ -77,6 +77,48 @@ inline void putRankingsAndId(std::vector<RankingEntry>& out, const RankingEntry*
     out.swap(all);
 }
 
+// A ballot holds its rankings by a 32-bit reference into the ranking blocks of its store:
+// the block's number in the high bits, the entry's offset in the block in the low ones. A view
+// resolves a reference with one load from the store's table of blocks. Reference 0 reads as a
+// ballot without rankings: the end entry and the ID "".
+inline constexpr RankingEntry kNoRankings[2] = {0, 0};
+inline constexpr const RankingEntry* kNoRankingBlocks[1] = {kNoRankings};
+
+class RankingsView {
+public:
+    static constexpr int kOffsetBits = 20;
+    static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
+    // Blocks a reference can name, the first (number 0) being kNoRankings.
+    static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kOffsetBits);
+
+    // A view of no blocks resolves reference 0 alone.
+    RankingsView() : blocks_(kNoRankingBlocks) {}
+    explicit RankingsView(const RankingEntry* const* blocks) : blocks_(blocks) {}
+    const RankingEntry* at(std::uint32_t reference) const {
+        return blocks_[reference >> kOffsetBits] + (reference & kOffsetMask);
+    }
+    static std::uint32_t reference(std::size_t block, std::size_t offset) {
+        return static_cast<std::uint32_t>(block << kOffsetBits | offset);
+    }
+
+private:
+    const RankingEntry* const* blocks_;
+};
+
+// The rankings of one ballot held by the caller rather than a store (a line being read, a
+// test's ballot), under reference kReference of view().
+class LooseRankings {
+public:
+    static constexpr std::uint32_t kReference = std::uint32_t{1} << RankingsView::kOffsetBits;
+    explicit LooseRankings(const RankingEntry* rankings) : blocks_{kNoRankings, rankings} {}
+    LooseRankings(const LooseRankings&) = delete;
+    LooseRankings& operator=(const LooseRankings&) = delete;
+    RankingsView view() const { return RankingsView(blocks_); }
+
+private:
+    const RankingEntry* blocks_[2];
+};
+
 // A ballot's value: a long double kept in the bytes that hold its digits (10 of them for
 // the 80-bit type), without the padding to 16 bytes and the alignment the type asks for. It
 // reads and writes as a long double, so every sum over ballots is what it would be with one.
@@ -140,10 +182,10 @@ struct Ballot {
         Ballot** parts;
     };
     // The rankings, ended by the end entry 0, and in the entries after it the ID's text with
-    // its zero byte (idText says where): one pointer serves both, and a ballot's ID lies beside
-    // its rankings. A stored ballot's rankings live in the store's blocks, once for the ballot
-    // and all its parts.
-    const RankingEntry* rankings = nullptr;
+    // its zero byte (idText says where): one reference serves both, and a ballot's ID lies
+    // beside its rankings. A stored ballot's rankings live in the store's blocks, once for the
+    // ballot and all its parts, which hold the same reference (RankingsView resolves it).
+    std::uint32_t rankings = 0;
     std::uint32_t randomKey = 0;
     // Where the ballot stands in its holder's pile (Candidate::pile).
     std::uint32_t pileSlot = 0;
@@ -164,32 +206,35 @@ struct Ballot {
 
     bool isPart() const { return (flags & kPart) != 0; }
     bool isPromoted() const { return (flags & kPromoted) != 0; }
-    RankingEntry entry(int i) const { return rankings ? rankings[i] : RankingEntry{0}; }
+    const RankingEntry* rankingsIn(RankingsView view) const { return view.at(rankings); }
+    RankingEntry entry(RankingsView view, int i) const { return view.at(rankings)[i]; }
     // The ID's text, ended by a zero byte; "" for a ballot without rankings.
-    const char* id() const { return rankings ? idText(rankings) : ""; }
+    const char* id(RankingsView view) const { return idText(view.at(rankings)); }
 
     // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
     // and lists in out the continuing real candidates of the tied group starting there,
     // ended by 0. Returns their number. out needs room for one more than the candidates.
     // A group marked for .OVERVOTE EXHAUST-IF-SEVERAL-CONTINUING with more than one of them
     // moves the ballot to its end instead: holder 0, none listed, 0 returned.
-    int findCurrentChoice(const CandidateCollection& candidates, std::uint8_t* out);
+    int findCurrentChoice(RankingsView view, const CandidateCollection& candidates,
+                          std::uint8_t* out);
     // Lists in out the continuing real candidates of the tied group at the current position,
     // without moving, ended by 0; a candidate named twice in the group is listed once.
     // Returns their number.
-    int listGroup(const CandidateCollection& candidates, std::uint8_t* out) const;
+    int listGroup(RankingsView view, const CandidateCollection& candidates,
+                  std::uint8_t* out) const;
     // Moves past the tied group at the current position (and, under the Cambridge rule of
     // skipping duplicates, past every tied group that follows). False at the end.
-    bool skipGroup(const ElectionRules& rules);
-    int nextGroup(const CandidateCollection& candidates, const ElectionRules& rules,
-                  std::uint8_t* out);
+    bool skipGroup(RankingsView view, const ElectionRules& rules);
+    int nextGroup(RankingsView view, const CandidateCollection& candidates,
+                  const ElectionRules& rules, std::uint8_t* out);
 
     // The ballot-line form: "ID) A, B = C, D\n".
-    std::string asText(const CandidateCollection& candidates) const;
+    std::string asText(RankingsView view, const CandidateCollection& candidates) const;
 };
 
-static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 64,
-              "a stored ballot is 64 bytes");
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 56,
+              "a stored ballot is 56 bytes");
 
 // Room for a ballot's ID while it is read, before the store keeps it.
 struct BallotIdBuffer {

@@ -8,6 +8,7 @@
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
 #include "election/Numbers.h"
+#include "election/RankingWalk.h"
 
 namespace {
 
@@ -181,10 +182,10 @@ void parseLineText(std::string_view text, const BallotLineLayout& layout, Parsed
         line.idKeyed = true;
     }
     if (line.status == kLoadOk && entryTied(rankings[0]) && rules.duplicatesSkipped) {
-        Ballot walker;
-        walker.rankings = rankings.data();
-        if (!walker.skipGroup(rules)) line.status = kLoadInvalidBallot;
-        line.position = walker.position;
+        const int p = rankingwalk::skipGroupAt(rankings.data(), 0, rules);
+        if (entryCandidate(rankings[static_cast<std::size_t>(p)]) == 0)
+            line.status = kLoadInvalidBallot;
+        line.position = static_cast<std::int16_t>(p);
     }
 }
 
@@ -207,7 +208,7 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
     ballot.lineStatus = static_cast<std::int8_t>(finishInOrder(line, election));
     ballot.value = static_cast<long double>(line.value);
     putRankingsAndId(rankings, rankings.data(), rankings.size(), line.id);
-    ballot.rankings = rankings.data();
+    ballot.rankings = LooseRankings::kReference;
     ballot.holder = static_cast<std::uint8_t>(entryCandidate(rankings[0]));
     ballot.position = line.position;
 }

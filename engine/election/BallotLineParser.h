@@ -58,6 +58,6 @@ LoadStatus finishInOrder(const ParsedLine& line, Election& election);
 // then the ID, as a stored ballot keeps them) from the line. lineStatus is kLoadOk,
 // kLoadInvalidBallot, or the status that refuses the line (kLoadBadWord with badWord set to the
 // ranking text that named no candidate, kLoadIdTooLong, kLoadVaryingValues). ballot.rankings is
-// left pointing into rankings.
+// LooseRankings::kReference: a LooseRankings of rankings.data() reads it.
 void parseBallotLine(const char* text, Election& election, Ballot& ballot,
                      std::vector<RankingEntry>& rankings, String& badWord);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "election/CandidateCollection.h"
+#include "election/RankingWalk.h"
 #include "foundation/Status.h"
 #include "foundation/String.h"
 
@@ -89,8 +90,13 @@ void LineBuffer::append(std::string_view text) {
 }
 
 BallotLineWriter::BallotLineWriter(Form form, const CandidateCollection& candidates,
-                                   const ElectionRules& rules, bool markAllInvalid)
-    : form_(form), candidates_(candidates), rules_(rules), markAllInvalid_(markAllInvalid) {
+                                   RankingsView rankings, const ElectionRules& rules,
+                                   bool markAllInvalid)
+    : form_(form),
+      candidates_(candidates),
+      rankings_(rankings),
+      rules_(rules),
+      markAllInvalid_(markAllInvalid) {
     // Each code's text, whether it holds a separator of the default layout, and the pieces of
     // the plain line it makes, found once, not for every ballot.
     const auto n = static_cast<std::size_t>(candidates.count());
@@ -126,8 +132,8 @@ bool BallotLineWriter::needsOwnLayout(const Ballot& ballot, std::string_view id)
     if (id.empty()) return true;
     for (char c : id)
         if ((kIdBytes[static_cast<unsigned char>(c)] & kBreaksPlain) != 0) return true;
-    for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
-        const auto c = static_cast<std::size_t>(entryCandidate(ballot.entry(i)));
+    for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i) {
+        const auto c = static_cast<std::size_t>(entryCandidate(ballot.entry(rankings_, i)));
         if (c >= codeNeedsOwnLayout_.size()) {
             if (codeNeedsOwnLayout(candidates_.get(static_cast<int>(c)).code.view())) return true;
         } else if (codeNeedsOwnLayout_[c] != 0) {
@@ -139,19 +145,18 @@ bool BallotLineWriter::needsOwnLayout(const Ballot& ballot, std::string_view id)
 
 bool BallotLineWriter::needsMark(const Ballot& ballot) const {
     if (ballot.lineStatus != kLoadInvalidBallot) return false;
-    const RankingEntry first = ballot.entry(0);
+    const RankingEntry first = ballot.entry(rankings_, 0);
     if (entryCandidate(first) == 0) return false;  // no rankings: invalid as written
     if (markAllInvalid_) return true;
     // The reasons the reader itself finds under the rules of the file read back.
     if (entryTied(first) && rules_.duplicatesMustResolve) return false;
     if (!rules_.duplicatesAllowed) {
-        for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i)
-            if (entryTied(ballot.entry(i))) return false;
+        for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i)
+            if (entryTied(ballot.entry(rankings_, i))) return false;
     }
     if (entryTied(first) && rules_.duplicatesSkipped) {
-        Ballot walk = ballot;
-        walk.position = 0;
-        if (!walk.skipGroup(rules_)) return false;
+        const RankingEntry* r = ballot.rankingsIn(rankings_);
+        if (entryCandidate(r[rankingwalk::skipGroupAt(r, 0, rules_)]) == 0) return false;
     }
     return true;
 }
@@ -159,8 +164,8 @@ bool BallotLineWriter::needsMark(const Ballot& ballot) const {
 char BallotLineWriter::separatorFor(const Ballot& ballot, std::string_view id) const {
     auto fits = [&](char c) {
         if (c == 0 || id.find(c) != std::string_view::npos) return false;
-        for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i)
-            if (code(entryCandidate(ballot.entry(i))).find(c) != std::string_view::npos)
+        for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i)
+            if (code(entryCandidate(ballot.entry(rankings_, i))).find(c) != std::string_view::npos)
                 return false;
         return true;
     };
@@ -201,20 +206,20 @@ void BallotLineWriter::appendPlain(const Ballot& ballot, std::string_view id, un
     out += id;
     if (piles) {
         out += ") ";
-        for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
-            if (i > 0) out += entryTied(ballot.entry(i - 1)) ? " = " : ", ";
-            out += code(entryCandidate(ballot.entry(i)));
+        for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i) {
+            if (i > 0) out += entryTied(ballot.entry(rankings_, i - 1)) ? " = " : ", ";
+            out += code(entryCandidate(ballot.entry(rankings_, i)));
         }
     } else {
         out += ",";
         appendSerial(serial, out);
         out += ",";
-        for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
-            const RankingEntry e = ballot.entry(i);
+        for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i) {
+            const RankingEntry e = ballot.entry(rankings_, i);
             out += code(entryCandidate(e));
             if (entryTied(e))
                 out += "=";
-            else if (entryCandidate(ballot.entry(i + 1)) != 0)
+            else if (entryCandidate(ballot.entry(rankings_, i + 1)) != 0)
                 out += ",";
         }
     }
@@ -234,9 +239,9 @@ void BallotLineWriter::appendOwn(const Ballot& ballot, std::string_view id, unsi
         appendSerial(serial, out);
         out += sep;
     }
-    for (int i = 0; entryCandidate(ballot.entry(i)) != 0; ++i) {
-        if (i > 0) out += entryTied(ballot.entry(i - 1)) ? std::string(" = ") : std::string(1, sep);
-        out += code(entryCandidate(ballot.entry(i)));
+    for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i) {
+        if (i > 0) out += entryTied(ballot.entry(rankings_, i - 1)) ? std::string(" = ") : std::string(1, sep);
+        out += code(entryCandidate(ballot.entry(rankings_, i)));
     }
     if (mark) {
         out += sep;
@@ -250,7 +255,7 @@ bool BallotLineWriter::appendFast(const Ballot& ballot, unsigned long serial, bo
                                   LineBuffer& out) const {
     if (!plainLayout()) return false;
     // The ID's length and whether the plain form holds it, in one pass over its bytes.
-    const char* id = ballot.id();
+    const char* id = ballot.id(rankings_);
     std::size_t idSize = 0;
     unsigned char bytes = 0;
     while (id[idSize] != '\0') bytes |= kIdBytes[static_cast<unsigned char>(id[idSize++])];
@@ -274,9 +279,9 @@ bool BallotLineWriter::appendFast(const Ballot& ballot, unsigned long serial, bo
     }
     // Each choice's piece, with room for a whole word past it and for the line's end.
     const std::size_t pieceRoom = longestPiece_ + kWord + kLineFrame;
-    const RankingEntry* entries = ballot.rankings;
+    const RankingEntry* entries = ballot.rankingsIn(rankings_);
     const std::size_t candidates = codes_.size();
-    for (std::size_t i = 0; entries != nullptr && entryCandidate(entries[i]) != 0; ++i) {
+    for (std::size_t i = 0; entryCandidate(entries[i]) != 0; ++i) {
         const auto c = static_cast<std::size_t>(entryCandidate(entries[i]));
         if (c >= candidates || codeNeedsOwnLayout_[c] != 0) {
             out.truncate(start);
@@ -336,7 +341,7 @@ void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, LineBu
     const bool mark = needsMark(ballot);
     if (appendFast(ballot, serial, mark, out)) return;
     scratch_.clear();
-    appendGeneral(ballot, std::string_view(ballot.id()), serial, mark, scratch_);
+    appendGeneral(ballot, std::string_view(ballot.id(rankings_)), serial, mark, scratch_);
     out.append(scratch_);
 }
 

@@ -58,16 +58,20 @@ public:
         kRandomized,
     };
 
-    // rules: the rules the file is read back under (they decide which invalid ballots would
-    // read back as valid ones); markAllInvalid marks every invalid ballot that has rankings.
-    BallotLineWriter(Form form, const CandidateCollection& candidates, const ElectionRules& rules,
-                     bool markAllInvalid);
+    // rankings: the blocks the ballots' rankings lie in (their store's); rules: the rules the
+    // file is read back under (they decide which invalid ballots would read back as valid
+    // ones); markAllInvalid marks every invalid ballot that has rankings.
+    BallotLineWriter(Form form, const CandidateCollection& candidates, RankingsView rankings,
+                     const ElectionRules& rules, bool markAllInvalid);
 
     // Appends the ballot's line, after any directive lines it needs; serial is written in
     // the kRandomized form only.
     void append(const Ballot& ballot, unsigned long serial, LineBuffer& out);
     // Appends the directive lines that put the plain layout back, when it was changed.
     void finish(LineBuffer& out);
+
+    // The blocks the ballots' rankings lie in.
+    RankingsView rankings() const { return rankings_; }
 
     // Whether the layout in force is the plain one (no directive line of finish() is due).
     bool plainLayout() const { return separator_ == 0 && withId_; }
@@ -102,6 +106,7 @@ private:
 
     Form form_;
     const CandidateCollection& candidates_;
+    RankingsView rankings_;
     ElectionRules rules_;
     bool markAllInvalid_;
     char separator_ = 0;  // 0: the default separators

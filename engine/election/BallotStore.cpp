@@ -9,7 +9,12 @@
 #include "election/Election.h"
 #include "foundation/Clock.h"
 
-BallotStore::BallotStore() { ballotOut.setName(""); }
+BallotStore::BallotStore()
+    : blockTable_(new const RankingEntry*[RankingsView::kMaxBlocks]) {
+    blockTable_[0] = kNoRankings;
+    index_.readRankings(rankingsView());
+    ballotOut.setName("");
+}
 
 // Only what a ballot allocated itself is freed: the parts of a split ballot and the promoted
 // parts allocated alone. The blocks are read in memory order, not along the list (a sorted
@@ -61,11 +66,12 @@ void BallotStore::reachBallotMark() {
 }
 
 RankingEntry* BallotStore::rankingsRoom(std::size_t n) {
-    if (rankingsCapacity_ - rankingsUsed_ < n) newRankingBlock(n);
+    if (rankingsCapacity_ - rankingsUsed_ < n && !newRankingBlock(n)) return nullptr;
     return rankingBlocks_.back().get() + rankingsUsed_;
 }
 
-void BallotStore::newRankingBlock(std::size_t n) {
+bool BallotStore::newRankingBlock(std::size_t n) {
+    if (rankingBlocks_.size() >= maxRankingBlocks_) return false;
     rankingBlocks_.reserve(rankingBlocks_.size() + 1);  // nothing throws once the block is there
     std::size_t size;
     if (rankingBlocks_.size() >= kSmallRankingBlocks && n <= kLargeRankingBlock) {
@@ -79,21 +85,30 @@ void BallotStore::newRankingBlock(std::size_t n) {
         rankingBlocks_.emplace_back(new RankingEntry[size], RankingsDelete{false});
         if (rankingBlocks_.size() == kSmallRankingBlocks) rankingAhead_.ask();
     }
+    blockTable_[rankingBlocks_.size()] = rankingBlocks_.back().get();
     rankingsUsed_ = 0;
     rankingsCapacity_ = size;
+    return true;
 }
 
 // The rankings and ID of a ballot being read go straight to the next free room of the ranking
 // blocks, where a stored ballot keeps them; a second entry, not kept, leaves the room free.
-const RankingEntry* BallotStore::writeRankings(const RankingEntry* entries, std::size_t count,
-                                               std::string_view id) {
+std::uint32_t BallotStore::writeRankings(const RankingEntry* entries, std::size_t count,
+                                         std::string_view id) {
     RankingEntry* out = rankingsRoom(count + idEntries(id.size()));
+    if (out == nullptr) {
+        pendingRankings_ = 0;
+        pendingId_ = "";
+        return 0;
+    }
     RankingEntry marks;
     pendingRankings_ = putRankingsAndId(out, entries, count, id, marks);
     pendingId_ = reinterpret_cast<const char*>(out + pendingRankings_ - idEntries(id.size()));
     // Whether the ballot is kept or taken as a second entry, a tie mark is enough.
     if ((marks & TIED_WITH_NEXT) != 0) tiesStored_ = true;
-    return out;
+    // The block's offsets stay within the low bits: a block of more entries than they reach
+    // holds one ballot's, from its start.
+    return RankingsView::reference(rankingBlocks_.size(), rankingsUsed_);
 }
 
 LoadStatus BallotStore::addLine(std::string_view text) {
@@ -114,11 +129,13 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
         if (status == kLoadBadWord) badWord.assign(word);
         return status;
     }
+    const std::uint32_t rankings = writeRankings(entries, count, line.id);
+    if (rankings == 0) return kLoadStoreFull;
     Ballot* ballot = freeSlot();
     ballot->lineStatus = static_cast<std::int8_t>(status);
     const long double value = line.value;
     ballot->value = value;
-    ballot->rankings = writeRankings(entries, count, line.id);
+    ballot->rankings = rankings;
     ballot->holder = static_cast<std::uint8_t>(entryCandidate(entries[0]));
     ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
@@ -128,15 +145,17 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     return kLoadOk;
 }
 
-void BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries,
-                              std::string_view id) {
+LoadStatus BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries,
+                                    std::string_view id) {
     const LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
     parsed.rankings = writeRankings(entries.data(), entries.size(), id);
-    const Placement placement = place(parsed);
-    if (!placement.store) return;
+    if (parsed.rankings == 0) return kLoadStoreFull;
+    const Placement placement = place(parsed, nullptr, pendingId_);
+    if (!placement.store) return kLoadOk;
     Ballot* ballot = freeSlot();
     *ballot = parsed;
     keep(ballot, status, parsed.value, placement);
+    return kLoadOk;
 }
 
 void BallotStore::keep(Ballot* ballot, LoadStatus status, long double value,
@@ -181,7 +200,7 @@ bool BallotStore::insertBallot(Ballot* ballot) {
 // The step-by-step search along the sorted list, from the search start.
 BallotStore::Search BallotStore::walk(const char* id) const {
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    int c = compareIds(id, p->id());
+    int c = compareIds(id, p->id(rankingsView()));
     Search s;
     for (;;) {
         if (c > 0) {
@@ -189,7 +208,7 @@ BallotStore::Search BallotStore::walk(const char* id) const {
                 s = {p, false, p};
                 break;
             }
-            int d = compareIds(id, p->nextInStore->id());
+            int d = compareIds(id, p->nextInStore->id(rankingsView()));
             if (d < 0) {
                 s = {p, false, p};
                 break;
@@ -205,7 +224,7 @@ BallotStore::Search BallotStore::walk(const char* id) const {
                 s = {nullptr, false, p};
                 break;
             }
-            int d = compareIds(id, p->prevInStore->id());
+            int d = compareIds(id, p->prevInStore->id(rankingsView()));
             if (d > 0) {
                 s = {p->prevInStore, false, p};
                 break;
@@ -234,7 +253,7 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
     const IdIndex::Key key = pre != nullptr ? index_.keyOf(*pre, id) : index_.keyOf(id);
     index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id());
+    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id(rankingsView()));
     Search s;
     if (c == 0) {
         indexed = IdIndex::Search{key};
@@ -272,7 +291,7 @@ BallotStore::Placement BallotStore::place(const Ballot& ballot, const IdIndex::P
         return p;
     }
     p.indexed = indexActive_;
-    const char* id = idText != nullptr ? idText : ballot.id();
+    const char* id = idText != nullptr ? idText : ballot.id(rankingsView());
     const Search s = indexActive_ ? lookUp(id, pre, p.index) : walk(id);
     if (s.found)
         searchesSinceFound_ = 0;
@@ -328,7 +347,7 @@ void BallotStore::link(Ballot* ballot, const Placement& placement) {
             // The search's key holds the ID where the ballot keeps it: place() was given it.
             index_.add(placement.index, ballot, position);
         } else {
-            index_.add(ballot->id(), ballot, position);
+            index_.add(ballot->id(rankingsView()), ballot, position);
         }
     }
 }

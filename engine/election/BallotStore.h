@@ -55,14 +55,18 @@ public:
                          std::string_view word, String& badWord);
     // Stores a ballot made elsewhere (a ballot file's): parsed.lineStatus is kLoadOk or
     // kLoadInvalidBallot, entries its rankings ended by the end entry. Counted like a ballot
-    // line.
-    // Its ID is id.
-    void storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries, std::string_view id);
+    // line. Its ID is id. kLoadOk, or kLoadStoreFull when the ranking blocks have no room.
+    LoadStatus storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries,
+                           std::string_view id);
 
     // Stores a ballot whose storage the caller hands over (a promoted part), in ID order
     // when sorting is on; the store frees it. False when it was taken as a second entry of a
     // stored ID (then the caller keeps it).
     bool insertBallot(Ballot* ballot);
+
+    // What the ballots' rankings references name: the ranking blocks, and kNoRankings. It
+    // stays good for the store's life, however many blocks are added.
+    RankingsView rankingsView() const { return RankingsView(blockTable_.get()); }
 
     Ballot* first() const { return first_; }
     Ballot* last() const { return last_; }
@@ -75,6 +79,11 @@ public:
     // For tests: the bits of the ID index's hashes kept (IdIndex::keepHashBits), before the
     // first ballot is stored.
     void keepIdHashBits(std::uint64_t mask) { index_.keepHashBits(mask); }
+    // For tests: the ranking blocks the store takes at most (fewer than a reference names),
+    // before the first ballot is stored.
+    void limitRankingBlocks(std::size_t n) {
+        if (n < maxRankingBlocks_) maxRankingBlocks_ = n;
+    }
 
     // How often a stored ballot's ID was keyed (double entry), exact for any count.
     std::uint64_t keyings(const Ballot& ballot) const {
@@ -144,7 +153,7 @@ private:
         IdIndex::Search index;
     };
     // Decides where a ballot with this ID goes, and compares a second entry. pre, when given,
-    // is the prekey of the ballot's ID, and idText its ID (ballot.id(), known already).
+    // is the prekey of the ballot's ID, and idText its ID (ballot.id(...), known already).
     Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr,
                     const char* idText = nullptr);
     void link(Ballot* ballot, const Placement& placement);
@@ -154,12 +163,14 @@ private:
     // it in and counts it. value is the ballot's, as the caller knows it: read back from the
     // ballot just written, it would wait on its own stores.
     void keep(Ballot* ballot, LoadStatus status, long double value, const Placement& placement);
-    // Room for n entries at the end of the ranking blocks, not yet taken.
+    // Room for n entries at the end of the ranking blocks, not yet taken; nullptr when every
+    // block a reference can name is taken.
     RankingEntry* rankingsRoom(std::size_t n);
     // Writes a ballot's rankings (count entries with the end entry) and its ID into the next
     // free room of the ranking blocks, for keep() to take; a later call reuses the room.
-    const RankingEntry* writeRankings(const RankingEntry* entries, std::size_t count,
-                                      std::string_view id);
+    // Returns their reference, or 0 (written nowhere) when the blocks are full.
+    std::uint32_t writeRankings(const RankingEntry* entries, std::size_t count,
+                                std::string_view id);
 
     Election* owner_ = nullptr;
     Ballot* first_ = nullptr;
@@ -210,6 +221,8 @@ private:
     static constexpr std::size_t kRankingBlock = 65536;
     static constexpr std::size_t kSmallRankingBlocks = 2;
     static constexpr std::size_t kLargeRankingBlock = kHugePage / sizeof(RankingEntry);
+    static_assert(kLargeRankingBlock <= std::size_t{RankingsView::kOffsetMask} + 1,
+                  "a reference names every entry of a large block");
     struct RankingsDelete {
         bool large = false;  // from rankingAhead_, not new[]
         void operator()(RankingEntry* p) const {
@@ -220,8 +233,13 @@ private:
         }
     };
     std::vector<std::unique_ptr<RankingEntry, RankingsDelete>> rankingBlocks_;
+    // The blocks as references name them: kNoRankings, then rankingBlocks_ in order. Its
+    // place never moves, so a view of it taken early sees every block added later.
+    std::unique_ptr<const RankingEntry*[]> blockTable_;
+    std::size_t maxRankingBlocks_ = RankingsView::kMaxBlocks - 1;
     BlockAhead rankingAhead_{kHugePage, kHugePage, true};
-    void newRankingBlock(std::size_t n);
+    // False when the store holds maxRankingBlocks_ blocks already.
+    bool newRankingBlock(std::size_t n);
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
     std::size_t pendingRankings_ = 0;  // the entries writeRankings filled last

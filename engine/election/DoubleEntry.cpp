@@ -18,10 +18,10 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
         error = "Error: Two ballots with ID \"%s\" have different ballot-value conflict\n";
     } else {
         // Tie marks are not compared, only the candidates; a ballot without rankings has
-        // none but the end entry.
-        static constexpr RankingEntry kNone[1] = {0};
-        const RankingEntry* a = stored.rankings != nullptr ? stored.rankings : kNone;
-        const RankingEntry* b = incoming.rankings != nullptr ? incoming.rankings : kNone;
+        // none but the end entry. Both ballots' rankings lie in the store's blocks.
+        const RankingsView view = store.rankingsView();
+        const RankingEntry* a = stored.rankingsIn(view);
+        const RankingEntry* b = incoming.rankingsIn(view);
         int x = entryCandidate(*a), y = entryCandidate(*b);
         while (x != 0 && y != 0) {
             if (x != y) {
@@ -35,7 +35,7 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
             error = "Error: Two ballots with ID \"%s\" have a different number of rankings\n";
     }
     if (error != nullptr) {
-        loadReport.writeText(format(error, stored.id()));
+        loadReport.writeText(format(error, stored.id(store.rankingsView())));
         ++store.mismatchCount;
     }
 }
@@ -43,13 +43,14 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
 long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
                              ReportFile& loadReport) {
     if (!rules.requireDoubleEntry) return store.mismatchCount;
+    const RankingsView view = store.rankingsView();
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         const std::uint64_t k = store.keyings(*b);
         if (k == 1) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id()));
+            loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id(view)));
             ++store.mismatchCount;
         } else if (k != 2) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", b->id(),
+            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", b->id(view),
                                         static_cast<unsigned long>(k)));
             ++store.mismatchCount;
         }

@@ -102,7 +102,7 @@ std::uint32_t IdIndex::hashOfTag(std::uint64_t tag) const {
 int IdIndex::compareEntry(const Key& key, const Entry& e) const {
     if (key.prefix != e.prefix) return key.prefix < e.prefix ? -1 : 1;
     if ((key.prefix & 0xff) == 0) return 0;
-    return compareIds(key.id + 8, e.first->id() + 8);
+    return compareIds(key.id + 8, e.first->id(rankings_) + 8);
 }
 
 IdIndex::Place IdIndex::locate(const Key& key) const {
@@ -215,9 +215,10 @@ void IdIndex::prefetchRun(const Key& key, bool rankings) const {
         if (s.first == nullptr) return;
         if (s.tag == key.tag) {
             if (rankings) {
-                __builtin_prefetch(s.first->rankings);
+                const RankingEntry* r = s.first->rankingsIn(rankings_);
+                __builtin_prefetch(r);
                 // The ID follows the rankings; a long one may reach the next line.
-                if ((key.prefix & 0xff) != 0) __builtin_prefetch(s.first->rankings + 16);
+                if ((key.prefix & 0xff) != 0) __builtin_prefetch(r + 16);
             } else {
                 __builtin_prefetch(s.first);
             }
@@ -233,7 +234,7 @@ long IdIndex::probe(const Key& key) const {
     for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.first == nullptr) return -1;
-        if (s.tag == key.tag && (!longId || compareIds(key.id, s.first->id()) == 0))
+        if (s.tag == key.tag && (!longId || compareIds(key.id, s.first->id(rankings_)) == 0))
             return static_cast<long>(i);
     }
 }

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct Ballot;
+#include "election/Ballot.h"
 
 class IdIndex {
 public:
@@ -93,6 +93,8 @@ public:
     // every ID of eight bytes or more one tag), so the comparisons behind the slots are
     // what tells IDs apart. Set before the first ID is added.
     void keepHashBits(std::uint64_t mask) { hashMask_ = mask; }
+    // The blocks the indexed ballots' rankings references name (their IDs lie there).
+    void readRankings(RankingsView rankings) { rankings_ = rankings; }
 
 private:
     struct Entry {
@@ -107,6 +109,8 @@ private:
         std::uint64_t tag;
         Ballot* first;  // the run's first ballot; nullptr: the slot is empty
     };
+
+    RankingsView rankings_;
 
     std::uint32_t hashOfTag(std::uint64_t tag) const;
     int compareEntry(const Key& key, const Entry& e) const;

@@ -169,7 +169,8 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
     std::uint32_t serial = 0;
     // ballot.out is read back under rules the official chooses: every invalid ballot that
     // has rankings is marked, so it stays invalid under any of them.
-    BallotLineWriter lines(BallotLineWriter::Form::kRandomized, candidates, ElectionRules{}, true);
+    BallotLineWriter lines(BallotLineWriter::Form::kRandomized, candidates, store.rankingsView(),
+                           ElectionRules{}, true);
     // The lines are formatted into a buffer of their own and reach the report a block at a time.
     LineBuffer text;
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {

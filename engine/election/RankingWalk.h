@@ -49,13 +49,10 @@ inline int pastGroupAt(const RankingEntry* r, int p) {
 }
 
 // Ballot::findCurrentChoice.
-inline int findCurrentChoice(Ballot& b, const CandidateCollection& candidates, std::uint8_t* out) {
-    const RankingEntry* r = b.rankings;
-    if (r == nullptr) {
-        b.holder = 0;
-        out[0] = 0;
-        return 0;
-    }
+// A ballot without rankings reads kNoRankings and stands at its end from position 0.
+inline int findCurrentChoice(Ballot& b, RankingsView view, const CandidateCollection& candidates,
+                             std::uint8_t* out) {
+    const RankingEntry* r = view.at(b.rankings);
     int p = b.position;
     while (entryCandidate(r[p]) != 0 && !candidates.takesBallots(entryCandidate(r[p]))) ++p;
     b.position = static_cast<std::int16_t>(p);
@@ -73,24 +70,32 @@ inline int findCurrentChoice(Ballot& b, const CandidateCollection& candidates, s
     return n;
 }
 
-// Ballot::skipGroup.
-inline bool skipGroup(Ballot& b, const ElectionRules& rules) {
-    const RankingEntry* r = b.rankings;
-    if (r == nullptr) return false;
-    int p = b.position;
-    if (entryCandidate(r[p]) == 0) return false;
+// Where the walk past the group at p stops under rules: past the group, and under the
+// Cambridge rule of skipping duplicates past every tied group that follows; p itself at the
+// end.
+inline int skipGroupAt(const RankingEntry* r, int p, const ElectionRules& rules) {
+    if (entryCandidate(r[p]) == 0) return p;
     p = pastGroupAt(r, p);
     if (rules.duplicatesSkipped)
         while (entryCandidate(r[p]) != 0 && entryTied(r[p])) p = pastGroupAt(r, p);
-    b.position = static_cast<std::int16_t>(p);
-    return entryCandidate(r[p]) != 0;
+    return p;
+}
+
+// Ballot::skipGroup.
+inline bool skipGroup(Ballot& b, RankingsView view, const ElectionRules& rules) {
+    const RankingEntry* r = view.at(b.rankings);
+    const int p = b.position;
+    if (entryCandidate(r[p]) == 0) return false;
+    const int q = skipGroupAt(r, p, rules);
+    b.position = static_cast<std::int16_t>(q);
+    return entryCandidate(r[q]) != 0;
 }
 
 // Ballot::nextGroup.
-inline int nextGroup(Ballot& b, const CandidateCollection& candidates, const ElectionRules& rules,
-                     std::uint8_t* out) {
-    (void)skipGroup(b, rules);
-    return findCurrentChoice(b, candidates, out);
+inline int nextGroup(Ballot& b, RankingsView view, const CandidateCollection& candidates,
+                     const ElectionRules& rules, std::uint8_t* out) {
+    (void)skipGroup(b, view, rules);
+    return findCurrentChoice(b, view, candidates, out);
 }
 
 }  // namespace rankingwalk

@@ -49,6 +49,8 @@ const char* errorTypeText(LoadStatus status) {
             return "the line is longer than 16777216 characters (is this an election file?)\n";
         case kLoadNestingTooDeep:
             return "files are nested more than 1000 deep\n";
+        case kLoadStoreFull:
+            return "the ballots fill all the room the store has (8 GiB of rankings and IDs)\n";
         case kLoadBadBallotFile:
             return "a ballot file could not be read (the error above says where)\n";
         default:

@@ -20,6 +20,7 @@ enum [[nodiscard]] LoadStatus : std::int16_t{
     kLoadReadFailed = 15,       // reading a file failed before its end (an I/O error)
     kLoadLineTooLong = 16,      // a logical line is longer than the reader holds
     kLoadNestingTooDeep = 17,   // included files are nested deeper than the reader follows
+    kLoadStoreFull = 18,        // the ballots' rankings and IDs fill every block the store names
     kLoadFolderLocked = 20,     // another run is writing reports in the folder (nothing written)
     kLoadNoFolder = 21,         // the report folder does not exist (nothing written)
     kLoadBadBallotFile = 30,    // a record of a ballot file (.BALLOTS-FROM) could not be read

@@ -3,7 +3,10 @@
 
 #include "tally/RoundRecord.h"
 
-Count::Count(Election& election) : decimals(election.rules.decimals), election_(election) {
+Count::Count(Election& election)
+    : decimals(election.rules.decimals),
+      election_(election),
+      rankings_(election.ballots.rankingsView()) {
     // Every candidate the election file did not exclude starts the count continuing.
     numContinuing = static_cast<std::int16_t>(election.candidates.count() - kFirstRealCandidate -
                                               election.numExcluded);

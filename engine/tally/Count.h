@@ -171,4 +171,7 @@ public:
 private:
     void releaseRounds();
     Election& election_;
+    // The blocks the ballots' rankings lie in (the election's store), read for every ballot
+    // the count moves.
+    const RankingsView rankings_;
 };

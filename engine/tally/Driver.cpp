@@ -196,9 +196,9 @@ Candidate* Count::countFirstPreferences() {
             if (receipts) noteReceipt(*b, election_.candidates.get(CAND_INVALID));
             continue;
         }
-        int k = rankingwalk::findCurrentChoice(*b, election_.candidates, list);
+        int k = rankingwalk::findCurrentChoice(*b, rankings_, election_.candidates, list);
         if (k > 1 && skipDuplicates)
-            k = rankingwalk::nextGroup(*b, election_.candidates, election_.rules, list);
+            k = rankingwalk::nextGroup(*b, rankings_, election_.candidates, election_.rules, list);
         if (splitTies && k > 1) {
             splitBallot(*b, list, k);
             continue;

@@ -193,9 +193,9 @@ void Count::writeTransferText(std::string_view text) {
 int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
-    walkPileForward(candidate, [&](Ballot& b) {
+    walkPileForward(candidate, rankings_, [&](Ballot& b) {
         if (!(moved < limit)) return false;
-        int k = rankingwalk::nextGroup(b, election_.candidates, election_.rules, list);
+        int k = rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
         moved += moveBallot(b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
                             factor);
         return true;

@@ -37,7 +37,7 @@ public:
     MoveLines& operator=(const MoveLines&) = delete;
 
     // A ballot moved from candidate index from to candidate index to; rankings are its
-    // rankings from its current choice on (Ballot::rankings + position), or nullptr for a
+    // rankings from its current choice on (Ballot::rankingsIn + position), or nullptr for a
     // ballot without rankings, and its ID follows their end entry. They must stay in place
     // until the lines are written.
     void note(const RankingEntry* rankings, std::uint8_t from, std::uint8_t to) {

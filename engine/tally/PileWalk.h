@@ -25,39 +25,42 @@ inline void prefetchRecord(const Ballot* b) {
 
 // The rankings from the current choice on, and the ID after them, which transfer.out's line
 // and finpiles.out read; they live in blocks of their own, apart from the record.
-inline void prefetchRankings(const Ballot* b) {
-    if (b == nullptr || b->rankings == nullptr) return;
-    __builtin_prefetch(b->rankings + b->position);
-    __builtin_prefetch(b->rankings + b->position + 16);  // the rest of a long line, the ID
+inline void prefetchRankings(const Ballot* b, RankingsView rankings) {
+    if (b == nullptr) return;
+    const RankingEntry* r = b->rankingsIn(rankings) + b->position;
+    __builtin_prefetch(r);
+    __builtin_prefetch(r + 16);  // the rest of a long line, the ID
 }
 
 // The rankings alone, for the count's walks: the ID of a ballot moved is read apart from the
 // count, where its move line is made (MoveLines).
-inline void prefetchChoices(const Ballot* b) {
-    if (b != nullptr && b->rankings != nullptr) __builtin_prefetch(b->rankings + b->position);
+inline void prefetchChoices(const Ballot* b, RankingsView rankings) {
+    if (b != nullptr) __builtin_prefetch(b->rankingsIn(rankings) + b->position);
 }
 
 }  // namespace pilewalk
 
 // Visits the ballots of candidate's pile in order of receipt, for a report that only reads
 // them (finpiles.out); the slots from begin up to end only (a part of the pile that one
-// thread formats), or all of them.
+// thread formats), or all of them. The walks are handed the blocks the ballots' rankings lie
+// in (their store's), which they ask for ahead.
 template <class Visit>
-void readPile(const Candidate& candidate, std::size_t begin, std::size_t end, Visit visit) {
+void readPile(const Candidate& candidate, RankingsView rankings, std::size_t begin,
+              std::size_t end, Visit visit) {
     const Pile& pile = candidate.pile;
     if (end > pile.size()) end = pile.size();
     for (std::size_t i = begin; i < end; ++i) {
         if (i + pilewalk::kRecordAhead < end)
             pilewalk::prefetchRecord(pile[i + pilewalk::kRecordAhead]);
         if (i + pilewalk::kRankingsAhead < end)
-            pilewalk::prefetchRankings(pile[i + pilewalk::kRankingsAhead]);
+            pilewalk::prefetchRankings(pile[i + pilewalk::kRankingsAhead], rankings);
         if (const Ballot* b = pile[i]; b != nullptr) visit(*b);
     }
 }
 
 template <class Visit>
-void readPile(const Candidate& candidate, Visit visit) {
-    readPile(candidate, 0, candidate.pile.size(), visit);
+void readPile(const Candidate& candidate, RankingsView rankings, Visit visit) {
+    readPile(candidate, rankings, 0, candidate.pile.size(), visit);
 }
 
 // The number of slots readPile walks in candidate's pile (empty ones among them).
@@ -68,7 +71,7 @@ inline std::size_t pileSlots(const Candidate& candidate) { return candidate.pile
 // ballot handed back to this pile's end is visited again when another ballot stood after
 // the one that was handed on, as a walk along a list that looks up the next ballot first.
 template <class Visit>
-void walkPileForward(Candidate& candidate, Visit visit) {
+void walkPileForward(Candidate& candidate, RankingsView rankings, Visit visit) {
     const Pile& pile = candidate.pile;
     for (std::size_t i = 0; i < pile.size(); ++i) {
         Ballot* b = pile[i];
@@ -76,7 +79,7 @@ void walkPileForward(Candidate& candidate, Visit visit) {
         if (i + pilewalk::kRecordAhead < pile.size())
             pilewalk::prefetchRecord(pile[i + pilewalk::kRecordAhead]);
         if (i + pilewalk::kRankingsAhead < pile.size())
-            pilewalk::prefetchChoices(pile[i + pilewalk::kRankingsAhead]);
+            pilewalk::prefetchChoices(pile[i + pilewalk::kRankingsAhead], rankings);
         const bool more = i + 1 < pile.size();
         if (!visit(*b) || !more) break;
     }
@@ -85,7 +88,7 @@ void walkPileForward(Candidate& candidate, Visit visit) {
 // The same from the last ballot received back to the first; ballots handed to this pile
 // during the walk are not visited.
 template <class Visit>
-void walkPileBackward(Candidate& candidate, Visit visit) {
+void walkPileBackward(Candidate& candidate, RankingsView rankings, Visit visit) {
     const Pile& pile = candidate.pile;
     for (std::size_t i = pile.size(); i > 0 && !pile.empty();) {
         --i;
@@ -98,7 +101,7 @@ void walkPileBackward(Candidate& candidate, Visit visit) {
         if (b == nullptr) continue;
         if (i >= pilewalk::kRecordAhead) pilewalk::prefetchRecord(pile[i - pilewalk::kRecordAhead]);
         if (i >= pilewalk::kRankingsAhead)
-            pilewalk::prefetchChoices(pile[i - pilewalk::kRankingsAhead]);
+            pilewalk::prefetchChoices(pile[i - pilewalk::kRankingsAhead], rankings);
         if (!visit(*b)) break;
     }
 }

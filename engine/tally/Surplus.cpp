@@ -69,7 +69,7 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
     if (ballot.isPart() && splitTies) {
         Ballot& parent = *ballot.parent;
         // The continuing candidates of the group the parent was split at, without moving it.
-        const int m = parent.listGroup(election_.candidates, list);
+        const int m = parent.listGroup(rankings_, election_.candidates, list);
         if (m > 0) {
             // The part's value goes to its siblings' candidates, which still hold the ballot.
             long double share = ballot.value / m * factor;
@@ -94,7 +94,7 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
         } else {
             // The last part: the parent itself moves on with the part's value.
             detachPart(parent, &ballot, true);
-            int k = rankingwalk::nextGroup(parent, election_.candidates, election_.rules, list);
+            int k = rankingwalk::nextGroup(parent, rankings_, election_.candidates, election_.rules, list);
             if (k > 1) {
                 parent.value = ballot.value * factor;
                 removeBallot(ballot, factor, from);
@@ -114,7 +114,7 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
             return;
         }
     }
-    int k = rankingwalk::nextGroup(ballot, election_.candidates, election_.rules, list);
+    int k = rankingwalk::nextGroup(ballot, rankings_, election_.candidates, election_.rules, list);
     if (splitTies && k > 1) {
         removeBallot(ballot, factor, from);
         splitBallot(ballot, list, k);
@@ -129,7 +129,7 @@ int Count::transferPileFractional(Candidate& candidate, long double factor) {
     const bool splitTies = election_.rules.duplicatesAllowed != 0;
     const bool cut = decimals.active() && factor < 1.0L;
     int count = 0;
-    walkPileForward(candidate, [&](Ballot& b) {
+    walkPileForward(candidate, rankings_, [&](Ballot& b) {
         ++count;
         // A part, and a value cut to the places, take the whole way above; every other ballot
         // moves on to its next choice, or is split there, in the steps taken here inline.
@@ -137,7 +137,7 @@ int Count::transferPileFractional(Candidate& candidate, long double factor) {
             transferFractional(b, candidate, factor);
             return true;
         }
-        const int k = rankingwalk::nextGroup(b, election_.candidates, election_.rules, list);
+        const int k = rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
         if (splitTies && k > 1) {
             removeBallot(b, factor, candidate);
             splitBallot(b, list, k);
@@ -182,9 +182,9 @@ int Count::transferLastReceived(Candidate& candidate) {
     // the pile is empty (ballot values above 1 can make the surplus larger than the pile).
     for (int pass = 1; votes.less(moved, surplus) && !candidate.pile.empty(); ++pass) {
         const bool avoid = election_.rules.avoidExhausted && pass == 1;
-        walkPileBackward(candidate, [&](Ballot& b) {
+        walkPileBackward(candidate, rankings_, [&](Ballot& b) {
             if (!votes.less(moved, surplus)) return false;
-            int k = rankingwalk::nextGroup(b, election_.candidates, election_.rules, list);
+            int k = rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
             Candidate* to = k == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (to != nullptr || !avoid) moved += moveBallot(b, to, &candidate, 1.0L);
             return true;
@@ -251,7 +251,7 @@ int Count::transferEveryNth(Candidate& candidate) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
             Ballot* b = order[i];
-            int kk = rankingwalk::nextGroup(*b, election_.candidates, election_.rules, list);
+            int kk = rankingwalk::nextGroup(*b, rankings_, election_.candidates, election_.rules, list);
             Candidate* to = kk == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (avoid && to == nullptr) continue;
             moved += moveBallot(*b, to, &candidate, 1.0L);

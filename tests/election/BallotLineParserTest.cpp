@@ -70,8 +70,9 @@ TEST_P(ParseLine, GivesTheBallot) {
     String badWord;
     parseBallotLine(c.line.c_str(), e, ballot, rankings, badWord);
     EXPECT_EQ(ballot.lineStatus, c.status);
-    EXPECT_STREQ(ballot.id(), c.id);
-    ASSERT_EQ(ballot.rankings, rankings.data());
+    const LooseRankings loose(rankings.data());
+    EXPECT_STREQ(ballot.id(loose.view()), c.id);
+    ASSERT_EQ(ballot.rankings, LooseRankings::kReference);
     // The ID follows the end entry, in as many entries as its text and zero byte fill.
     EXPECT_EQ(rankings.size(), rankingsLength(rankings.data()) + idEntries(std::strlen(c.id)));
     if (c.status == kLoadOk || c.status == kLoadInvalidBallot) {

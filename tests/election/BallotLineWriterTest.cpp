@@ -16,9 +16,10 @@ namespace {
 
 // A ballot as the count sees it: ID, rankings, valid or invalid.
 std::string describe(const Election& e, const Ballot& b) {
-    std::string text = b.asText(e.candidates);
-    return std::string(b.lineStatus == kLoadInvalidBallot ? "invalid " : "valid ") + "[" + b.id() +
-           "] " + text.substr(std::string(b.id()).size());
+    const RankingsView view = e.ballots.rankingsView();
+    std::string text = b.asText(view, e.candidates);
+    return std::string(b.lineStatus == kLoadInvalidBallot ? "invalid " : "valid ") + "[" +
+           b.id(view) + "] " + text.substr(std::string(b.id(view)).size());
 }
 
 std::vector<std::string> ballotsOf(const Election& e) {
@@ -182,9 +183,10 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
             ".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA RANKINGS-ALPHA\n|8|A| |B\n");
     ASSERT_EQ(h.load(), kLoadOk) << h.report();
     const Election& e = h.election();
-    BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{}, false);
-    BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{},
-                            true);
+    BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, e.ballots.rankingsView(),
+                           ElectionRules{}, false);
+    BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates,
+                            e.ballots.rankingsView(), ElectionRules{}, true);
     LineBuffer p, r;
     unsigned long serial = 0;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
@@ -290,12 +292,13 @@ TEST(BallotLineWriter, PlainLinesOfBothForms) {
         Ballot b;
         std::vector<RankingEntry> rankings;
         putRankingsAndId(rankings, c.rankings.data(), c.rankings.size(), c.id);
-        b.rankings = rankings.data();
+        const LooseRankings loose(rankings.data());
+        b.rankings = LooseRankings::kReference;
         b.lineStatus = c.invalid ? kLoadInvalidBallot : kLoadOk;
-        BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, ElectionRules{},
-                               false);
-        BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, ElectionRules{},
-                                true);
+        BallotLineWriter piles(BallotLineWriter::Form::kPiles, e.candidates, loose.view(),
+                               ElectionRules{}, false);
+        BallotLineWriter random(BallotLineWriter::Form::kRandomized, e.candidates, loose.view(),
+                                ElectionRules{}, true);
         LineBuffer p, r;
         p.append("x");
         piles.append(b, c.serial, p);

@@ -55,8 +55,8 @@ TEST(BallotStore, BallotLineForm) {
             std::string(kThreeCandidates) + ".CANDIDATE D, \"Dee\"\n12) a, B=c, D\n13)\n");
     ASSERT_EQ(h.load(), kLoadOk);
     Election& e = h.election();
-    EXPECT_EQ(e.ballots.first()->asText(e.candidates), "12) A, B = C, D\n");
-    EXPECT_EQ(e.ballots.last()->asText(e.candidates), "13) \n");
+    EXPECT_EQ(e.ballots.first()->asText(e.ballots.rankingsView(), e.candidates), "12) A, B = C, D\n");
+    EXPECT_EQ(e.ballots.last()->asText(e.ballots.rankingsView(), e.candidates), "13) \n");
 }
 
 TEST(BallotStore, RandomKeysStayInRangeAndInvalidBallotsDrawNone) {
@@ -89,13 +89,13 @@ TEST(BallotStore, ATrailingTieEndsAtTheEndOfTheRankings) {
     ASSERT_EQ(h.load(), kLoadOk);
     Election& e = h.election();
     Ballot& first = *e.ballots.first();
-    EXPECT_FALSE(first.skipGroup(e.rules));
+    EXPECT_FALSE(first.skipGroup(e.ballots.rankingsView(), e.rules));
     EXPECT_EQ(first.position, 1);
-    EXPECT_EQ(entryCandidate(first.entry(first.position)), 0);
+    EXPECT_EQ(entryCandidate(first.entry(e.ballots.rankingsView(), first.position)), 0);
     Ballot& third = *first.nextInStore->nextInStore;
-    EXPECT_FALSE(third.skipGroup(e.rules));
+    EXPECT_FALSE(third.skipGroup(e.ballots.rankingsView(), e.rules));
     EXPECT_EQ(third.position, 2);
-    EXPECT_FALSE(third.skipGroup(e.rules));  // at the end it stays there
+    EXPECT_FALSE(third.skipGroup(e.ballots.rankingsView(), e.rules));  // at the end it stays there
     EXPECT_EQ(third.position, 2);
 }
 
@@ -142,7 +142,7 @@ TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
             });
         std::vector<std::string> got;
         for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
-            got.push_back(b->asText(e.candidates));
+            got.push_back(b->asText(e.ballots.rankingsView(), e.candidates));
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
         EXPECT_EQ(e.ballots.validCount + e.ballots.invalidCount, n);
@@ -206,15 +206,16 @@ TEST(BallotRankings, TheIdFollowsTheEndEntry) {
         SCOPED_TRACE(c.name);
         std::vector<RankingEntry> all;
         putRankingsAndId(all, c.entries.data(), c.entries.size(), c.id);
+        const LooseRankings loose(all.data());
         Ballot b;
-        b.rankings = all.data();
-        EXPECT_STREQ(b.id(), c.id);
+        b.rankings = LooseRankings::kReference;
+        EXPECT_STREQ(b.id(loose.view()), c.id);
         ASSERT_EQ(rankingsLength(all.data()), c.rankings.size());
         EXPECT_EQ(std::vector<RankingEntry>(all.begin(), all.begin() + c.rankings.size()),
                   c.rankings);
         EXPECT_EQ(all.size(), c.rankings.size() + idEntries(std::strlen(c.id)));
     }
-    EXPECT_STREQ(Ballot{}.id(), "");
+    EXPECT_STREQ(Ballot{}.id(RankingsView()), "");
 }
 
 // A ballot's value keeps every bit of the 80-bit number, and arithmetic on it is that of

@@ -265,12 +265,12 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnEqualIdsWithoutDoubleEntry) {
             ASSERT_EQ(h.load(), kLoadOk);
             for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
                 orders[way] +=
-                    std::string(b->id()) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
+                    std::string(b->id(h.election().ballots.rankingsView())) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
             EXPECT_EQ(h.election().ballots.validCount, 301);
             // The list is in ID order.
             for (const Ballot* b = h.election().ballots.first(); b->nextInStore != nullptr;
                  b = b->nextInStore)
-                ASSERT_LE(compareIds(b->id(), b->nextInStore->id()), 0) << b->id();
+                ASSERT_LE(compareIds(b->id(h.election().ballots.rankingsView()), b->nextInStore->id(h.election().ballots.rankingsView())), 0) << b->id(h.election().ballots.rankingsView());
         }
         EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");
     }

@@ -96,7 +96,7 @@ public:
     std::string listOrder() const {
         std::string out;
         for (const Ballot* b = election_->ballots.first(); b != nullptr; b = b->nextInStore)
-            out += std::string(b->id()) + "\n";
+            out += std::string(b->id(election_->ballots.rankingsView())) + "\n";
         return out;
     }
 

@@ -141,7 +141,7 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
         std::uint32_t serial = 0;
         bool serialsInOrder = true;
         for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-            got.push_back(std::stoi(b->id()));
+            got.push_back(std::stoi(b->id(e.ballots.rankingsView())));
             serialsInOrder = serialsInOrder && b->randomKey == serial++;
         }
         EXPECT_TRUE(got == want) << "the list order differs from the merge";

@@ -33,7 +33,7 @@ void randomize(ReportsHarness& h) {
 std::vector<std::size_t> listIds(ReportsHarness& h) {
     std::vector<std::size_t> ids;
     for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
-        ids.push_back(std::stoul(b->id()));
+        ids.push_back(std::stoul(b->id(h.election().ballots.rankingsView())));
     return ids;
 }
 

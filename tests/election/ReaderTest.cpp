@@ -22,7 +22,7 @@ namespace {
 const std::string kAb = ".CANDIDATE A, \"Ann\"\n.CANDIDATE B, \"Ben\"\n";
 
 std::string rankingsOf(Election& e, const Ballot& b) {
-    std::string text = b.asText(e.candidates);
+    std::string text = b.asText(e.ballots.rankingsView(), e.candidates);
     return text.substr(text.find(") ") + 2);
 }
 
@@ -147,7 +147,7 @@ TEST(Reader, IdsOf30And31Characters) {
         LoadHarness h;
         h.write("election.in", kAb + id30 + ") A\n");
         EXPECT_EQ(h.load(), kLoadOk);
-        EXPECT_STREQ(h.election().ballots.first()->id(), id30.c_str());
+        EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()), id30.c_str());
     }
     LoadHarness h;
     h.write("election.in", kAb + "1) B\n" + id30 + "8) A\n2) A\n");
@@ -264,7 +264,7 @@ TEST(Reader, AByteOrderMarkIsSkippedInEveryFile) {
     EXPECT_EQ(h.election().rules.numToElect, 2);
     EXPECT_EQ(h.election().ballots.validCount, 2);
     EXPECT_EQ(h.election().ballots.invalidCount, 0);
-    EXPECT_STREQ(h.election().ballots.first()->id(), "1");
+    EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()), "1");
 }
 
 // A line the reader has no memory for fails the load at that line, with the load going on
@@ -522,8 +522,8 @@ TEST(Reader, VacancyRecountReadsOnlyThatCandidatesFinalPile) {
                                "5) Q\n");
     EXPECT_EQ(h.load(), kLoadOk);
     EXPECT_EQ(h.election().ballots.validCount, 2);
-    EXPECT_STREQ(h.election().ballots.first()->id(), "3");
-    EXPECT_STREQ(h.election().ballots.last()->id(), "4");
+    EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()), "3");
+    EXPECT_STREQ(h.election().ballots.last()->id(h.election().ballots.rankingsView()), "4");
 }
 
 }  // namespace

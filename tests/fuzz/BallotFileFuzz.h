@@ -19,9 +19,10 @@ inline LoadStatus loadBallotFile(Election& election, const std::string& name,
     const LoadStatus status = election.load(writeElectionFile(electionLines));
     require(status == kLoadOk || status == kLoadFailed || status == kLoadBadBallotFile,
             "a ballot file loads, holds no votes, or is refused with its record");
+    const RankingsView rankings = election.ballots.rankingsView();
     for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore) {
-        for (int k = 0; b->entry(k) != 0; ++k) {
-            const int c = entryCandidate(b->entry(k));
+        for (int k = 0; b->entry(rankings, k) != 0; ++k) {
+            const int c = entryCandidate(b->entry(rankings, k));
             require(c >= 4 && c < election.candidates.count(), "rankings name real candidates");
         }
         require(b->value >= 0, "weights are never negative");

@@ -49,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     String badWord;
     parseBallotLine(line.c_str(), election, ballot, rankings, badWord);
 
-    fuzz::require(ballot.rankings == rankings.data(), "the ballot reads the rankings given");
+    fuzz::require(ballot.rankings == LooseRankings::kReference,
+                  "the ballot reads the rankings given");
+    const LooseRankings loose(rankings.data());
     const std::size_t ranked = rankingsLength(rankings.data());
-    const std::size_t idLength = std::strlen(ballot.id());
+    const std::size_t idLength = std::strlen(ballot.id(loose.view()));
     fuzz::require(ranked + idEntries(idLength) == rankings.size(),
                   "the ID fills the entries after the end entry");
     fuzz::require(idLength <= static_cast<std::size_t>(Ballot::kMaxIdLength),

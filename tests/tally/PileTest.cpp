@@ -141,10 +141,11 @@ TEST_P(PileWalks, VisitInOrderAndLeaveThePileClosedUp) {
         if (has(w.handBack, i) && !again) addBallot(x, c);
         return w.stopAfter == 0 || static_cast<int>(visited.size()) < w.stopAfter;
     };
+    // The ballots have no rankings: the view of no blocks reads them.
     if (w.backward)
-        walkPileBackward(c, visit);
+        walkPileBackward(c, RankingsView(), visit);
     else
-        walkPileForward(c, visit);
+        walkPileForward(c, RankingsView(), visit);
     EXPECT_EQ(visited, w.visited);
     std::vector<int> left;
     for (Ballot* x : live(c)) left.push_back(static_cast<int>(x - b.data()));
@@ -247,7 +248,8 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
     Election& e = h.election();
     h.count().choiceBuffer.assign(16, 0);
     Ballot* b1 = e.ballots.first();
-    int k = b1->findCurrentChoice(e.candidates, h.count().choiceBuffer.data());
+    int k = b1->findCurrentChoice(e.ballots.rankingsView(), e.candidates,
+                                  h.count().choiceBuffer.data());
     ASSERT_EQ(k, 2);
     allocateParts(*b1, 2);
     Ballot* partA = addPart(*b1, 2, h.cand("A"));
@@ -309,7 +311,7 @@ TEST_P(Conservation, EveryRoundKeepsTheVotes) {
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         long double parts = 0;
         for (int i = 0; i < b->partsCount; ++i) parts += b->parts[i]->value;
-        EXPECT_LE(parts, b->value + kEps) << b->id();
+        EXPECT_LE(parts, b->value + kEps) << b->id(e.ballots.rankingsView());
     }
 }
 
@@ -345,7 +347,7 @@ TEST(Pile, PromotedPartJoinsTheStore) {
     int stored = 0;
     const Ballot* promoted = nullptr;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
-        if (std::string(b->id()) == "15") {
+        if (std::string(b->id(e.ballots.rankingsView())) == "15") {
             ++stored;
             if (b->isPromoted()) promoted = b;
         }

@@ -26,7 +26,8 @@ public:
         Election& e = election();
         count().choiceBuffer.assign(static_cast<std::size_t>(e.candidates.count()) + 1, 0);
         for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-            int k = b->findCurrentChoice(e.candidates, count().choiceBuffer.data());
+            int k = b->findCurrentChoice(e.ballots.rankingsView(), e.candidates,
+                                         count().choiceBuffer.data());
             addBallot(*b, e.candidates.get(k >= 1 ? count().choiceBuffer[0]
                                                   : static_cast<int>(CAND_EXHAUSTED)));
         }

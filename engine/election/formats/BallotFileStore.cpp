@@ -8,6 +8,7 @@
 #include "election/BallotRules.h"
 #include "election/Election.h"
 #include "election/KeywordCodes.h"
+#include "election/RankingWalk.h"
 #include "foundation/Format.h"
 
 namespace {
@@ -193,12 +194,16 @@ LoadStatus storeBallotFile(BallotFileContents& contents, Election& e, RecordErro
                 parsed.lineStatus = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
         }
         entries.push_back(0);
-        parsed.rankings = entries.data();
         parsed.holder = static_cast<std::uint8_t>(entryCandidate(entries[0]));
         if (parsed.lineStatus == kLoadOk && entryTied(entries[0]) && rules.duplicatesSkipped) {
-            if (!parsed.skipGroup(rules)) parsed.lineStatus = kLoadInvalidBallot;
+            const int p = rankingwalk::skipGroupAt(entries.data(), 0, rules);
+            parsed.position = static_cast<std::int16_t>(p);
+            if (entryCandidate(entries[static_cast<std::size_t>(p)]) == 0)
+                parsed.lineStatus = kLoadInvalidBallot;
         }
-        e.ballots.storeParsed(parsed, entries, v.id);
+        if (const LoadStatus stored = e.ballots.storeParsed(parsed, entries, v.id);
+            stored != kLoadOk)
+            return stored;
         if (e.progress != nullptr) {
             e.progress->step();
             if (e.progress->wasCancelled()) return kLoadCancelled;

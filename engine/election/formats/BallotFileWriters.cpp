@@ -105,6 +105,7 @@ bool closeOut(OutFile& out, const std::string& path, std::string& error) {
 
 bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     if (refuseCounted(e, error)) return false;
+    const RankingsView rankings = e.ballots.rankingsView();
     // A BLT file has no undeclared write-ins: written as a candidate, the write-in could win.
     for (int i = kFirstRealCandidate; i < e.candidates.count(); ++i)
         if (e.candidates.get(i).undeclaredWriteIn()) {
@@ -117,7 +118,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
         if (!(b->value > 0)) {
             error = format(
                 "the ballot \"%s\" has the value %s, which a BLT file cannot hold (a weight more than 0)",
-                b->id(), valueText(b->value).c_str());
+                b->id(rankings), valueText(b->value).c_str());
             return false;
         }
     OutFile out;
@@ -132,9 +133,9 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         std::string line = valueText(b->value);
         if (b->lineStatus == kLoadOk) {
-            for (int k = 0; b->entry(k) != 0; ++k) {
-                RankingEntry entry = b->entry(k);
-                line += k > 0 && entryTied(b->entry(k - 1)) ? '=' : ' ';
+            for (int k = 0; b->entry(rankings, k) != 0; ++k) {
+                RankingEntry entry = b->entry(rankings, k);
+                line += k > 0 && entryTied(b->entry(rankings, k - 1)) ? '=' : ' ';
                 appendNumber(line, entryCandidate(entry) - kFirstRealCandidate + 1);  // from 1
             }
         }
@@ -149,6 +150,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
 
 bool writeElectionFile(const Election& e, const std::string& path, std::string& error) {
     if (refuseCounted(e, error)) return false;
+    const RankingsView rankings = e.ballots.rankingsView();
     const CandidateCollection& cands = e.candidates;
     bool weighted = false;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
@@ -156,15 +158,15 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         if (b->value != std::trunc(b->value) || b->value < 0 || b->value > 32767) {
             error = format(
                 "the ballot \"%s\" has the value %s, which a ballot line cannot hold (a whole number from 0 to 32767)",
-                b->id(), valueText(b->value).c_str());
+                b->id(rankings), valueText(b->value).c_str());
             return false;
         }
         weighted = true;
     }
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-        std::string_view id = b->id();
+        std::string_view id = b->id(rankings);
         if (id.empty() || id.find_first_of(",);= \t") != std::string_view::npos) {
-            error = format("the ballot ID \"%s\" cannot be written in a ballot line", b->id());
+            error = format("the ballot ID \"%s\" cannot be written in a ballot line", b->id(rankings));
             return false;
         }
     }
@@ -183,14 +185,14 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
             out.put(".EXCLUDE-CANDIDATE " + std::string(cands.get(i).code.view()) + "\n");
     if (weighted) out.put(".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n");
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
-        std::string line = b->id();
+        std::string line = b->id(rankings);
         line += weighted ? ", " + valueText(b->value) : std::string(")");
         if (b->lineStatus == kLoadOk) {
-            for (int k = 0; b->entry(k) != 0; ++k) {
+            for (int k = 0; b->entry(rankings, k) != 0; ++k) {
                 const char* sep =
-                    k == 0 ? (weighted ? ", " : " ") : (entryTied(b->entry(k - 1)) ? " = " : ", ");
+                    k == 0 ? (weighted ? ", " : " ") : (entryTied(b->entry(rankings, k - 1)) ? " = " : ", ");
                 line += sep;
-                line += cands.get(entryCandidate(b->entry(k))).code.view();
+                line += cands.get(entryCandidate(b->entry(rankings, k))).code.view();
             }
         }
         out.put(line + "\n");
