@@ -74,16 +74,16 @@ bool BallotStore::newRankingBlock(std::size_t n) {
     if (rankingBlocks_.size() >= maxRankingBlocks_) return false;
     rankingBlocks_.reserve(rankingBlocks_.size() + 1);  // nothing throws once the block is there
     std::size_t size;
-    if (rankingBlocks_.size() >= kSmallRankingBlocks && n <= kLargeRankingBlock) {
+    if (rankingBlocks_.size() >= smallRankingBlocks_ && n <= kLargeRankingBlock) {
         void* block = rankingAhead_.take();
         if (block == nullptr) throw std::bad_alloc();
         rankingBlocks_.emplace_back(static_cast<RankingEntry*>(block), RankingsDelete{true});
         rankingAhead_.ask();  // the one after it, while this one fills
         size = kLargeRankingBlock;
     } else {
-        size = n > kRankingBlock ? n : kRankingBlock;
+        size = n > smallRankingBlock_ ? n : smallRankingBlock_;
         rankingBlocks_.emplace_back(new RankingEntry[size], RankingsDelete{false});
-        if (rankingBlocks_.size() == kSmallRankingBlocks) rankingAhead_.ask();
+        if (rankingBlocks_.size() == smallRankingBlocks_) rankingAhead_.ask();
     }
     blockTable_[rankingBlocks_.size()] = rankingBlocks_.back().get();
     rankingsUsed_ = 0;

@@ -84,6 +84,15 @@ public:
     void limitRankingBlocks(std::size_t n) {
         if (n < maxRankingBlocks_) maxRankingBlocks_ = n;
     }
+    // The ranking blocks taken so far.
+    std::size_t rankingBlockCount() const { return rankingBlocks_.size(); }
+    // For tests: the first count ranking blocks hold entries entries each (a ballot of more
+    // takes a block its size), before the first ballot is stored; the large blocks follow.
+    void useSmallRankingBlocks(std::size_t entries, std::size_t count) {
+        smallRankingBlock_ = entries < 1 ? 1 : entries > kLargeRankingBlock ? kLargeRankingBlock
+                                                                            : entries;
+        smallRankingBlocks_ = count;
+    }
 
     // How often a stored ballot's ID was keyed (double entry), exact for any count.
     std::uint64_t keyings(const Ballot& ballot) const {
@@ -221,6 +230,8 @@ private:
     static constexpr std::size_t kRankingBlock = 65536;
     static constexpr std::size_t kSmallRankingBlocks = 2;
     static constexpr std::size_t kLargeRankingBlock = kHugePage / sizeof(RankingEntry);
+    std::size_t smallRankingBlock_ = kRankingBlock;
+    std::size_t smallRankingBlocks_ = kSmallRankingBlocks;
     static_assert(kLargeRankingBlock <= std::size_t{RankingsView::kOffsetMask} + 1,
                   "a reference names every entry of a large block");
     struct RankingsDelete {

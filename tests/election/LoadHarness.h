@@ -45,6 +45,9 @@ public:
         election_->loadThreads = loadThreads_;
         election_->loadChunkLines = loadChunkLines_;
         election_->ballots.keepIdHashBits(idHashBits_);
+        if (smallRankingBlock_ != 0)
+            election_->ballots.useSmallRankingBlocks(smallRankingBlock_, smallRankingBlocks_);
+        if (rankingBlockLimit_ != 0) election_->ballots.limitRankingBlocks(rankingBlockLimit_);
         context_.setReportCopy(&election_->electionOut);
         LoadStatus status = election_->load((dir_.path() / name).string());
         if (status == kLoadOk && election_->verify() == 0) status = kLoadFailed;
@@ -61,6 +64,15 @@ public:
     // The bits of the ID index's hashes kept in the loads from now on (all by default; 0
     // makes every ID collide with every other of its kind).
     void setIdHashBits(std::uint64_t mask) { idHashBits_ = mask; }
+
+    // The ranking blocks of the loads from now on: the first count of them hold entries
+    // entries each (BallotStore::useSmallRankingBlocks), and the store takes at most limit of
+    // them (BallotStore::limitRankingBlocks); 0 keeps the store's own.
+    void setRankingBlocks(std::size_t entries, std::size_t count, std::size_t limit = 0) {
+        smallRankingBlock_ = entries;
+        smallRankingBlocks_ = count;
+        rankingBlockLimit_ = limit;
+    }
 
     // Election > Load with the file dialog cancelled, in the folder of the files.
     LoadStatus loadCancelled() {
@@ -109,6 +121,9 @@ private:
     int loadThreads_ = 0;
     int loadChunkLines_ = 0;
     std::uint64_t idHashBits_ = ~std::uint64_t{0};
+    std::size_t smallRankingBlock_ = 0;
+    std::size_t smallRankingBlocks_ = 0;
+    std::size_t rankingBlockLimit_ = 0;
 };
 
 // What a load of one election file leaves: its status, the stored IDs in list order, the load
