@@ -240,7 +240,9 @@ void BallotLineWriter::appendOwn(const Ballot& ballot, std::string_view id, unsi
         out += sep;
     }
     for (int i = 0; entryCandidate(ballot.entry(rankings_, i)) != 0; ++i) {
-        if (i > 0) out += entryTied(ballot.entry(rankings_, i - 1)) ? std::string(" = ") : std::string(1, sep);
+        if (i > 0)
+            out += entryTied(ballot.entry(rankings_, i - 1)) ? std::string(" = ")
+                                                             : std::string(1, sep);
         out += code(entryCandidate(ballot.entry(rankings_, i)));
     }
     if (mark) {

@@ -9,8 +9,7 @@
 #include "election/Election.h"
 #include "foundation/Clock.h"
 
-BallotStore::BallotStore()
-    : blockTable_(new const RankingEntry*[RankingsView::kMaxBlocks]) {
+BallotStore::BallotStore() : blockTable_(new const RankingEntry*[RankingsView::kMaxBlocks]) {
     blockTable_[0] = kNoRankings;
     index_.readRankings(rankingsView());
     ballotOut.setName("");
@@ -86,6 +85,7 @@ bool BallotStore::newRankingBlock(std::size_t n) {
         if (rankingBlocks_.size() == smallRankingBlocks_) rankingAhead_.ask();
     }
     blockTable_[rankingBlocks_.size()] = rankingBlocks_.back().get();
+    blockReference_ = RankingsView::reference(rankingBlocks_.size(), 0);
     rankingsUsed_ = 0;
     rankingsCapacity_ = size;
     return true;
@@ -108,7 +108,7 @@ std::uint32_t BallotStore::writeRankings(const RankingEntry* entries, std::size_
     if ((marks & TIED_WITH_NEXT) != 0) tiesStored_ = true;
     // The block's offsets stay within the low bits: a block of more entries than they reach
     // holds one ballot's, from its start.
-    return RankingsView::reference(rankingBlocks_.size(), rankingsUsed_);
+    return blockReference_ | static_cast<std::uint32_t>(rankingsUsed_);
 }
 
 LoadStatus BallotStore::addLine(std::string_view text) {
@@ -130,7 +130,8 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
         return status;
     }
     const std::uint32_t rankings = writeRankings(entries, count, line.id);
-    if (rankings == 0) return kLoadStoreFull;
+    if (rankings == 0) [[unlikely]]
+        return kLoadStoreFull;
     Ballot* ballot = freeSlot();
     ballot->lineStatus = static_cast<std::int8_t>(status);
     const long double value = line.value;
@@ -150,7 +151,7 @@ LoadStatus BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEnt
     const LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
     parsed.rankings = writeRankings(entries.data(), entries.size(), id);
     if (parsed.rankings == 0) return kLoadStoreFull;
-    const Placement placement = place(parsed, nullptr, pendingId_);
+    const Placement placement = place(parsed);
     if (!placement.store) return kLoadOk;
     Ballot* ballot = freeSlot();
     *ballot = parsed;
@@ -282,8 +283,9 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
     return s;
 }
 
-BallotStore::Placement BallotStore::place(const Ballot& ballot, const IdIndex::Prekey* pre,
-                                          const char* idText) {
+[[gnu::always_inline]] inline BallotStore::Placement BallotStore::place(const Ballot& ballot,
+                                                                        const IdIndex::Prekey* pre,
+                                                                        const char* idText) {
     Placement p;
     if (first_ == nullptr) return p;
     if (!sorted) {

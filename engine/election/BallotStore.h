@@ -89,8 +89,9 @@ public:
     // For tests: the first count ranking blocks hold entries entries each (a ballot of more
     // takes a block its size), before the first ballot is stored; the large blocks follow.
     void useSmallRankingBlocks(std::size_t entries, std::size_t count) {
-        smallRankingBlock_ = entries < 1 ? 1 : entries > kLargeRankingBlock ? kLargeRankingBlock
-                                                                            : entries;
+        smallRankingBlock_ = entries < 1                    ? 1
+                             : entries > kLargeRankingBlock ? kLargeRankingBlock
+                                                            : entries;
         smallRankingBlocks_ = count;
     }
 
@@ -163,8 +164,9 @@ private:
     };
     // Decides where a ballot with this ID goes, and compares a second entry. pre, when given,
     // is the prekey of the ballot's ID, and idText its ID (ballot.id(...), known already).
-    Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr,
-                    const char* idText = nullptr);
+    // Inline in BallotStore.cpp, its only user: it runs for every ballot line stored.
+    inline Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr,
+                           const char* idText = nullptr);
     void link(Ballot* ballot, const Placement& placement);
     // The next free place in the ballot blocks, a default ballot; it is taken by keep().
     Ballot* freeSlot();
@@ -248,6 +250,7 @@ private:
     // place never moves, so a view of it taken early sees every block added later.
     std::unique_ptr<const RankingEntry*[]> blockTable_;
     std::size_t maxRankingBlocks_ = RankingsView::kMaxBlocks - 1;
+    std::uint32_t blockReference_ = 0;  // the reference of the last block's first entry
     BlockAhead rankingAhead_{kHugePage, kHugePage, true};
     // False when the store holds maxRankingBlocks_ blocks already.
     bool newRankingBlock(std::size_t n);

@@ -47,11 +47,12 @@ long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
     for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
         const std::uint64_t k = store.keyings(*b);
         if (k == 1) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was only entered once.\n", b->id(view)));
+            loadReport.writeText(
+                format("Error: Ballot \"%s\" was only entered once.\n", b->id(view)));
             ++store.mismatchCount;
         } else if (k != 2) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", b->id(view),
-                                        static_cast<unsigned long>(k)));
+            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n",
+                                        b->id(view), static_cast<unsigned long>(k)));
             ++store.mismatchCount;
         }
     }

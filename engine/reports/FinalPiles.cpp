@@ -73,7 +73,8 @@ void formatRun(const Run& run, BallotLineWriter& lines, LineBuffer& text) {
             text.append(c.code.view());
             text.append("\n");
         }
-        readPile(c, lines.rankings(), s.begin, s.end, [&](const Ballot& b) { lines.append(b, 0, text); });
+        readPile(c, lines.rankings(), s.begin, s.end,
+                 [&](const Ballot& b) { lines.append(b, 0, text); });
         if (s.closes) text.append("\n\n");
     }
 }
@@ -125,8 +126,8 @@ void writeRuns(const Election& e, std::vector<Run>& runs, unsigned workers, Repo
         const std::size_t k = next.fetch_add(1);
         if (k >= runs.size()) return false;
         Run& run = runs[k];
-        run.lines = std::make_unique<BallotLineWriter>(
-            BallotLineWriter::Form::kPiles, e.candidates, e.ballots.rankingsView(), rules, false);
+        run.lines = std::make_unique<BallotLineWriter>(BallotLineWriter::Form::kPiles, e.candidates,
+                                                       e.ballots.rankingsView(), rules, false);
         formatRun(run, *run.lines, run.text);
         {
             std::lock_guard<std::mutex> hold(lock);

@@ -45,8 +45,8 @@ inline void prefetchChoices(const Ballot* b, RankingsView rankings) {
 // thread formats), or all of them. The walks are handed the blocks the ballots' rankings lie
 // in (their store's), which they ask for ahead.
 template <class Visit>
-void readPile(const Candidate& candidate, RankingsView rankings, std::size_t begin,
-              std::size_t end, Visit visit) {
+void readPile(const Candidate& candidate, RankingsView rankings, std::size_t begin, std::size_t end,
+              Visit visit) {
     const Pile& pile = candidate.pile;
     if (end > pile.size()) end = pile.size();
     for (std::size_t i = begin; i < end; ++i) {

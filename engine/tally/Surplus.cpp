@@ -94,7 +94,8 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
         } else {
             // The last part: the parent itself moves on with the part's value.
             detachPart(parent, &ballot, true);
-            int k = rankingwalk::nextGroup(parent, rankings_, election_.candidates, election_.rules, list);
+            int k = rankingwalk::nextGroup(parent, rankings_, election_.candidates, election_.rules,
+                                           list);
             if (k > 1) {
                 parent.value = ballot.value * factor;
                 removeBallot(ballot, factor, from);
@@ -137,7 +138,8 @@ int Count::transferPileFractional(Candidate& candidate, long double factor) {
             transferFractional(b, candidate, factor);
             return true;
         }
-        const int k = rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
+        const int k =
+            rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
         if (splitTies && k > 1) {
             removeBallot(b, factor, candidate);
             splitBallot(b, list, k);
@@ -184,7 +186,8 @@ int Count::transferLastReceived(Candidate& candidate) {
         const bool avoid = election_.rules.avoidExhausted && pass == 1;
         walkPileBackward(candidate, rankings_, [&](Ballot& b) {
             if (!votes.less(moved, surplus)) return false;
-            int k = rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
+            int k =
+                rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
             Candidate* to = k == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (to != nullptr || !avoid) moved += moveBallot(b, to, &candidate, 1.0L);
             return true;
@@ -251,7 +254,8 @@ int Count::transferEveryNth(Candidate& candidate) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
             Ballot* b = order[i];
-            int kk = rankingwalk::nextGroup(*b, rankings_, election_.candidates, election_.rules, list);
+            int kk =
+                rankingwalk::nextGroup(*b, rankings_, election_.candidates, election_.rules, list);
             Candidate* to = kk == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (avoid && to == nullptr) continue;
             moved += moveBallot(*b, to, &candidate, 1.0L);

@@ -79,15 +79,18 @@ TEST(BallotRules, StoreTheRankingsTheCountCanReach) {
         const Ballot* b = h.election().ballots.first();
         ASSERT_NE(b, nullptr);
         if (std::string(c.want).starts_with("invalid")) {
-            EXPECT_EQ(b->lineStatus, kLoadInvalidBallot) << b->asText(h.election().ballots.rankingsView(), h.election().candidates);
+            EXPECT_EQ(b->lineStatus, kLoadInvalidBallot)
+                << b->asText(h.election().ballots.rankingsView(), h.election().candidates);
             EXPECT_EQ(h.election().ballots.invalidCount, 1);
             // An invalid ballot keeps what it ranked before its blank.
             if (std::string(c.want).size() > 7) {
-                EXPECT_EQ(b->asText(h.election().ballots.rankingsView(), h.election().candidates), c.want + 8);
+                EXPECT_EQ(b->asText(h.election().ballots.rankingsView(), h.election().candidates),
+                          c.want + 8);
             }
         } else {
             EXPECT_EQ(b->lineStatus, kLoadOk);
-            EXPECT_EQ(b->asText(h.election().ballots.rankingsView(), h.election().candidates), c.want);
+            EXPECT_EQ(b->asText(h.election().ballots.rankingsView(), h.election().candidates),
+                      c.want);
         }
     }
 }

@@ -55,7 +55,8 @@ TEST(BallotStore, BallotLineForm) {
             std::string(kThreeCandidates) + ".CANDIDATE D, \"Dee\"\n12) a, B=c, D\n13)\n");
     ASSERT_EQ(h.load(), kLoadOk);
     Election& e = h.election();
-    EXPECT_EQ(e.ballots.first()->asText(e.ballots.rankingsView(), e.candidates), "12) A, B = C, D\n");
+    EXPECT_EQ(e.ballots.first()->asText(e.ballots.rankingsView(), e.candidates),
+              "12) A, B = C, D\n");
     EXPECT_EQ(e.ballots.last()->asText(e.ballots.rankingsView(), e.candidates), "13) \n");
 }
 

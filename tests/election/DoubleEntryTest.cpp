@@ -264,13 +264,16 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnEqualIdsWithoutDoubleEntry) {
                     head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
             ASSERT_EQ(h.load(), kLoadOk);
             for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
-                orders[way] +=
-                    std::string(b->id(h.election().ballots.rankingsView())) + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
+                orders[way] += std::string(b->id(h.election().ballots.rankingsView())) + "/" +
+                               std::to_string(static_cast<int>(b->value)) + "\n";
             EXPECT_EQ(h.election().ballots.validCount, 301);
             // The list is in ID order.
             for (const Ballot* b = h.election().ballots.first(); b->nextInStore != nullptr;
                  b = b->nextInStore)
-                ASSERT_LE(compareIds(b->id(h.election().ballots.rankingsView()), b->nextInStore->id(h.election().ballots.rankingsView())), 0) << b->id(h.election().ballots.rankingsView());
+                ASSERT_LE(compareIds(b->id(h.election().ballots.rankingsView()),
+                                     b->nextInStore->id(h.election().ballots.rankingsView())),
+                          0)
+                    << b->id(h.election().ballots.rankingsView());
         }
         EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");
     }

@@ -156,7 +156,8 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
             a.push_back(p->asText(indexed.ballots.rankingsView(), indexed.candidates) +
                         std::to_string(indexed.ballots.keyings(*p)));
         for (Ballot* p = walked.ballots.first(); p != nullptr; p = p->nextInStore)
-            b.push_back(p->asText(walked.ballots.rankingsView(), walked.candidates) + std::to_string(walked.ballots.keyings(*p)));
+            b.push_back(p->asText(walked.ballots.rankingsView(), walked.candidates) +
+                        std::to_string(walked.ballots.keyings(*p)));
         EXPECT_GT(a.size(), 300u);
         EXPECT_TRUE(a == b) << "the lists differ";
         EXPECT_EQ(indexed.ballots.validCount, walked.ballots.validCount);
@@ -406,10 +407,14 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
                     head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
             ASSERT_EQ(h.load(), kLoadOk);
             for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) {
-                orders[way] +=
-                    std::string(b->id(h.election().ballots.rankingsView())) + "/" + std::to_string(static_cast<long>(b->value)) + "\n";
+                orders[way] += std::string(b->id(h.election().ballots.rankingsView())) + "/" +
+                               std::to_string(static_cast<long>(b->value)) + "\n";
                 if (b->nextInStore != nullptr) {
-                    ASSERT_LE(compareFolded(b->id(h.election().ballots.rankingsView()), b->nextInStore->id(h.election().ballots.rankingsView())), 0) << b->id(h.election().ballots.rankingsView());
+                    ASSERT_LE(
+                        compareFolded(b->id(h.election().ballots.rankingsView()),
+                                      b->nextInStore->id(h.election().ballots.rankingsView())),
+                        0)
+                        << b->id(h.election().ballots.rankingsView());
                 }
             }
             EXPECT_EQ(h.election().ballots.validCount, line + 1);

@@ -72,8 +72,7 @@ std::string keyedTwice(int ballots, int n) {
         lines.push_back(first.substr(at, end + 1 - at));
         at = end + 1;
     }
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        second += lines[(i * 7919) % lines.size()];
+    for (std::size_t i = 0; i < lines.size(); ++i) second += lines[(i * 7919) % lines.size()];
     return first + second;
 }
 
@@ -122,9 +121,10 @@ std::vector<Case> cases() {
         {"a BLT ballot file",
          {{"election.in", ".BALLOTS-FROM BLT \"c.blt\"\n"}, {"c.blt", bltFile(3000, 20)}}},
         {"a CSV ballot file",
-         {{"election.in", candidates(0) + ".CANDIDATE A, \"Candidate 1\"\n"
-                          ".CANDIDATE B, \"Candidate 2\"\n.CANDIDATE C, \"Candidate 3\"\n"
-                          ".CANDIDATE D, \"Candidate 4\"\n.BALLOTS-FROM CSV \"c.csv\"\n"},
+         {{"election.in", candidates(0) +
+                              ".CANDIDATE A, \"Candidate 1\"\n"
+                              ".CANDIDATE B, \"Candidate 2\"\n.CANDIDATE C, \"Candidate 3\"\n"
+                              ".CANDIDATE D, \"Candidate 4\"\n.BALLOTS-FROM CSV \"c.csv\"\n"},
           {"c.csv", csvFile(3000, 4)}}},
     };
 }

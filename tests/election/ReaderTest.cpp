@@ -147,7 +147,8 @@ TEST(Reader, IdsOf30And31Characters) {
         LoadHarness h;
         h.write("election.in", kAb + id30 + ") A\n");
         EXPECT_EQ(h.load(), kLoadOk);
-        EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()), id30.c_str());
+        EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()),
+                     id30.c_str());
     }
     LoadHarness h;
     h.write("election.in", kAb + "1) B\n" + id30 + "8) A\n2) A\n");

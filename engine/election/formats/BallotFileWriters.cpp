@@ -166,7 +166,8 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
         std::string_view id = b->id(rankings);
         if (id.empty() || id.find_first_of(",);= \t") != std::string_view::npos) {
-            error = format("the ballot ID \"%s\" cannot be written in a ballot line", b->id(rankings));
+            error =
+                format("the ballot ID \"%s\" cannot be written in a ballot line", b->id(rankings));
             return false;
         }
     }
@@ -189,8 +190,8 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         line += weighted ? ", " + valueText(b->value) : std::string(")");
         if (b->lineStatus == kLoadOk) {
             for (int k = 0; b->entry(rankings, k) != 0; ++k) {
-                const char* sep =
-                    k == 0 ? (weighted ? ", " : " ") : (entryTied(b->entry(rankings, k - 1)) ? " = " : ", ");
+                const char* sep = k == 0 ? (weighted ? ", " : " ")
+                                         : (entryTied(b->entry(rankings, k - 1)) ? " = " : ", ");
                 line += sep;
                 line += cands.get(entryCandidate(b->entry(rankings, k))).code.view();
             }
