@@ -102,6 +102,36 @@ std::string csvFile(int ballots, int n) {
     return out;
 }
 
+// A cast vote record report of one contest among n candidates.
+std::string cdfJsonFile(int ballots, int n) {
+    Draw d(17);
+    std::string people, selections, cvrs;
+    for (int i = 1; i <= n; ++i) {
+        const std::string k = std::to_string(i);
+        people += std::string(i > 1 ? ", " : "") + R"({"@id": "p)" + k +
+                  R"(", "Name": "Candidate )" + k + "\"}";
+        selections += std::string(i > 1 ? ", " : "") + R"({"@id": "s)" + k +
+                      R"(", "CandidateIds": ["p)" + k + "\"]}";
+    }
+    for (int b = 1; b <= ballots; ++b) {
+        std::string marks;
+        const int k = 1 + d.below(n);
+        for (int rank = 1, c = d.below(n); rank <= k; ++rank, c = (c + 1) % n)
+            marks += std::string(rank > 1 ? ", " : "") + R"({"ContestSelectionId": "s)" +
+                     std::to_string(c + 1) + R"(", "Rank": )" + std::to_string(rank) +
+                     R"(, "SelectionPosition": [{"HasIndication": "yes", "NumberVotes": 1}]})";
+        cvrs += std::string(b > 1 ? ",\n" : "") + R"({"UniqueId": "cvr-)" + std::to_string(b) +
+                R"(", "CurrentSnapshotId": "s", "CVRSnapshot": [{"@id": "s", "Type": "original",
+      "CVRContest": [{"ContestId": "mayor", "CVRContestSelection": [)" +
+                marks + "]}]}]}";
+    }
+    return R"({"@type": "CVR.CastVoteRecordReport", "CVR": [)" + cvrs +
+           R"(], "Election": [{"@id": "e1", "Candidate": [)" + people +
+           R"(], "Contest": [{"@id": "mayor", "@type": "CVR.CandidateContest", "Name": "Mayor",
+       "NumberElected": 1, "ContestSelection": [)" +
+           selections + "]}]}]}";
+}
+
 struct Case {
     const char* name;
     std::map<std::string, std::string> files;  // election.in and the ballot files it reads
@@ -121,11 +151,14 @@ std::vector<Case> cases() {
         {"a BLT ballot file",
          {{"election.in", ".BALLOTS-FROM BLT \"c.blt\"\n"}, {"c.blt", bltFile(3000, 20)}}},
         {"a CSV ballot file",
-         {{"election.in", candidates(0) +
-                              ".CANDIDATE A, \"Candidate 1\"\n"
-                              ".CANDIDATE B, \"Candidate 2\"\n.CANDIDATE C, \"Candidate 3\"\n"
-                              ".CANDIDATE D, \"Candidate 4\"\n.BALLOTS-FROM CSV \"c.csv\"\n"},
+         {{"election.in",
+           ".CANDIDATE A, \"Candidate 1\"\n"
+           ".CANDIDATE B, \"Candidate 2\"\n.CANDIDATE C, \"Candidate 3\"\n"
+           ".CANDIDATE D, \"Candidate 4\"\n.BALLOTS-FROM CSV \"c.csv\"\n"},
           {"c.csv", csvFile(3000, 4)}}},
+        {"a CDF JSON ballot file",
+         {{"election.in", ".BALLOTS-FROM CDF-JSON \"cvr.json\" mayor\n"},
+          {"cvr.json", cdfJsonFile(2000, 8)}}},
     };
 }
 
