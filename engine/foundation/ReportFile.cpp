@@ -99,6 +99,15 @@ void ReportFile::writeText(std::string_view text) {
     if (!text.empty() && !set_->write(*report_, text)) failed_ = true;
 }
 
+void ReportFile::handOver(std::string&& text) {
+    // A file open for reading fails, and a closed one is opened again, as for written text.
+    if (stream_ != nullptr || !writing()) {
+        writeText(text);
+        return;
+    }
+    if (!text.empty() && !set_->handOver(*report_, std::move(text))) failed_ = true;
+}
+
 std::string& ReportFile::appendBuffer(std::size_t room) {
     if (stream_ == nullptr && !writing()) {
         report_ = nullptr;

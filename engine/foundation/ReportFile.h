@@ -41,6 +41,9 @@ public:
     bool isClosed() const { return !writing() && stream_ == nullptr; }
 
     void writeText(std::string_view text);
+    // The same as writeText(text) for a text the file may keep, so that a large one is written
+    // out without a copy. Its bytes are not to be relied on afterwards.
+    void handOver(std::string&& text);
     // A buffer to append up to about `room` bytes of text to, straight into the report's own
     // buffer: the same as writeText of those bytes, without a copy. Valid until the next call
     // on this file. When the file cannot be written it is a scratch buffer, and failed() says so.

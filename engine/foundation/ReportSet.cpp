@@ -367,6 +367,21 @@ bool ReportSet::write(Pending& report, std::string_view text) {
     return true;
 }
 
+bool ReportSet::handOver(Pending& report, std::string&& text) {
+    if (text.size() < kHandedFrom) return write(report, text);
+    // What the buffer holds goes first, then the text as it is.
+    if (!flush(report)) return false;
+    if (!writeAll(report.fd, text.data(), text.size()) || !pace(report)) {
+        report.failed = true;
+        return false;
+    }
+    // Hashed on the worker, as every later block of the report then is: a text handed over is
+    // one of many large ones.
+    report.sumQueued = true;
+    addToSum(report, text);
+    return true;
+}
+
 std::string* ReportSet::appendBuffer(Pending& report, std::size_t room) {
     if (report.failed || report.fd < 0) return nullptr;
     if (report.buffer.size() + room > kBlock && !flush(report)) return nullptr;

@@ -118,6 +118,10 @@ public:
     Pending* open(const std::string& name, bool append);
     // Adds bytes; false when a write failed (the report is then marked failed).
     bool write(Pending& report, std::string_view text);
+    // The same as write(text), for a text the set may keep: one of at least kHandedFrom bytes
+    // is written out as it is, after the bytes before it, and goes on to the digest without
+    // being copied. Its bytes are not to be relied on afterwards (it may be a spare buffer).
+    bool handOver(Pending& report, std::string&& text);
     // The report's buffer, for a writer that formats up to about `room` bytes straight into it
     // (appending only); it is written out first when those bytes would not fit. nullptr when the
     // report cannot be written any more (a write failed).
@@ -183,6 +187,9 @@ public:
     // A block of at least this size is hashed on the worker; smaller ones, such as the whole
     // of a short report, at once: hashing them takes less time than waking the worker would.
     static constexpr std::size_t kQueuedDigest = kBlock / 2;
+    // A text handed over is written out at once from this size on; a shorter one is copied
+    // into the report's buffer as written text is.
+    static constexpr std::size_t kHandedFrom = kBlock / 8;
 
 private:
     Pending* slotFor(const std::string& name);

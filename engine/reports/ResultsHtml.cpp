@@ -292,9 +292,17 @@ private:
                 }
             }
             if (mine) makeRun(own, k);
-            out_ += texts[k];
+            if (file_ != nullptr) {
+                // Written as made, without a copy: what the page holds goes first.
+                if (!out_.empty()) {
+                    file_->writeText(out_);
+                    out_.clear();
+                }
+                file_->handOver(std::move(texts[k]));
+            } else {
+                out_ += texts[k];
+            }
             std::string().swap(texts[k]);
-            spill();
             {
                 std::lock_guard<std::mutex> hold(lock);
                 written = k + 1;

@@ -197,14 +197,19 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
     file_.writeText(text);
 }
 
+void TabularReport::openFile() {
+    file_.setName(election_.context().reportPath("tabrpt.out"));
+    file_.setReportSet(&election_.context().reports());
+    (void)file_.open("wt");
+    opened_ = true;
+}
+
 void TabularReport::writeTabularReport(int rounds) {
     roundCount_ = static_cast<std::int16_t>(rounds);
     sectionCount_ = static_cast<std::int16_t>((rounds - 1) / roundsPerSection_ + 1);
     pageCount_ = static_cast<std::int16_t>((rowCount_ - 1) / rowsPerPage_ + 1);
     ensureColumn(rounds > 0 ? rounds - 1 : 0);
-    file_.setName(election_.context().reportPath("tabrpt.out"));
-    file_.setReportSet(&election_.context().reports());
-    (void)file_.open("wt");
+    if (!opened_) openFile();
     for (int p = 0; p < pageCount_; ++p) {
         const int firstRow = p * rowsPerPage_;
         const int lastRow = std::min(firstRow + rowsPerPage_ - 1, rowCount_ - 1);

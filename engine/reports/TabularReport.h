@@ -28,7 +28,10 @@ public:
     // Under .THRESHOLD CONTINUING-MAJORITY: half the votes of the candidates still in the
     // count at the end of round `column`, which a candidate must exceed to win.
     void recordHalf(int column, long double value);
-    // Writes tabrpt.out for a count of this many rounds.
+    // Opens tabrpt.out, so that it stands before the reports opened after it (the manifest
+    // names them in the order opened) while its text is written later.
+    void openFile();
+    // Writes tabrpt.out for a count of this many rounds (opening it first when it is not open).
     void writeTabularReport(int rounds);
 
     // Rounds votes to whole votes: halves to even; a negative value loses its fraction.
@@ -59,4 +62,5 @@ private:
     std::vector<std::vector<long double>> cells_;
     std::vector<long double> halves_;  // by round, for CONTINUING-MAJORITY
     long double totalVotesCast_ = 0;
+    bool opened_ = false;  // openFile() was called
 };

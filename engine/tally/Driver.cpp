@@ -7,6 +7,7 @@
 #include "foundation/BlockedSignals.h"
 #include "foundation/Context.h"
 #include "foundation/Format.h"
+#include "foundation/ReportFile.h"
 #include "foundation/Reporter.h"
 #include "reports/AuditJson.h"
 #include "reports/FinalPiles.h"
@@ -158,21 +159,33 @@ std::int16_t Count::tally() {
     election_.transferOut.writeText(closing);
     election_.transferOut.close();
 
+    // The reports of the count's result are opened in the order the manifest names them, and
+    // the page is written first: for a count of many candidates and rounds it is by far the
+    // largest, and its digest is taken a block at a time behind its writing, while tabrpt.out
+    // is made here and results.json and results.csv on their own thread.
     ResultTexts texts(countRecorder.result(), election_.context().clock());
+    report.openFile();
+    const bool pilesWritten = !election_.writeFinalPiles || writePilesFile(election_);
+    ReportFile json(election_.context().reportPath("results.json").c_str());
+    ReportFile csv(election_.context().reportPath("results.csv").c_str());
+    for (ReportFile* file : {&json, &csv}) {
+        file->setReportSet(&election_.context().reports());
+        (void)file->open("wt");
+    }
+    const bool htmlWritten = writeResultsHtml(countRecorder.result(), election_.context());
     report.writeTabularReport(lastRound != nullptr ? lastRound->roundNumber : 0);
+    json.writeText(texts.json());
+    json.close();
+    csv.writeText(texts.csv());
+    csv.close();
     election_.noteReportFile(election_.electionOut);
     election_.noteReportFile(election_.transferOut);
     election_.noteReportFile(report.file());
-    if (election_.writeFinalPiles && !writePilesFile(election_))
-        election_.reportFailures.push_back("finpiles.out");
-    // The machine-readable results, from the count result alone.
-    if (!writeResultsJsonText(texts.json(), election_.context()))
-        election_.reportFailures.push_back("results.json");
-    if (!writeResultsCsvText(texts.csv(), election_.context()))
-        election_.reportFailures.push_back("results.csv");
-    // The page for people, from the count result alone.
-    if (!writeResultsHtml(countRecorder.result(), election_.context()))
-        election_.reportFailures.push_back("results.html");
+    if (!pilesWritten) election_.reportFailures.push_back("finpiles.out");
+    // The machine-readable results and the page for people, from the count result alone.
+    if (json.failed()) election_.reportFailures.push_back("results.json");
+    if (csv.failed()) election_.reportFailures.push_back("results.csv");
+    if (!htmlWritten) election_.reportFailures.push_back("results.html");
     if (!writeAuditJson(countRecorder.result(), election_.context()))
         election_.reportFailures.push_back("audit.json");
     // The manifest comes last of all: it names every report written before it.

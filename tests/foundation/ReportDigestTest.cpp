@@ -85,6 +85,17 @@ const Case kCases[] = {
          (void)r.open("at");
          r.writeText(lines(60000, 40000));
      }},
+    // Texts handed over, short and long, between written ones: the long ones go to the file
+    // and the digest as they are, the short ones through the buffer.
+    {"HandedOverBetweenWrittenTexts",
+     [](ReportFile& r) {
+         r.writeText("head\n");
+         r.handOver(lines(0, 9000));  // more than kHandedFrom
+         r.handOver(std::string("short\n"));
+         r.writeText(lines(9000, 3));
+         r.handOver(lines(10000, 30000));
+         r.writeText("tail\n");
+     }},
     // Started again from nothing: the digest is of the second writing alone.
     {"TruncatedAndWrittenAgain",
      [](ReportFile& r) {

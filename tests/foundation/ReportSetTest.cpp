@@ -584,6 +584,47 @@ TEST(ReportSet, AReportNotWrittenWholeKeepsThePreviousFile) {
     EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"election.out"});
 }
 
+// Texts handed over to the set, of every size about the one from which they are written out as
+// they are, land in the order written, among texts written the usual way; a hand-over the disk
+// refuses fails the report, which keeps its previous file, and drops what follows it.
+TEST(ReportSet, TextsHandedOverLandInOrderAndFailTheReportWhenRefused) {
+    const std::size_t from = ReportSet::kHandedFrom;
+    const std::size_t sizes[] = {1, from - 1, from, from + 1, ReportSet::kBlock + 3, 7};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "written");
+        golden::TempDir dir;
+        const fs::path path = dir.path() / "results.html";
+        golden::writeFile(path, "previous run\n");
+        ReportSet set;
+        ReportFile report(path.c_str());
+        report.setReportSet(&set);
+        ASSERT_TRUE(report.open("wt"));
+        std::string want;
+        {
+            FileSizeLimit limit(refused ? 3 * from : ReportSet::kBlock * 8);
+            ASSERT_TRUE(limit.held());
+            for (std::size_t i = 0; i < std::size(sizes); ++i) {
+                const std::string written = "written " + std::to_string(i) + "\n";
+                report.writeText(written);
+                std::string handed(sizes[i], static_cast<char>('a' + i));
+                want += written + handed;
+                report.handOver(std::move(handed));
+            }
+            report.close();
+        }
+        const std::vector<std::string> failed = set.commit();
+        EXPECT_EQ(report.failed(), refused);
+        if (refused) {
+            EXPECT_EQ(failed, std::vector<std::string>{path.string()});
+            EXPECT_EQ(golden::readFile(path), "previous run\n");
+        } else {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_EQ(golden::firstDifference(want, golden::readFile(path)), "");
+        }
+        EXPECT_EQ(golden::listFolder(dir.path()), std::set<std::string>{"results.html"});
+    }
+}
+
 // A commit of several reports, some of them not written whole: each of the others is put in
 // place, and the failures are named in the order the reports were opened.
 TEST(ReportSet, ACommitPutsEveryWholeReportInPlaceAndNamesTheOthersInOrder) {
