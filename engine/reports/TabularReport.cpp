@@ -6,6 +6,7 @@
 #include "election/Election.h"
 #include "foundation/Figures.h"
 #include "foundation/Format.h"
+#include "foundation/StringList.h"
 #include "reports/RoundReport.h"
 #include "tally/RoundRecord.h"
 
@@ -62,8 +63,8 @@ std::string TabularReport::transferLabel(const std::string& name) {
 }
 
 void TabularReport::writeSeparator(int a, int b) {
-    file_.writeText("\n-----------------------+");
-    for (int c = a; c <= b; ++c) file_.writeText("---------------+");
+    text_ += "\n-----------------------+";
+    for (int c = a; c <= b; ++c) text_ += "---------------+";
 }
 
 std::string TabularReport::labelCell(const Candidate* head) const {
@@ -81,50 +82,50 @@ std::string TabularReport::labelCell(const Candidate* head) const {
 }
 
 void TabularReport::writeBlockHead() {
-    election_.titles.write(file_, true);
+    // The titles, one to a line, and a blank line after them.
+    const StringList& titles = election_.titles;
+    for (int i = 0; i < titles.count(); ++i) text_.append(titles.at(i).view()).append("\n");
+    text_ += '\n';
     if (election_.rules.continuingMajority) {
         // The threshold of each round is in the last line of the table.
-        file_.writeText(format("Total Votes Cast: %s   %s:  %16s   Number to be elected: %d\n\n",
-                               fixedText(totalVotesCast_, 0, 16).c_str(),
-                               election_.termText(0, 2, 0), "each round",
-                               election_.rules.numToElect));
+        put(format("Total Votes Cast: %s   %s:  %16s   Number to be elected: %d\n\n",
+                   fixedText(totalVotesCast_, 0, 16).c_str(), election_.termText(0, 2, 0),
+                   "each round", election_.rules.numToElect));
         return;
     }
-    file_.writeText(format("Total Votes Cast: %s   %s:  %s   Number to be elected: %d\n\n",
-                           fixedText(totalVotesCast_, 0, 16).c_str(), election_.termText(0, 2, 0),
-                           fixedText(election_.threshold, 0, 16).c_str(),
-                           election_.rules.numToElect));
+    put(format("Total Votes Cast: %s   %s:  %s   Number to be elected: %d\n\n",
+               fixedText(totalVotesCast_, 0, 16).c_str(), election_.termText(0, 2, 0),
+               fixedText(election_.threshold, 0, 16).c_str(), election_.rules.numToElect));
 }
 
 void TabularReport::writeHeadings(int a, int b) {
     const bool first = a == 0;
     const char* leadIn =
         first ? "\n                       |               |" : "\n                       |";
-    file_.writeText("                       |");
+    put("                       |");
     for (int c = a; c <= b; ++c) {
         std::string ordinal = ordinalText(c + 1).substr(0, 4);
-        file_.writeText(format("   %4.4s %s  |", ordinal.c_str(), election_.termText(1, 2, 0)));
+        put(format("   %4.4s %s  |", ordinal.c_str(), election_.termText(1, 2, 0)));
     }
     writeSeparator(a, b);
     const int from = first ? 1 : a;
-    file_.writeText(leadIn);
-    for (int c = from; c <= b; ++c) file_.writeText(" TRANSFERS OF  |");
-    file_.writeText(leadIn);
-    for (int c = from; c <= b; ++c) file_.writeText(labelCell(actionHeads_[c]));
-    file_.writeText(leadIn);
+    put(leadIn);
+    for (int c = from; c <= b; ++c) put(" TRANSFERS OF  |");
+    put(leadIn);
+    for (int c = from; c <= b; ++c) put(labelCell(actionHeads_[c]));
+    put(leadIn);
     for (int c = from; c <= b; ++c) {
         const Candidate* head = actionHeads_[c];
         if (head == nullptr)
-            file_.writeText("NULL           |");
+            put("NULL           |");
         else if (head->status == ELECTED)
-            file_.writeText("    SURPLUS    |");
+            put("    SURPLUS    |");
         else
-            file_.writeText("               |");
+            put("               |");
     }
     writeSeparator(a, b);
-    file_.writeText(first ? "\nCANDIDATE              |               |"
-                          : "\nCANDIDATE              |");
-    for (int c = from; c <= b; ++c) file_.writeText("BALLOTS  RESULT|");
+    put(first ? "\nCANDIDATE              |               |" : "\nCANDIDATE              |");
+    for (int c = from; c <= b; ++c) put("BALLOTS  RESULT|");
     writeSeparator(a, b);
 }
 
@@ -194,7 +195,7 @@ void TabularReport::writeRows(int firstRow, int lastRow, int a, int b) {
         }
         separator();
     }
-    file_.writeText(text);
+    text_ += text;
 }
 
 void TabularReport::openFile() {
@@ -204,12 +205,12 @@ void TabularReport::openFile() {
     opened_ = true;
 }
 
-void TabularReport::writeTabularReport(int rounds) {
+void TabularReport::makeText(int rounds) {
     roundCount_ = static_cast<std::int16_t>(rounds);
     sectionCount_ = static_cast<std::int16_t>((rounds - 1) / roundsPerSection_ + 1);
     pageCount_ = static_cast<std::int16_t>((rowCount_ - 1) / rowsPerPage_ + 1);
     ensureColumn(rounds > 0 ? rounds - 1 : 0);
-    if (!opened_) openFile();
+    text_.clear();
     for (int p = 0; p < pageCount_; ++p) {
         const int firstRow = p * rowsPerPage_;
         const int lastRow = std::min(firstRow + rowsPerPage_ - 1, rowCount_ - 1);
@@ -219,9 +220,18 @@ void TabularReport::writeTabularReport(int rounds) {
             writeBlockHead();
             writeHeadings(a, b);
             writeRows(firstRow, lastRow, a, b);
-            file_.writeText(format("\n\nSection %d of %d\nPage %d of %d\n\f", s + 1, sectionCount_,
-                                   p + 1, pageCount_));
+            text_ += format("\n\nSection %d of %d\nPage %d of %d\n\f", s + 1, sectionCount_, p + 1,
+                            pageCount_);
         }
     }
+    made_ = true;
+}
+
+void TabularReport::writeTabularReport(int rounds) {
+    if (!opened_) openFile();
+    if (!made_) makeText(rounds);
+    file_.handOver(std::move(text_));
+    text_.clear();
+    made_ = false;
     file_.close();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/ReportFile.h"
@@ -31,7 +32,12 @@ public:
     // Opens tabrpt.out, so that it stands before the reports opened after it (the manifest
     // names them in the order opened) while its text is written later.
     void openFile();
-    // Writes tabrpt.out for a count of this many rounds (opening it first when it is not open).
+    // Makes the text of tabrpt.out for a count of this many rounds, without writing it: it
+    // reads only the candidates, the election's titles and rules and what was recorded, and
+    // may run on a thread of its own while no other thread uses the election.
+    void makeText(int rounds);
+    // Writes tabrpt.out for a count of this many rounds (opening it first when it is not open)
+    // with the text made for it, or made now when none was.
     void writeTabularReport(int rounds);
 
     // Rounds votes to whole votes: halves to even; a negative value loses its fraction.
@@ -47,6 +53,7 @@ private:
     void writeHeadings(int a, int b);
     void writeSeparator(int a, int b);
     void writeRows(int first, int last, int a, int b);
+    void put(std::string_view text) { text_ += text; }
     std::string labelCell(const Candidate* head) const;
 
     std::int16_t roundCount_ = 0;
@@ -63,4 +70,6 @@ private:
     std::vector<long double> halves_;  // by round, for CONTINUING-MAJORITY
     long double totalVotesCast_ = 0;
     bool opened_ = false;  // openFile() was called
+    std::string text_;     // the report, while it is made and until it is written
+    bool made_ = false;    // text_ holds the whole report
 };

@@ -76,6 +76,26 @@ private:
     std::thread thread_;
 };
 
+// tabrpt.out's text, made for a long count on a thread of its own while the page is written,
+// and waited for when this ends. The thread reads the election, which nothing else reads or
+// changes meanwhile. Without a thread, the text is made when it is written.
+class TabularText {
+public:
+    TabularText(TabularReport& report, int rounds, bool ownThread) {
+        // The helper only formats; an interrupt is taken by the thread that writes the reports.
+        if (ownThread)
+            (void)startWithoutSignals(thread_, [&report, rounds] { report.makeText(rounds); });
+    }
+    ~TabularText() {
+        if (thread_.joinable()) thread_.join();
+    }
+    TabularText(const TabularText&) = delete;
+    TabularText& operator=(const TabularText&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 }  // namespace
 
 std::int16_t Count::tally() {
@@ -159,11 +179,12 @@ std::int16_t Count::tally() {
     election_.transferOut.writeText(closing);
     election_.transferOut.close();
 
-    // The reports of the count's result are opened in the order the manifest names them, and
-    // the page is written first: for a count of many candidates and rounds it is by far the
-    // largest, and its digest is taken a block at a time behind its writing, while tabrpt.out
-    // is made here and results.json and results.csv on their own thread.
-    ResultTexts texts(countRecorder.result(), election_.context().clock());
+    // The reports after the count are opened in the order the manifest names them, and the
+    // page is written first: for a count of many candidates and rounds it is by far the
+    // largest, and the texts of tabrpt.out, results.json and results.csv are made on threads
+    // of their own meanwhile.
+    const CountResult& counted = countRecorder.result();
+    ResultTexts texts(counted, election_.context().clock());
     report.openFile();
     const bool pilesWritten = !election_.writeFinalPiles || writePilesFile(election_);
     ReportFile json(election_.context().reportPath("results.json").c_str());
@@ -172,8 +193,15 @@ std::int16_t Count::tally() {
         file->setReportSet(&election_.context().reports());
         (void)file->open("wt");
     }
-    const bool htmlWritten = writeResultsHtml(countRecorder.result(), election_.context());
-    report.writeTabularReport(lastRound != nullptr ? lastRound->roundNumber : 0);
+    const int rounds = lastRound != nullptr ? lastRound->roundNumber : 0;
+    bool htmlWritten = false;
+    {
+        // The page is made from the count result alone, so the election is the thread's.
+        const TabularText tabular(
+            report, rounds, counted.candidates.size() * counted.rounds.size() >= kTextThreadFrom);
+        htmlWritten = writeResultsHtml(counted, election_.context());
+    }
+    report.writeTabularReport(rounds);
     json.writeText(texts.json());
     json.close();
     csv.writeText(texts.csv());
@@ -186,10 +214,10 @@ std::int16_t Count::tally() {
     if (json.failed()) election_.reportFailures.push_back("results.json");
     if (csv.failed()) election_.reportFailures.push_back("results.csv");
     if (!htmlWritten) election_.reportFailures.push_back("results.html");
-    if (!writeAuditJson(countRecorder.result(), election_.context()))
+    if (!writeAuditJson(counted, election_.context()))
         election_.reportFailures.push_back("audit.json");
     // The manifest comes last of all: it names every report written before it.
-    if (!writeManifest(countRecorder.result(), election_.context()))
+    if (!writeManifest(counted, election_.context()))
         election_.reportFailures.push_back("manifest.sha256");
     return result;
 }

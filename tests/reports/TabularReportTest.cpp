@@ -5,10 +5,12 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reports/ReportsHarness.h"
 #include "reports/TabularReport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -56,8 +58,17 @@ protected:
         Candidate& a = e.candidates.get(4);
         e.candidates.setStatus(a, ELECTED, 1000, REASON_THRESHOLD,
                                0);  // gains are shown in every column
+        TabularReport report(rows(), rows(), e.candidates, e);
+        record(report);
+        report.writeTabularReport(kRounds);
+        text_ = h_.report("tabrpt.out");
+    }
+
+    int rows() { return h_.election().candidates.realCount() + 2; }
+    // Records the count into a report made with rows() rows.
+    void record(TabularReport& report) {
+        Election& e = h_.election();
         const int n = e.candidates.realCount();
-        TabularReport report(n + 2, n + 2, e.candidates, e);
         for (int c = 0; c < kRounds; ++c) {
             report.recordTotal(0, c, static_cast<long double>(c));
             report.recordTotal(n, c, 1.0L);
@@ -65,8 +76,6 @@ protected:
         report.recordAction(12, &e.candidates.get(8));  // E: a label of 21 characters
         report.recordAction(100,
                             &e.candidates.get(9));  // F: a label of 21 characters after a blank
-        report.writeTabularReport(kRounds);
-        text_ = h_.report("tabrpt.out");
     }
 
     std::vector<std::string> lines() const {
@@ -125,6 +134,19 @@ TEST_F(LongCount, ColumnsWithoutARecordedActionSayNull) {
     EXPECT_NE(
         text_.find("\n                       |               |NULL           |NULL           |"),
         std::string::npos);
+}
+
+// The text made ahead, on another thread, before the report is opened and written: the same
+// report, its totals added up once.
+TEST_F(LongCount, ATextMadeAheadOnAnotherThreadIsTheReportWritten) {
+    Election& e = h_.election();
+    TabularReport report(rows(), rows(), e.candidates, e);
+    record(report);
+    std::thread maker([&report] { report.makeText(kRounds); });
+    maker.join();
+    report.openFile();
+    report.writeTabularReport(kRounds);
+    EXPECT_EQ(golden::firstDifference(text_, h_.report("tabrpt.out")), "");
 }
 
 }  // namespace
