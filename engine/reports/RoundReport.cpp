@@ -226,35 +226,48 @@ void appendFigureRow(std::string& out, bool fractional, std::string_view label, 
     out += '\n';
 }
 
-// One row of the table; a change of exactly zero shows no sign. The row goes straight into
-// the report's buffer: a count of many candidates writes one for each in every round.
+// The figures of a row, from its change on to its status, into line; a change of exactly zero
+// shows no sign.
+void appendFigures(std::string& line, int places, long double change, long double shownChange,
+                   long double shownTotal) {
+    const std::size_t field = line.size();
+    appendFixed(line, shownChange, places, 13, true);
+    line += "  ";
+    appendFixed(line, shownTotal, places, 13);
+    line += "   ";
+    if (change == 0) {
+        std::size_t sign = line.find_first_of("+-", field);
+        if (sign != std::string::npos && sign < field + 13) line[sign] = ' ';
+    }
+}
+
+// One row of the table. The row goes straight into the report's buffer: a count of many
+// candidates writes one for each in every round. zeroFigures are the figures of a row whose
+// change and total are both exactly 0, as most of them are once many candidates are defeated:
+// made once a round, not once a row.
 void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long double change,
-                       long double total, std::string_view roundTerm) {
+                       long double total, std::string_view roundTerm,
+                       std::string_view zeroFigures) {
     if (e.rules.decimals != kNoDecimals) {
         out.writeText(cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c)));
         return;
     }
     const bool fractional = e.rules.surplusFractional != 0;
-    const int places = fractional ? 4 : 0;
-    const long double shownChange = fractional ? zeroIfTiny(change) : change;
-    const long double shownTotal = fractional ? zeroIfTiny(total) : total;
     // Room for the figures, the name and a status such as "DEFEATED -- 12th round"; a longer
     // one only makes the buffer grow.
     std::string& line = out.appendBuffer(2 + 23 + 2 + 13 + 2 + 13 + 3 + 64 + 1);
     line += "  ";
     appendFitted(line, c.name.text(), 23);
     line += "  ";
-    const std::size_t field = line.size();
-    appendFixed(line, shownChange, places, 13, true);
-    line += "  ";
-    appendFixed(line, shownTotal, places, 13);
-    line += "   ";
+    // A negative zero is written as it is, so only a positive one is taken as 0.
+    if (change == 0 && total == 0 && !std::signbit(change) && !std::signbit(total)) {
+        line += zeroFigures;
+    } else {
+        appendFigures(line, fractional ? 4 : 0, change, fractional ? zeroIfTiny(change) : change,
+                      fractional ? zeroIfTiny(total) : total);
+    }
     appendStatus(line, roundTerm, c);
     line += '\n';
-    if (change == 0) {
-        std::size_t sign = line.find_first_of("+-", field);
-        if (sign != std::string::npos && sign < field + 13) line[sign] = ' ';
-    }
 }
 
 }  // namespace
@@ -301,6 +314,8 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
     out.writeText("  -----------------------  -------------  -------------   ---------\n");
     round.remarks.clear();
     const std::string roundTerm = e.termText(1, 1, 0);
+    std::string zeroFigures;
+    appendFigures(zeroFigures, e.rules.surplusFractional != 0 ? 4 : 0, 0.0L, 0.0L, 0.0L);
     std::string remarks;
     long double changes = 0;
     long double totals = 0;
@@ -310,7 +325,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         row.displayPosition = static_cast<std::int16_t>(i + 1);
         const Candidate& c = e.candidates.get(index);
         const long double change = row.total - row.prevTotal;
-        writeCandidateRow(e, out, c, change, row.total, roundTerm);
+        writeCandidateRow(e, out, c, change, row.total, roundTerm, zeroFigures);
         changes += change;
         totals += row.total;
         if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber) {
@@ -322,7 +337,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
     const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];
     const long double exhaustedChange = exhausted.total - exhausted.prevTotal;
     writeCandidateRow(e, out, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total,
-                      roundTerm);
+                      roundTerm, zeroFigures);
     changes += exhaustedChange;
     totals += exhausted.total;
     if (e.rules.decimals != kNoDecimals) {
