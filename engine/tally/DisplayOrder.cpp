@@ -1,6 +1,7 @@
 // The round tables' order, from the order of the round before.
 #include "tally/DisplayOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -45,7 +46,8 @@ bool DisplayOrder::sortFromLast(RoundRecord& round, const CandidateCollection& c
     std::vector<std::uint8_t>& order = round.order;
     const std::size_t count = static_cast<std::size_t>(candidates.count());
     // The order made last must hold the same candidates; otherwise it starts from this one.
-    if (last_.size() != order.size()) last_ = order;
+    const bool fresh = last_.size() != order.size();
+    if (fresh) last_ = order;
     std::vector<std::uint8_t> seen(count, 0);
     for (const std::uint8_t i : order) {
         if (i >= count) return false;
@@ -94,7 +96,9 @@ bool DisplayOrder::sortFromLast(RoundRecord& round, const CandidateCollection& c
         const int byName = compareFolded(name(a), name(b));
         return byName != 0 ? byName < 0 : a < b;
     };
+    // The first round has no order before it: a sort of its own.
     std::vector<std::uint8_t> sorted = last_;
+    if (fresh) std::sort(sorted.begin(), sorted.end(), precedes);
     for (std::size_t k = 1; k < sorted.size(); ++k) {
         const std::uint8_t moving = sorted[k];
         std::size_t at = k;

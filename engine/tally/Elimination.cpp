@@ -87,8 +87,12 @@ Candidate* Count::findBatchCutoff() {
         const int first = kFirstRealCandidate;
         const int n = election_.candidates.count() - first;
         if (static_cast<int>(batchOrder.size()) != n) {
+            // The first search: a sort of its own.
             batchOrder.resize(static_cast<std::size_t>(n));
             for (int k = 0; k < n; ++k) batchOrder[k] = static_cast<std::uint8_t>(first + k);
+            std::sort(batchOrder.begin(), batchOrder.end(), [&](std::uint8_t a, std::uint8_t b) {
+                return batchVotes[a] < batchVotes[b];
+            });
         }
         for (std::size_t k = 1; k < batchOrder.size(); ++k) {
             const std::uint8_t moving = batchOrder[k];
