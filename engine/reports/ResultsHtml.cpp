@@ -228,7 +228,11 @@ private:
         std::size_t written = 0;  // runs on this page; guarded by lock
         auto makeRun = [&](Page& page, std::size_t k) {
             const std::size_t end = std::min(n, (k + 1) * per);
+            // Room for a run as long as the longest this copy made, and a little more: the
+            // text then never grows by copying itself.
+            page.out_.reserve(page.runRoom_);
             for (std::size_t i = k * per; i < end; ++i) make(page, i);
+            page.runRoom_ = std::max(page.runRoom_, page.out_.size() + page.out_.size() / 8);
             texts[k].swap(page.out_);
             page.out_.clear();
         };
@@ -901,6 +905,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     mutable std::map<int, std::string> roundNames_;
     std::string scratch_;
     std::size_t runItems_ = 0;  // pieces of a section a thread makes at a time; 0: a size to suit
+    std::size_t runRoom_ = 0;   // bytes to reserve for the next run this copy makes
     unsigned workers_ = 1;      // threads that make the page
 };
 
