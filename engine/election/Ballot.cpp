@@ -1,4 +1,4 @@
-// Ballot operations: walking the rankings, the text form, and the pile and part operations.
+// Ballot operations: walking the rankings and the text form.
 #include "election/Ballot.h"
 
 #include <vector>
@@ -41,50 +41,4 @@ std::string Ballot::asText(RankingsView view, const CandidateCollection& candida
     }
     out += "\n";
     return out;
-}
-
-void allocateParts(Ballot& ballot, int n) {
-    // Any earlier parts have been detached by now; only their array is left.
-    delete[] ballot.parts;
-    ballot.parts = new Ballot*[n > 0 ? n : 1];
-    ballot.partsCapacity = static_cast<std::uint8_t>(n < 0 ? 0 : n > 255 ? 255 : n);
-    ballot.partsCount = 0;
-}
-
-Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate) {
-    Ballot* part = new Ballot(ballot);
-    part->flags = static_cast<std::uint8_t>(part->flags | Ballot::kPart | Ballot::kOwnAllocation);
-    part->parent = &ballot;  // in place of the parent's parts, which it does not own
-    part->partsCapacity = part->partsCount = 0;
-    part->nextInStore = part->prevInStore = nullptr;
-    part->value = ballot.value / divisor;
-    if (ballot.partsCount < ballot.partsCapacity) ballot.parts[ballot.partsCount++] = part;
-    candidate.votes += part->value;
-    part->holder = candidate.index;
-    appendToPile(*part, candidate);
-    return part;
-}
-
-void detachPart(Ballot& parent, Ballot* part, bool keep) {
-    for (int i = 0; i < parent.partsCount; ++i) {
-        if (parent.parts[i] == part) {
-            parent.parts[i] = parent.parts[parent.partsCount - 1];
-            --parent.partsCount;
-            break;
-        }
-    }
-    if (!keep) delete part;
-}
-
-void addShareToParts(Ballot& parent, long double share, const CandidateCollection& candidates) {
-    for (int i = 0; i < parent.partsCount; ++i)
-        if (candidates.takesBallots(parent.parts[i]->holder)) parent.parts[i]->value += share;
-}
-
-void releaseParts(Ballot& ballot) {
-    if (ballot.isPart()) return;  // it holds its parent, not parts of its own
-    for (int i = 0; i < ballot.partsCount; ++i) delete ballot.parts[i];
-    delete[] ballot.parts;
-    ballot.parts = nullptr;
-    ballot.partsCapacity = ballot.partsCount = 0;
 }

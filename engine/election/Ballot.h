@@ -3,9 +3,9 @@
 //
 // Rankings are 16-bit entries: a candidate index in bits 0-11 and TIED_WITH_NEXT (0x1000)
 // when this choice shares its rank with the next entry; the array ends with entry 0, the
-// null candidate. A ballot split over equally ranked candidates owns the array of its parts;
-// the parts share its rankings. The owning election is handed to the operations that need
-// its rules or candidates rather than stored in every ballot, which keeps a stored ballot
+// null candidate. The parts of a ballot split over equally ranked candidates are listed by
+// its store; the parts share its rankings. The owning election is handed to the operations that
+// need its rules or candidates rather than stored in every ballot, which keeps a stored ballot
 // small (a million of them are a citywide primary).
 #pragma once
 
@@ -168,40 +168,40 @@ private:
 struct Ballot {
     static constexpr std::uint8_t kPart = 0x01;
     static constexpr std::uint8_t kPromoted = 0x02;
-    static constexpr std::uint8_t kOwnAllocation =
-        0x40;  // allocated alone, not in the store's blocks
+    static constexpr std::uint8_t kFreed = 0x40;  // a place of the store given back, not a ballot
     static constexpr int kMaxIdLength = 30;
 
-    Ballot* nextInStore = nullptr;
-    Ballot* prevInStore = nullptr;
-    // A part's parent, or the parts of a ballot split over equally ranked candidates. A part
-    // is never split itself (its parent is split again instead), so one field serves both;
-    // isPart() says which it holds.
-    union {
-        Ballot* parent = nullptr;
-        Ballot** parts;
-    };
-    // The rankings, ended by the end entry 0, and in the entries after it the ID's text with
-    // its zero byte (idText says where): one reference serves both, and a ballot's ID lies
-    // beside its rankings. A stored ballot's rankings live in the store's blocks, once for the
-    // ballot and all its parts, which hold the same reference (RankingsView resolves it).
-    std::uint32_t rankings = 0;
+    // The fields the count reads for every ballot it moves lie together at the end (from
+    // position on, 22 bytes): a record of 40 bytes straddles two cache lines at most places
+    // of a block, and these fields then cross a line's edge at 2 places of 8. The list's
+    // links, the random key and the keyings come first: the load and randomization read
+    // them, the count's walks never.
+
+    // The neighbours in the store's list (numbers; 0: none).
+    BallotNumber nextInStore = 0;
+    BallotNumber prevInStore = 0;
+    // A part's parent's number, or for a ballot split over equally ranked candidates the
+    // index of its parts in the store's table of parts (0: none). A part is never split
+    // itself (its parent is split again instead), so one field serves both; isPart() says
+    // which it holds.
+    std::uint32_t link = 0;
     std::uint32_t randomKey = 0;
-    // Where the ballot stands in its holder's pile (Candidate::pile).
-    std::uint32_t pileSlot = 0;
-    std::int16_t position = 0;
-    // A ballot is split over the distinct candidates of one group, whose indices are bytes,
-    // so its parts never number more than a byte holds.
-    std::uint8_t partsCapacity = 0;
-    std::uint8_t partsCount = 0;
-    std::uint8_t holder = 0;
-    std::uint8_t flags = 0;
-    std::int8_t lineStatus = 0;
     // How often this ID was keyed (double entry), up to kManyKeyings; from there on the store
     // keeps the exact count (BallotStore::keyings), so the byte never goes round and 256
     // keyings are never taken for none.
     static constexpr std::uint8_t kManyKeyings = 255;
     std::uint8_t entries = 1;
+    std::int8_t lineStatus = 0;
+    std::int16_t position = 0;
+    // The rankings, ended by the end entry 0, and in the entries after it the ID's text with
+    // its zero byte (idText says where): one reference serves both, and a ballot's ID lies
+    // beside its rankings. A stored ballot's rankings live in the store's blocks, once for the
+    // ballot and all its parts, which hold the same reference (RankingsView resolves it).
+    std::uint32_t rankings = 0;
+    // Where the ballot stands in its holder's pile (Candidate::pile).
+    std::uint32_t pileSlot = 0;
+    std::uint8_t holder = 0;
+    std::uint8_t flags = 0;
     BallotValue value = 1.0L;
 
     bool isPart() const { return (flags & kPart) != 0; }
@@ -233,30 +233,31 @@ struct Ballot {
     std::string asText(RankingsView view, const CandidateCollection& candidates) const;
 };
 
-static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 56,
-              "a stored ballot is 56 bytes");
+static_assert(std::numeric_limits<long double>::digits != 64 || sizeof(Ballot) == 40,
+              "a stored ballot is 40 bytes");
 
 // Room for a ballot's ID while it is read, before the store keeps it.
 struct BallotIdBuffer {
     char text[Ballot::kMaxIdLength + 1] = {};
 };
 
-// Pile operations: a pile is the candidate's list of ballots in order of receipt. They are
-// inline: the count makes one of each for every ballot it moves, and a long double handed to
-// a call goes through memory.
-inline void appendToPile(Ballot& ballot, Candidate& candidate) {
+// Pile operations: a pile is the candidate's list of ballots in order of receipt, by number.
+// They are inline: the count makes one of each for every ballot it moves, and a long double
+// handed to a call goes through memory. number is the ballot's own.
+inline void appendToPile(Ballot& ballot, BallotNumber number, Candidate& candidate) {
     ballot.pileSlot = static_cast<std::uint32_t>(candidate.pile.size());
-    candidate.pile.push_back(&ballot);
+    candidate.pile.push_back(number);
 }
 
-inline void addBallot(Ballot& ballot, Candidate& candidate) {
+inline void addBallot(Ballot& ballot, BallotNumber number, Candidate& candidate) {
     candidate.votes += ballot.value;
-    appendToPile(ballot, candidate);
+    appendToPile(ballot, number, candidate);
 }
 
 // Takes the ballot out of candidate's pile (nothing when it is not there) and takes
 // factor times its value off the candidate's votes; the ballot keeps that share of its value.
-inline void removeBallot(Ballot& ballot, long double factor, Candidate& candidate) {
+inline void removeBallot(Ballot& ballot, BallotNumber number, long double factor,
+                         Candidate& candidate) {
     if (factor == 1.0L) {
         // A whole ballot: its value stays as it is (one times it is the same number).
         candidate.votes -= ballot.value;
@@ -267,22 +268,13 @@ inline void removeBallot(Ballot& ballot, long double factor, Candidate& candidat
     }
     Pile& pile = candidate.pile;
     const std::size_t slot = ballot.pileSlot;
-    if (slot >= pile.size() || pile[slot] != &ballot) return;
-    pile[slot] = nullptr;
+    if (slot >= pile.size() || pile[slot] != number) return;
+    pile[slot] = 0;
     // The last slot holds a ballot, so a walk knows from the pile's size whether another
     // ballot follows the one it stands on; only taking the last one leaves empty slots at
     // the end.
     if (slot + 1 != pile.size()) return;
     do pile.pop_back();
-    while (!pile.empty() && pile.back() == nullptr);
+    while (!pile.empty() && pile.back() == 0);
     if (pile.empty()) pile.clear();
 }
-// Makes a part of ballot worth its value / divisor in candidate's pile and returns it.
-Ballot* addPart(Ballot& ballot, int divisor, Candidate& candidate);
-void allocateParts(Ballot& ballot, int n);
-// Removes part from its parent's parts (the last part takes its place); destroys it unless
-// keep is set.
-void detachPart(Ballot& parent, Ballot* part, bool keep);
-void addShareToParts(Ballot& parent, long double share, const CandidateCollection& candidates);
-// Frees the parts and the parts array a ballot owns.
-void releaseParts(Ballot& ballot);

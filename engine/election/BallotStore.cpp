@@ -1,9 +1,20 @@
 // BallotStore: storing parsed ballot lines, sorted insertion with double entry, list surgery.
 #include "election/BallotStore.h"
 
+#include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QUORVANE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QUORVANE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QUORVANE_POISON(p, n) ((void)(p), (void)(n))
+#define QUORVANE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "election/DoubleEntry.h"
 #include "election/Election.h"
@@ -15,21 +26,14 @@ BallotStore::BallotStore() : blockTable_(new const RankingEntry*[RankingsView::k
     ballotOut.setName("");
 }
 
-// Only what a ballot allocated itself is freed: the parts of a split ballot and the promoted
-// parts allocated alone. The blocks are read in memory order, not along the list (a sorted
-// list visits them in any order), and only a ballot that holds parts is written. A ballot is
-// split only over a group of equally ranked choices: when no ballot in the blocks ranks two
-// choices equally, none of them holds parts and the blocks are not read at all.
+// The places given back keep only their link readable under the address sanitizer: a pile
+// or a list that still held one of them would read the rest. Before the blocks go, the
+// places are readable again.
 BallotStore::~BallotStore() {
-    for (std::size_t k = 0; tiesStored_ && k < ballotBlocks_.size(); ++k) {
-        Ballot* block = ballotBlocks_[k].get();
-        const std::size_t n = k + 1 == ballotBlocks_.size() ? ballotsUsed_ : kBallotBlock;
-        for (std::size_t i = 0; i < n; ++i)
-            if (!block[i].isPart() && block[i].parts != nullptr) releaseParts(block[i]);
-    }
-    for (Ballot* b : ownBallots_) {
-        releaseParts(*b);
-        delete b;
+    for (BallotNumber n = freeRecords_; n != 0;) {
+        Ballot* given = place(n);
+        n = given->nextInStore;
+        QUORVANE_UNPOISON(given, sizeof(Ballot));
     }
     ballotOut.release();
 }
@@ -40,6 +44,106 @@ static_assert(std::is_trivially_destructible_v<Ballot>,
 Ballot* BallotStore::freeSlot() {
     if (ballotsUsed_ == ballotMark_) reachBallotMark();
     return new (ballotBlocks_.back().get() + ballotsUsed_) Ballot;
+}
+
+// The list link of a place given back stays readable; the rest of it is poisoned from the
+// first 8-byte unit past it, the sanitizer's grain.
+namespace {
+constexpr std::size_t kFreeLinkBytes = 8;
+static_assert(offsetof(Ballot, nextInStore) + sizeof(BallotNumber) <= kFreeLinkBytes);
+}  // namespace
+
+BallotNumber BallotStore::newRecord(const Ballot& from) {
+    Ballot* record;
+    BallotNumber n;
+    if (freeRecords_ != 0) {
+        n = freeRecords_;
+        record = place(n);
+        QUORVANE_UNPOISON(record, sizeof(Ballot));
+        freeRecords_ = record->nextInStore;
+    } else {
+        // The next free place of the blocks (blocks never move: from stays where it is).
+        record = freeSlot();
+        n = static_cast<BallotNumber>((ballotBlocks_.size() - 1) << kPlaceBits | ballotsUsed_);
+        ++ballotsUsed_;
+    }
+    *record = from;
+    ++recordsOut_;
+    return n;
+}
+
+void BallotStore::freeRecord(BallotNumber number) {
+    Ballot* record = at(number);
+    record->flags = Ballot::kFreed;
+    record->nextInStore = freeRecords_;
+    freeRecords_ = number;
+    --recordsOut_;
+    QUORVANE_POISON(reinterpret_cast<char*>(record) + kFreeLinkBytes,
+                    sizeof(Ballot) - kFreeLinkBytes);
+}
+
+#ifndef NDEBUG
+void BallotStore::checkNumber(BallotNumber number) const {
+    const std::size_t block = number >> kPlaceBits;
+    const std::size_t at = number & ((BallotNumber{1} << kPlaceBits) - 1);
+    assert(block < ballotBlocks_.size() && at != 0 &&
+           at < (block + 1 == ballotBlocks_.size() ? ballotsUsed_ : kBallotBlock));
+    assert((place(number)->flags & Ballot::kFreed) == 0);
+    (void)block;
+    (void)at;
+}
+#endif
+
+void BallotStore::allocateParts(Ballot& ballot, int n) {
+    if (ballot.link == 0) {
+        if (partsLists_.empty()) partsLists_.emplace_back();  // index 0 is no list
+        partsLists_.emplace_back();
+        ballot.link = static_cast<std::uint32_t>(partsLists_.size() - 1);
+    }
+    PartsList& list = partsLists_[ballot.link];
+    const std::uint8_t capacity = static_cast<std::uint8_t>(n < 1 ? 1 : n > 255 ? 255 : n);
+    if (list.parts == nullptr || list.capacity < capacity) {
+        list.parts = std::make_unique<BallotNumber[]>(capacity);
+        list.capacity = capacity;
+    }
+    list.count = 0;
+}
+
+BallotNumber BallotStore::addPart(BallotNumber parent, int divisor, Candidate& candidate) {
+    const BallotNumber n = newRecord(*at(parent));
+    Ballot& ballot = *at(parent);
+    Ballot& part = *at(n);
+    part.flags = static_cast<std::uint8_t>(part.flags | Ballot::kPart);
+    part.link = parent;
+    part.nextInStore = part.prevInStore = 0;
+    part.value = ballot.value / divisor;
+    PartsList& list = partsLists_[ballot.link];
+    if (list.count < list.capacity) list.parts[list.count++] = n;
+    candidate.votes += part.value;
+    part.holder = candidate.index;
+    appendToPile(part, n, candidate);
+    return n;
+}
+
+void BallotStore::detachPart(Ballot& parent, BallotNumber part, bool keep) {
+    PartsList& list = partsLists_[parent.link];
+    for (int i = 0; i < list.count; ++i) {
+        if (list.parts[i] == part) {
+            list.parts[i] = list.parts[list.count - 1];
+            --list.count;
+            break;
+        }
+    }
+    if (!keep) freeRecord(part);
+}
+
+void BallotStore::addShareToParts(const Ballot& parent, long double share,
+                                  const CandidateCollection& candidates) {
+    const int count = partsCount(parent);
+    for (int i = 0; i < count; ++i) {
+        Ballot& p = *at(part(parent, i));
+        if (candidates.takesBallots(p.holder)) p.value += share;
+    }
 }
 
 void BallotStore::reachBallotMark() {
@@ -59,8 +163,14 @@ void BallotStore::reachBallotMark() {
         if (block == nullptr) throw std::bad_alloc();
         ballotAhead_.ask();  // the one after it, while this one fills
     }
+    // Numbers are 32 bits: the last block's last place must have one.
+    if (ballotBlocks_.size() == kMaxBallotBlocks) {
+        ::operator delete (block, std::align_val_t{kHugePage});
+        throw std::bad_alloc();
+    }
     ballotBlocks_.emplace_back(static_cast<Ballot*>(block));
-    ballotsUsed_ = 0;
+    static_cast<BlockHeader*>(block)->index = static_cast<std::uint32_t>(ballotBlocks_.size() - 1);
+    ballotsUsed_ = 1;
     ballotMark_ = ballotBlocks_.size() == 1 ? kBallotBlock / 2 : kBallotBlock;
 }
 
@@ -190,10 +300,11 @@ void BallotStore::addKeying(Ballot& ballot) {
     }
 }
 
-bool BallotStore::insertBallot(Ballot* ballot) {
+bool BallotStore::insertBallot(BallotNumber number) {
+    Ballot* ballot = at(number);
     const Placement placement = place(*ballot);
     if (!placement.store) return false;
-    if (ballot->flags & Ballot::kOwnAllocation) ownBallots_.push_back(ballot);
+    --recordsOut_;
     link(ballot, placement);
     return true;
 }
@@ -205,36 +316,38 @@ BallotStore::Search BallotStore::walk(const char* id) const {
     Search s;
     for (;;) {
         if (c > 0) {
-            if (p->nextInStore == nullptr) {
+            Ballot* following = next(p);
+            if (following == nullptr) {
                 s = {p, false, p};
                 break;
             }
-            int d = compareIds(id, p->nextInStore->id(rankingsView()));
+            int d = compareIds(id, following->id(rankingsView()));
             if (d < 0) {
                 s = {p, false, p};
                 break;
             }
             if (d == 0) {
-                s = {p->nextInStore, true, p};
+                s = {following, true, p};
                 break;
             }
-            p = p->nextInStore;
+            p = following;
             c = d;
         } else if (c < 0) {
-            if (p->prevInStore == nullptr) {
+            Ballot* before = prev(p);
+            if (before == nullptr) {
                 s = {nullptr, false, p};
                 break;
             }
-            int d = compareIds(id, p->prevInStore->id(rankingsView()));
+            int d = compareIds(id, before->id(rankingsView()));
             if (d > 0) {
-                s = {p->prevInStore, false, p};
+                s = {before, false, p};
                 break;
             }
             if (d == 0) {
-                s = {p->prevInStore, true, p};
+                s = {before, true, p};
                 break;
             }
-            p = p->prevInStore;
+            p = before;
             c = d;
         } else {
             s = {p, true, p};
@@ -265,16 +378,16 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
         if (index_.findHit(key, hit, &beforeLast, indexed)) {
             if (c > 0) {
                 s.position = hit.first;
-                if (partsLinked_ != 0) s.standing = hit.first->prevInStore;
+                if (partsLinked_ != 0) s.standing = prev(hit.first);
             } else {
                 s.position = hit.last;
-                if (partsLinked_ != 0) s.standing = s.position->nextInStore;
+                if (partsLinked_ != 0) s.standing = next(s.position);
             }
             s.found = true;
         } else {
             s.position = beforeLast;
             if (partsLinked_ != 0)
-                s.standing = c > 0 ? s.position : (s.position ? s.position->nextInStore : first_);
+                s.standing = c > 0 ? s.position : (s.position ? next(s.position) : first_);
         }
     }
     // Without parts in the list every ballot is plain, and the one stood on is not read.
@@ -326,20 +439,21 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
 void BallotStore::link(Ballot* ballot, const Placement& placement) {
     Ballot* position = placement.position;
     const bool wasEmpty = first_ == nullptr;
+    const BallotNumber number = numberOf(ballot);
     if (position == nullptr) {
-        ballot->prevInStore = nullptr;
-        ballot->nextInStore = first_;
-        if (first_ != nullptr) first_->prevInStore = ballot;
+        ballot->prevInStore = 0;
+        ballot->nextInStore = first_ != nullptr ? numberOf(first_) : 0;
+        if (first_ != nullptr) first_->prevInStore = number;
         first_ = ballot;
         if (last_ == nullptr) last_ = ballot;
     } else {
-        ballot->prevInStore = position;
+        ballot->prevInStore = numberOf(position);
         ballot->nextInStore = position->nextInStore;
-        if (position->nextInStore != nullptr)
-            position->nextInStore->prevInStore = ballot;
+        if (position->nextInStore != 0)
+            at(position->nextInStore)->prevInStore = number;
         else
             last_ = ballot;
-        position->nextInStore = ballot;
+        position->nextInStore = number;
     }
     if (wasEmpty || placement.startHere) searchStart = ballot;
     if (ballot->isPart() || ballot->isPromoted()) ++partsLinked_;
@@ -355,33 +469,36 @@ void BallotStore::link(Ballot* ballot, const Placement& placement) {
 }
 
 void BallotStore::unlink(Ballot* ballot) {
-    if (ballot->prevInStore != nullptr)
-        ballot->prevInStore->nextInStore = ballot->nextInStore;
+    Ballot* before = prev(ballot);
+    Ballot* following = next(ballot);
+    if (before != nullptr)
+        before->nextInStore = ballot->nextInStore;
     else
-        first_ = ballot->nextInStore;
-    if (ballot->nextInStore != nullptr)
-        ballot->nextInStore->prevInStore = ballot->prevInStore;
+        first_ = following;
+    if (following != nullptr)
+        following->prevInStore = ballot->prevInStore;
     else
-        last_ = ballot->prevInStore;
-    ballot->nextInStore = ballot->prevInStore = nullptr;
+        last_ = before;
+    ballot->nextInStore = ballot->prevInStore = 0;
 }
 
 void BallotStore::linkBefore(Ballot* ballot, Ballot* before) {
+    const BallotNumber number = numberOf(ballot);
     if (before == nullptr) {
-        ballot->nextInStore = nullptr;
-        ballot->prevInStore = last_;
+        ballot->nextInStore = 0;
+        ballot->prevInStore = last_ != nullptr ? numberOf(last_) : 0;
         if (last_ != nullptr)
-            last_->nextInStore = ballot;
+            last_->nextInStore = number;
         else
             first_ = ballot;
         last_ = ballot;
         return;
     }
-    ballot->nextInStore = before;
+    ballot->nextInStore = numberOf(before);
     ballot->prevInStore = before->prevInStore;
-    if (before->prevInStore != nullptr)
-        before->prevInStore->nextInStore = ballot;
+    if (Ballot* earlier = prev(before); earlier != nullptr)
+        earlier->nextInStore = number;
     else
         first_ = ballot;
-    before->prevInStore = ballot;
+    before->prevInStore = number;
 }

@@ -2,8 +2,11 @@
 // sorting is on, in ID order with the double-entry comparison of second keyings.
 //
 // Stored ballots, their rankings and their IDs live in large blocks owned by the store; a ballot
-// line is parsed straight into the next free place of the ballot blocks. Part ballots
-// made by the count, and parts promoted to ballots of their own, are allocated one by one.
+// line is parsed straight into the next free place of the ballot blocks. Every place of the
+// ballot blocks has a number (Ballot.h, BallotNumber) that the store resolves with two loads:
+// the block's from a table, then the place in it. Part ballots made by the count, and parts
+// promoted to ballots of their own, take places of the same blocks, so piles and the list
+// hold them by number like every other ballot; a place given back is handed out again.
 // While sorting stays on from the first ballot, an ordered index of the IDs answers every
 // search with the same position the step-by-step walk along the list would reach, so a
 // million keyings stay fast; if sorting is switched on later, or the list is rearranged, the
@@ -59,17 +62,66 @@ public:
     LoadStatus storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries,
                            std::string_view id);
 
-    // Stores a ballot whose storage the caller hands over (a promoted part), in ID order
-    // when sorting is on; the store frees it. False when it was taken as a second entry of a
-    // stored ID (then the caller keeps it).
-    bool insertBallot(Ballot* ballot);
+    // Links a ballot of the store's places that is not in the list (a promoted part) into
+    // it, in ID order when sorting is on. False when it was taken as a second entry of a
+    // stored ID (then it stays out of the list).
+    bool insertBallot(BallotNumber number);
 
     // What the ballots' rankings references name: the ranking blocks, and kNoRankings. It
     // stays good for the store's life, however many blocks are added.
     RankingsView rankingsView() const { return RankingsView(blockTable_.get()); }
 
+    // The ballot of a number (not 0, not a place given back).
+    Ballot* at(BallotNumber number) const {
+#ifndef NDEBUG
+        checkNumber(number);
+#endif
+        return place(number);
+    }
+    // The number of a ballot in the store's places: the block's header, at the start of the
+    // huge page the record lies in, holds the block's index.
+    static BallotNumber numberOf(const Ballot* ballot) {
+        const auto address = reinterpret_cast<std::uintptr_t>(ballot);
+        const std::uintptr_t base = address & ~std::uintptr_t{kHugePage - 1};
+        const auto* header = reinterpret_cast<const BlockHeader*>(base);
+        return static_cast<BallotNumber>(header->index << kPlaceBits |
+                                         (address - base) / sizeof(Ballot));
+    }
+
+    // The list: the first and the last ballot, and a ballot's neighbours; nullptr at the ends.
     Ballot* first() const { return first_; }
     Ballot* last() const { return last_; }
+    Ballot* next(const Ballot* ballot) const {
+        return ballot->nextInStore != 0 ? at(ballot->nextInStore) : nullptr;
+    }
+    Ballot* prev(const Ballot* ballot) const {
+        return ballot->prevInStore != 0 ? at(ballot->prevInStore) : nullptr;
+    }
+
+    // A place for a ballot out of the list, a copy of from (a part, or a test's ballot);
+    // freeRecord gives it back. Its number is returned.
+    BallotNumber newRecord(const Ballot& from);
+    void freeRecord(BallotNumber number);
+    // Places handed out by newRecord, not given back and not linked into the list (for tests).
+    std::size_t recordsOut() const { return recordsOut_; }
+
+    // The parts of ballots split over equally ranked candidates. allocateParts makes room
+    // for n parts of ballot (its earlier parts have been detached by then); addPart makes a
+    // part of the ballot numbered parent worth its value / divisor in candidate's pile and
+    // returns its number; detachPart takes part out of its parent's parts (the last part
+    // takes its place) and gives its place back unless keep is set; addShareToParts adds
+    // share to the value of each part whose holder still takes ballots.
+    void allocateParts(Ballot& ballot, int n);
+    BallotNumber addPart(BallotNumber parent, int divisor, Candidate& candidate);
+    void detachPart(Ballot& parent, BallotNumber part, bool keep);
+    void addShareToParts(const Ballot& parent, long double share,
+                         const CandidateCollection& candidates);
+    int partsCount(const Ballot& ballot) const {
+        return ballot.isPart() || ballot.link == 0 ? 0 : partsLists_[ballot.link].count;
+    }
+    BallotNumber part(const Ballot& ballot, int i) const {
+        return partsLists_[ballot.link].parts[static_cast<std::size_t>(i)];
+    }
 
     // List surgery for randomization; the ID index is dropped, as the order is no longer
     // that of the IDs.
@@ -191,7 +243,18 @@ private:
     // Parts and promoted parts ever linked into the list: while there are none, no ballot a
     // search stands on needs to be read to know it is neither.
     std::size_t partsLinked_ = 0;
-    std::vector<Ballot*> ownBallots_;  // ballots handed over by insertBallot, allocated alone
+    // The parts lists of split ballots, at the index their link holds (index 0 unused).
+    struct PartsList {
+        std::unique_ptr<BallotNumber[]> parts;
+        std::uint8_t capacity = 0;
+        std::uint8_t count = 0;
+    };
+    std::vector<PartsList> partsLists_;
+    BallotNumber freeRecords_ = 0;  // the places given back, linked by nextInStore
+    std::size_t recordsOut_ = 0;
+#ifndef NDEBUG
+    void checkNumber(BallotNumber number) const;
+#endif
     // The ID of the last match as the second entry that matched it spelled it (the same but
     // for letter case), so the next search compares with it without reading the ballot.
     const Ballot* matchSpelled_ = nullptr;
@@ -207,17 +270,33 @@ private:
     // 512, and the count's walks along piles, whose ballots lie across every block, miss the
     // TLB far less. The first block takes ordinary pages, so a small election touches only
     // the pages its ballots fill.
+    //
+    // Number n is place n % 2^kPlaceBits of block n >> kPlaceBits: the numbers of a block
+    // leave a gap past its last place, and a number is resolved with a shift, a mask and one
+    // load from the table of blocks. Place 0 of each block holds the block's header, so
+    // number 0 is never a ballot's. 16 bits of places and 16 of blocks number 2.4 billion
+    // ballots.
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     static constexpr std::size_t kBallotBlock = kHugePage / sizeof(Ballot);
-    static constexpr std::size_t kBallotBlockBytes =
-        (kBallotBlock * sizeof(Ballot) + kHugePage - 1) / kHugePage * kHugePage;
+    static constexpr std::size_t kBallotBlockBytes = kHugePage;
+    static constexpr unsigned kPlaceBits = 16;
+    static constexpr std::size_t kMaxBallotBlocks = std::size_t{1} << (32 - kPlaceBits);
+    static_assert(kBallotBlock <= std::size_t{1} << kPlaceBits);
+    Ballot* place(BallotNumber number) const {
+        return ballotBlocks_[number >> kPlaceBits].get() +
+               (number & ((BallotNumber{1} << kPlaceBits) - 1));
+    }
+    struct BlockHeader {
+        std::uint32_t index;
+    };
+    static_assert(sizeof(BlockHeader) <= sizeof(Ballot));
     // Ballot blocks are raw storage: a place is constructed when it is handed out, so a block
     // is neither zeroed nor touched before its ballots are read.
     struct RawDelete {
         void operator()(Ballot* p) const { ::operator delete (p, std::align_val_t{kHugePage}); }
     };
     std::vector<std::unique_ptr<Ballot, RawDelete>> ballotBlocks_;
-    std::size_t ballotsUsed_ = kBallotBlock;
+    std::size_t ballotsUsed_ = kBallotBlock;  // places of the last block in use, its header's too
     // The next block is made ready on a helper thread while this one fills (the kernel clears
     // each page as it is first written): from half way through the first block, so a small
     // election never asks for one. freeSlot() takes the slow way at ballotMark_.

@@ -61,7 +61,7 @@ struct Candidate {
     long double lowerSum = 0.0L;
     std::int16_t lowerCount = 0;
     // The pile: the ballots this candidate holds, in order of receipt. A ballot taken out
-    // leaves an empty slot (nullptr) where it stood, so taking one costs no walk and a walk
+    // leaves an empty slot (0) where it stood, so taking one costs no walk and a walk
     // along the pile reads its slots in order; the last slot always holds a ballot, and a pile
     // emptied frees its slots.
     Pile pile;
@@ -77,13 +77,13 @@ struct Candidate {
     bool invalid() const { return (flags & kInvalid) != 0; }
     bool isRegular() const { return type == CAND_REGULAR; }
     bool undeclaredWriteIn() const { return (flags & kUndeclaredWriteIn) != 0; }
-    // The first and the last ballot of the pile; nullptr when it is empty.
-    Ballot* pileFront() const {
-        for (Ballot* b : pile)
-            if (b != nullptr) return b;
-        return nullptr;
+    // The numbers of the first and the last ballot of the pile; 0 when it is empty.
+    BallotNumber pileFront() const {
+        for (BallotNumber b : pile)
+            if (b != 0) return b;
+        return 0;
     }
-    Ballot* pileBack() const { return pile.empty() ? nullptr : pile.back(); }
+    BallotNumber pileBack() const { return pile.empty() ? 0 : pile.back(); }
     // A ballot that reaches this candidate stops here: it is continuing, or a winner that
     // still takes ballots.
     bool takesBallots() const { return status == CONTINUING || (flags & kTakesBallots) != 0; }

@@ -44,7 +44,7 @@ long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
                              ReportFile& loadReport) {
     if (!rules.requireDoubleEntry) return store.mismatchCount;
     const RankingsView view = store.rankingsView();
-    for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
+    for (Ballot* b = store.first(); b != nullptr; b = store.next(b)) {
         const std::uint64_t k = store.keyings(*b);
         if (k == 1) {
             loadReport.writeText(

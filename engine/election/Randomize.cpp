@@ -27,7 +27,7 @@ Ballot* shuffleChunk(BallotStore& store, Ballot* start, std::vector<Pair>& buffe
     Ballot* b = start;
     while (b != nullptr && buffer.size() < kChunk) {
         buffer.emplace_back(b->randomKey, b);
-        b = b->nextInStore;
+        b = store.next(b);
     }
     Ballot* following = b;
     std::sort(buffer.begin(), buffer.end(),
@@ -39,8 +39,8 @@ Ballot* shuffleChunk(BallotStore& store, Ballot* start, std::vector<Pair>& buffe
         if (x == cur) {
             ++j;
         } else if (buffer[j].first > cur->randomKey) {
-            if (cur->nextInStore != nullptr) {
-                cur = cur->nextInStore;
+            if (Ballot* following = store.next(cur); following != nullptr) {
+                cur = following;
             } else {
                 store.unlink(x);
                 store.linkBefore(x, nullptr);
@@ -75,7 +75,7 @@ struct ChunkEntry {
 bool orderWithoutWalking(BallotStore& store,
                          std::vector<std::pair<std::uint64_t, Ballot*>>& order) {
     std::size_t total = 0;
-    for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) ++total;
+    for (Ballot* b = store.first(); b != nullptr; b = store.next(b)) ++total;
     const std::size_t chunks = (total + kChunk - 1) / kChunk;
     if (chunks >= (std::size_t{1} << 19)) return false;  // the chunk number needs 19 bits
     order.clear();
@@ -94,7 +94,7 @@ bool orderWithoutWalking(BallotStore& store,
         while (b != nullptr && inListOrder.size() < kChunk) {
             inListOrder.push_back(
                 {b->randomKey, static_cast<std::uint32_t>(inListOrder.size()), b});
-            b = b->nextInStore;
+            b = store.next(b);
         }
         sorted = inListOrder;
         std::sort(sorted.begin(), sorted.end(),
@@ -173,7 +173,7 @@ void randomizeStore(BallotStore& store, Ballot* first, const CandidateCollection
                            ElectionRules{}, true);
     // The lines are formatted into a buffer of their own and reach the report a block at a time.
     LineBuffer text;
-    for (Ballot* b = store.first(); b != nullptr; b = b->nextInStore) {
+    for (Ballot* b = store.first(); b != nullptr; b = store.next(b)) {
         b->randomKey = serial++;
         lines.append(*b, b->randomKey, text);
         if (text.size() >= ReportSet::kBlock) {

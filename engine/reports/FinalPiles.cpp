@@ -64,7 +64,8 @@ ElectionRules readBackRules(const Election& e) {
     return rules;
 }
 
-void formatRun(const Run& run, BallotLineWriter& lines, LineBuffer& text) {
+void formatRun(const BallotStore& store, const Run& run, BallotLineWriter& lines,
+               LineBuffer& text) {
     for (const Stretch& s : run.stretches) {
         const Candidate& c = *s.candidate;
         if (s.opens) {
@@ -73,7 +74,7 @@ void formatRun(const Run& run, BallotLineWriter& lines, LineBuffer& text) {
             text.append(c.code.view());
             text.append("\n");
         }
-        readPile(c, lines.rankings(), s.begin, s.end,
+        readPile(store, c, lines.rankings(), s.begin, s.end,
                  [&](const Ballot& b) { lines.append(b, 0, text); });
         if (s.closes) text.append("\n\n");
     }
@@ -128,7 +129,7 @@ void writeRuns(const Election& e, std::vector<Run>& runs, unsigned workers, Repo
         Run& run = runs[k];
         run.lines = std::make_unique<BallotLineWriter>(BallotLineWriter::Form::kPiles, e.candidates,
                                                        e.ballots.rankingsView(), rules, false);
-        formatRun(run, *run.lines, run.text);
+        formatRun(e.ballots, run, *run.lines, run.text);
         {
             std::lock_guard<std::mutex> hold(lock);
             done[k] = 1;
@@ -169,7 +170,7 @@ void writeRuns(const Election& e, std::vector<Run>& runs, unsigned workers, Repo
         Run& run = runs[k];
         if (carried != nullptr && !carried->plainLayout()) {
             LineBuffer again;
-            formatRun(run, *carried, again);
+            formatRun(e.ballots, run, *carried, again);
             writeText(out, again.view());
         } else {
             writeText(out, run.text.view());

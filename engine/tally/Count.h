@@ -118,13 +118,15 @@ public:
 
     // --- Surplus transfer (Surplus.cpp) ---
     long double transferFactor(const Candidate& candidate) const;
-    void transferFractional(Ballot& ballot, Candidate& from, long double factor);
+    // number is the ballot's (or part's) own, here and below.
+    void transferFractional(Ballot& ballot, BallotNumber number, Candidate& from,
+                            long double factor);
     // Passes on every ballot of candidate's pile at factor times its value (transferFractional
     // for each); the number of ballots and parts passed on.
     int transferPileFractional(Candidate& candidate, long double factor);
     int transferWhole(Candidate& candidate);
     // Splits a ballot into k parts of equal value, one for each listed candidate.
-    void splitBallot(Ballot& ballot, const std::uint8_t* list, int k);
+    void splitBallot(BallotNumber number, const std::uint8_t* list, int k);
     int transferLastReceived(Candidate& candidate);
     int transferEveryNth(Candidate& candidate);
     void noteReceipt(Ballot& ballot, Candidate& candidate);
@@ -140,7 +142,8 @@ public:
     std::vector<long double> batchVotes;
     Candidate* findLowest(bool earlyDrop);
     void defeatCandidate(Candidate& candidate, std::int16_t round, bool tied, bool earlyDrop);
-    int moveBallot(Ballot& ballot, Candidate* to, Candidate* from, long double factor);
+    int moveBallot(Ballot& ballot, BallotNumber number, Candidate* to, Candidate* from,
+                   long double factor);
     // transfer.out's move lines not yet in the report: they are made apart from the count, and
     // every other text the count writes there comes after them (writeTransferText).
     std::unique_ptr<MoveLines> moveLines;

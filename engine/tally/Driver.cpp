@@ -229,11 +229,16 @@ Candidate* Count::countFirstPreferences() {
     const bool splitTies = election_.rules.duplicatesAllowed;
     // Only a count that elects on reaching the threshold has anything to do on a receipt.
     const bool receipts = election_.rules.stopOnThreshold;
-    for (Ballot* b = election_.ballots.first(); b != nullptr; b = b->nextInStore) {
+    const BallotStore& store = election_.ballots;
+    const Ballot* head = store.first();
+    for (BallotNumber n = head != nullptr ? BallotStore::numberOf(head) : 0, following; n != 0;
+         n = following) {
+        Ballot* b = store.at(n);
+        following = b->nextInStore;
         // A ballot whose line was invalid counts for nobody, whatever it ranked before the
         // fault: it goes to the invalid pile.
         if (b->lineStatus == kLoadInvalidBallot) {
-            addBallot(*b, election_.candidates.get(CAND_INVALID));
+            addBallot(*b, n, election_.candidates.get(CAND_INVALID));
             if (receipts) noteReceipt(*b, election_.candidates.get(CAND_INVALID));
             continue;
         }
@@ -241,7 +246,7 @@ Candidate* Count::countFirstPreferences() {
         if (k > 1 && skipDuplicates)
             k = rankingwalk::nextGroup(*b, rankings_, election_.candidates, election_.rules, list);
         if (splitTies && k > 1) {
-            splitBallot(*b, list, k);
+            splitBallot(n, list, k);
             continue;
         }
         // A valid ballot that names no continuing candidate (every choice it makes is an
@@ -249,7 +254,7 @@ Candidate* Count::countFirstPreferences() {
         // shown where it is: exhausted from the first count.
         int to = k >= 1 ? static_cast<int>(list[0]) : static_cast<int>(CAND_EXHAUSTED);
         Candidate& c = election_.candidates.get(to);
-        addBallot(*b, c);
+        addBallot(*b, n, c);
         if (receipts) noteReceipt(*b, c);
     }
     checkInitialDrop();

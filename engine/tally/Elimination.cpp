@@ -197,10 +197,10 @@ void Count::writeTransferText(std::string_view text) {
 int Count::transferAllBallots(Candidate& candidate, long double limit, long double factor) {
     std::uint8_t* list = choiceBuffer.data();
     int moved = 0;
-    walkPileForward(candidate, rankings_, [&](Ballot& b) {
+    walkPileForward(election_.ballots, candidate, rankings_, [&](Ballot& b, BallotNumber n) {
         if (!(moved < limit)) return false;
         int k = rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
-        moved += moveBallot(b, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
+        moved += moveBallot(b, n, k == 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
                             factor);
         return true;
     });

@@ -8,15 +8,16 @@
 #include "tally/Count.h"
 #include "tally/MoveLines.h"
 
-[[gnu::always_inline]] inline int Count::moveBallot(Ballot& ballot, Candidate* to, Candidate* from,
+[[gnu::always_inline]] inline int Count::moveBallot(Ballot& ballot, BallotNumber number,
+                                                    Candidate* to, Candidate* from,
                                                     long double factor) {
     if (to == nullptr || to->index == CAND_NULL) to = &election_.candidates.get(CAND_EXHAUSTED);
     if (from == nullptr) return 0;
-    removeBallot(ballot, factor, *from);
+    removeBallot(ballot, number, factor, *from);
     const long double value = ballot.value;
     countRecorder.noteMove(from->index, to->index, value);
     to->votes += value;
-    appendToPile(ballot, *to);
+    appendToPile(ballot, number, *to);
     // Only a count that elects on reaching the threshold has anything to do on a receipt.
     if (election_.rules.stopOnThreshold) noteReceipt(ballot, *to);
     // A count of a million ballots writes about as many lines: where the ballot's rankings

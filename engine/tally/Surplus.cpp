@@ -56,7 +56,8 @@ void Count::noteReceipt(Ballot& ballot, Candidate& candidate) {
         declareElected(candidate, currentRound());
 }
 
-void Count::transferFractional(Ballot& ballot, Candidate& from, long double factor) {
+void Count::transferFractional(Ballot& ballot, BallotNumber number, Candidate& from,
+                               long double factor) {
     if (decimals.active() && factor < 1.0L) {
         // .DECIMALS: the ballot (or part) leaves with its value times the surplus over the
         // votes, cut to the places, and goes on at that value like a defeated candidate's
@@ -67,62 +68,65 @@ void Count::transferFractional(Ballot& ballot, Candidate& from, long double fact
     std::uint8_t* list = choiceBuffer.data();
     const bool splitTies = election_.rules.duplicatesAllowed != 0;
     if (ballot.isPart() && splitTies) {
-        Ballot& parent = *ballot.parent;
+        BallotStore& store = election_.ballots;
+        const BallotNumber parentNumber = ballot.link;
+        Ballot& parent = *store.at(parentNumber);
         // The continuing candidates of the group the parent was split at, without moving it.
         const int m = parent.listGroup(rankings_, election_.candidates, list);
         if (m > 0) {
             // The part's value goes to its siblings' candidates, which still hold the ballot.
             long double share = ballot.value / m * factor;
-            removeBallot(ballot, factor, from);
+            removeBallot(ballot, number, factor, from);
             for (int i = 0; i < m; ++i) {
                 Candidate& x = election_.candidates.get(list[i]);
                 x.votes += share;
                 countRecorder.noteMove(from.index, x.index, share);
                 noteReceipt(ballot, x);
             }
-            addShareToParts(parent, share, election_.candidates);
-            detachPart(parent, &ballot, false);
+            store.addShareToParts(parent, share, election_.candidates);
+            store.detachPart(parent, number, false);
             return;
         }
-        if (parent.partsCount >= 2) {
+        if (store.partsCount(parent) >= 2) {
             // The other parts stay where they are: this one becomes a ballot of its own.
-            ballot.parent = nullptr;
+            ballot.link = 0;
             ballot.flags =
                 static_cast<std::uint8_t>((ballot.flags & ~Ballot::kPart) | Ballot::kPromoted);
-            detachPart(parent, &ballot, true);
-            (void)election_.ballots.insertBallot(&ballot);
+            store.detachPart(parent, number, true);
+            (void)store.insertBallot(number);
         } else {
             // The last part: the parent itself moves on with the part's value.
-            detachPart(parent, &ballot, true);
+            store.detachPart(parent, number, true);
             int k = rankingwalk::nextGroup(parent, rankings_, election_.candidates, election_.rules,
                                            list);
             if (k > 1) {
                 parent.value = ballot.value * factor;
-                removeBallot(ballot, factor, from);
-                splitBallot(parent, list, k);
+                removeBallot(ballot, number, factor, from);
+                splitBallot(parentNumber, list, k);
                 noteSplitMoves(countRecorder, from, list, k, parent.value);
             } else {
                 Candidate& to = election_.candidates.get(k == 1 ? static_cast<int>(list[0])
                                                                 : static_cast<int>(CAND_EXHAUSTED));
                 parent.value = ballot.value;
-                removeBallot(ballot, factor, from);
+                removeBallot(ballot, number, factor, from);
                 parent.value = parent.value * factor;
                 countRecorder.noteMove(from.index, to.index, parent.value);
-                addBallot(parent, to);
+                addBallot(parent, parentNumber, to);
                 noteReceipt(parent, to);
             }
-            delete &ballot;
+            store.freeRecord(number);
             return;
         }
     }
     int k = rankingwalk::nextGroup(ballot, rankings_, election_.candidates, election_.rules, list);
     if (splitTies && k > 1) {
-        removeBallot(ballot, factor, from);
-        splitBallot(ballot, list, k);
+        removeBallot(ballot, number, factor, from);
+        splitBallot(number, list, k);
         noteSplitMoves(countRecorder, from, list, k, ballot.value);
         return;
     }
-    (void)moveBallot(ballot, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &from, factor);
+    (void)moveBallot(ballot, number, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &from,
+                     factor);
 }
 
 int Count::transferPileFractional(Candidate& candidate, long double factor) {
@@ -130,23 +134,23 @@ int Count::transferPileFractional(Candidate& candidate, long double factor) {
     const bool splitTies = election_.rules.duplicatesAllowed != 0;
     const bool cut = decimals.active() && factor < 1.0L;
     int count = 0;
-    walkPileForward(candidate, rankings_, [&](Ballot& b) {
+    walkPileForward(election_.ballots, candidate, rankings_, [&](Ballot& b, BallotNumber n) {
         ++count;
         // A part, and a value cut to the places, take the whole way above; every other ballot
         // moves on to its next choice, or is split there, in the steps taken here inline.
         if (cut || (splitTies && b.isPart())) {
-            transferFractional(b, candidate, factor);
+            transferFractional(b, n, candidate, factor);
             return true;
         }
         const int k =
             rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
         if (splitTies && k > 1) {
-            removeBallot(b, factor, candidate);
-            splitBallot(b, list, k);
+            removeBallot(b, n, factor, candidate);
+            splitBallot(n, list, k);
             noteSplitMoves(countRecorder, candidate, list, k, b.value);
             return true;
         }
-        (void)moveBallot(b, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
+        (void)moveBallot(b, n, k >= 1 ? &election_.candidates.get(list[0]) : nullptr, &candidate,
                          factor);
         return true;
     });
@@ -163,12 +167,13 @@ int Count::transferWhole(Candidate& candidate) {
     return transferLastReceived(candidate);
 }
 
-void Count::splitBallot(Ballot& ballot, const std::uint8_t* list, int k) {
-    allocateParts(ballot, k);
+void Count::splitBallot(BallotNumber number, const std::uint8_t* list, int k) {
+    BallotStore& store = election_.ballots;
+    store.allocateParts(*store.at(number), k);
     for (int i = 0; i < k; ++i) {
         Candidate& x = election_.candidates.get(list[i]);
-        (void)addPart(ballot, k, x);
-        noteReceipt(ballot, x);
+        (void)store.addPart(number, k, x);
+        noteReceipt(*store.at(number), x);
     }
 }
 
@@ -184,12 +189,12 @@ int Count::transferLastReceived(Candidate& candidate) {
     // the pile is empty (ballot values above 1 can make the surplus larger than the pile).
     for (int pass = 1; votes.less(moved, surplus) && !candidate.pile.empty(); ++pass) {
         const bool avoid = election_.rules.avoidExhausted && pass == 1;
-        walkPileBackward(candidate, rankings_, [&](Ballot& b) {
+        walkPileBackward(election_.ballots, candidate, rankings_, [&](Ballot& b, BallotNumber n) {
             if (!votes.less(moved, surplus)) return false;
             int k =
                 rankingwalk::nextGroup(b, rankings_, election_.candidates, election_.rules, list);
             Candidate* to = k == 1 ? &election_.candidates.get(list[0]) : nullptr;
-            if (to != nullptr || !avoid) moved += moveBallot(b, to, &candidate, 1.0L);
+            if (to != nullptr || !avoid) moved += moveBallot(b, n, to, &candidate, 1.0L);
             return true;
         });
     }
@@ -211,13 +216,14 @@ int Count::transferEveryNth(Candidate& candidate) {
 
     // Number the pile: the ballots n, 2n, 3n ... go in pass 1, those after them in pass 2,
     // and so on; the first n - 1 ballots come last, in pass n + 1.
-    std::vector<Ballot*> order;
+    const BallotStore& store = election_.ballots;
+    std::vector<BallotNumber> order;
     std::vector<long> tags;  // the pass of each ballot
     long k = 1;
-    for (Ballot* b : candidate.pile) {
-        if (b == nullptr) continue;
+    for (BallotNumber number : candidate.pile) {
+        if (number == 0) continue;
         long tag = k < n ? n + 1 : (k % n) + 1;
-        order.push_back(b);
+        order.push_back(number);
         tags.push_back(tag);
         ++k;
     }
@@ -253,12 +259,12 @@ int Count::transferEveryNth(Candidate& candidate) {
              j < byPass.size() && tags[byPass[j]] == pass && votes.less(moved, surplus); ++j) {
             std::size_t i = byPass[j];
             if (gone[i]) continue;
-            Ballot* b = order[i];
+            Ballot* b = store.at(order[i]);
             int kk =
                 rankingwalk::nextGroup(*b, rankings_, election_.candidates, election_.rules, list);
             Candidate* to = kk == 1 ? &election_.candidates.get(list[0]) : nullptr;
             if (avoid && to == nullptr) continue;
-            moved += moveBallot(*b, to, &candidate, 1.0L);
+            moved += moveBallot(*b, order[i], to, &candidate, 1.0L);
             ++movedThisCycle;
             gone[i] = true;
         }

@@ -24,7 +24,7 @@ std::string describe(const Election& e, const Ballot& b) {
 
 std::vector<std::string> ballotsOf(const Election& e) {
     std::vector<std::string> out;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
         out.push_back(describe(e, *b));
     return out;
 }
@@ -189,7 +189,7 @@ TEST(BallotLineWriter, LinesOfIdsThatThePlainFormWouldChange) {
                             e.ballots.rankingsView(), ElectionRules{}, true);
     LineBuffer p, r;
     unsigned long serial = 0;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         piles.append(*b, 0, p);
         random.append(*b, serial++, r);
     }

@@ -71,7 +71,7 @@ TEST(BallotStore, RandomKeysStayInRangeAndInvalidBallotsDrawNone) {
     std::uint32_t highest = 0;
     int distinct = 0;
     std::uint32_t previous = 0;
-    for (b = b->nextInStore; b != nullptr; b = b->nextInStore) {
+    for (b = h.election().ballots.next(b); b != nullptr; b = h.election().ballots.next(b)) {
         EXPECT_LE(b->randomKey, 32767u * 32767u + 32767u);
         if (b->randomKey > highest) highest = b->randomKey;
         if (b->randomKey != previous) ++distinct;
@@ -93,7 +93,7 @@ TEST(BallotStore, ATrailingTieEndsAtTheEndOfTheRankings) {
     EXPECT_FALSE(first.skipGroup(e.ballots.rankingsView(), e.rules));
     EXPECT_EQ(first.position, 1);
     EXPECT_EQ(entryCandidate(first.entry(e.ballots.rankingsView(), first.position)), 0);
-    Ballot& third = *first.nextInStore->nextInStore;
+    Ballot& third = *e.ballots.next(e.ballots.next(&first));
     EXPECT_FALSE(third.skipGroup(e.ballots.rankingsView(), e.rules));
     EXPECT_EQ(third.position, 2);
     EXPECT_FALSE(third.skipGroup(e.ballots.rankingsView(), e.rules));  // at the end it stays there
@@ -142,7 +142,7 @@ TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
                 return compareIds(a.substr(0, 30).c_str(), b.substr(0, 30).c_str()) < 0;
             });
         std::vector<std::string> got;
-        for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+        for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
             got.push_back(b->asText(e.ballots.rankingsView(), e.candidates));
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
@@ -152,9 +152,9 @@ TEST(BallotStore, ManyBallotsKeepTheirIdsAndRankings) {
     }
 }
 
-// The store frees the parts of split ballots only when some ballot it holds ranks two choices
-// equally (nothing else is ever split): it must know of every tie, wherever it stands in the
-// file and the rankings, and however the ballot came in.
+// The store knows whether some ballot it holds ranks two choices equally (nothing else is
+// ever split into parts): it must know of every tie, wherever it stands in the file and the
+// rankings, and however the ballot came in.
 TEST(BallotStore, KnowsWhetherAnyBallotRanksChoicesEqually) {
     const std::string blt = "3 1\n1 1 2 0\n1 3=1 0\n0\n\"Ann\"\n\"Ben\"\n\"Cy\"\n";
     std::string manyLines;

@@ -123,7 +123,7 @@ TEST(DoubleEntry, KeyingsPastAByteStayExact) {
                               " error(s) found.\n");
     const BallotStore& store = h.election().ballots;
     std::string keyed;
-    for (const Ballot* b = store.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = store.first(); b != nullptr; b = store.next(b))
         keyed += std::to_string(store.keyings(*b)) + " ";
     EXPECT_EQ(keyed, "2 254 255 256 257 300 511 512 999 ");
 }
@@ -263,17 +263,15 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnEqualIdsWithoutDoubleEntry) {
             h.write("election.in",
                     head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
             ASSERT_EQ(h.load(), kLoadOk);
-            for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
-                orders[way] += std::string(b->id(h.election().ballots.rankingsView())) + "/" +
+            const BallotStore& store = h.election().ballots;
+            const RankingsView view = store.rankingsView();
+            for (const Ballot* b = store.first(); b != nullptr; b = store.next(b))
+                orders[way] += std::string(b->id(view)) + "/" +
                                std::to_string(static_cast<int>(b->value)) + "\n";
-            EXPECT_EQ(h.election().ballots.validCount, 301);
+            EXPECT_EQ(store.validCount, 301);
             // The list is in ID order.
-            for (const Ballot* b = h.election().ballots.first(); b->nextInStore != nullptr;
-                 b = b->nextInStore)
-                ASSERT_LE(compareIds(b->id(h.election().ballots.rankingsView()),
-                                     b->nextInStore->id(h.election().ballots.rankingsView())),
-                          0)
-                    << b->id(h.election().ballots.rankingsView());
+            for (const Ballot* b = store.first(); store.next(b) != nullptr; b = store.next(b))
+                ASSERT_LE(compareIds(b->id(view), store.next(b)->id(view)), 0) << b->id(view);
         }
         EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");
     }

@@ -152,10 +152,10 @@ TEST_F(IdIndexTest, IndexPlacesBallotsAsTheWalkDoes) {
         walked.loadReport.close();
 
         std::vector<std::string> a, b;
-        for (Ballot* p = indexed.ballots.first(); p != nullptr; p = p->nextInStore)
+        for (Ballot* p = indexed.ballots.first(); p != nullptr; p = indexed.ballots.next(p))
             a.push_back(p->asText(indexed.ballots.rankingsView(), indexed.candidates) +
                         std::to_string(indexed.ballots.keyings(*p)));
-        for (Ballot* p = walked.ballots.first(); p != nullptr; p = p->nextInStore)
+        for (Ballot* p = walked.ballots.first(); p != nullptr; p = walked.ballots.next(p))
             b.push_back(p->asText(walked.ballots.rankingsView(), walked.candidates) +
                         std::to_string(walked.ballots.keyings(*p)));
         EXPECT_GT(a.size(), 300u);
@@ -406,15 +406,13 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
             h.write("election.in",
                     head + (way == 0 ? "!0, 1, A\n" + sort : sort + "!0, 1, A\n") + body);
             ASSERT_EQ(h.load(), kLoadOk);
-            for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) {
-                orders[way] += std::string(b->id(h.election().ballots.rankingsView())) + "/" +
+            const BallotStore& store = h.election().ballots;
+            const RankingsView view = store.rankingsView();
+            for (const Ballot* b = store.first(); b != nullptr; b = store.next(b)) {
+                orders[way] += std::string(b->id(view)) + "/" +
                                std::to_string(static_cast<long>(b->value)) + "\n";
-                if (b->nextInStore != nullptr) {
-                    ASSERT_LE(
-                        compareFolded(b->id(h.election().ballots.rankingsView()),
-                                      b->nextInStore->id(h.election().ballots.rankingsView())),
-                        0)
-                        << b->id(h.election().ballots.rankingsView());
+                if (const Ballot* following = store.next(b); following != nullptr) {
+                    ASSERT_LE(compareFolded(b->id(view), following->id(view)), 0) << b->id(view);
                 }
             }
             EXPECT_EQ(h.election().ballots.validCount, line + 1);

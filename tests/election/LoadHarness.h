@@ -107,7 +107,8 @@ public:
     // The IDs of the stored ballots in list order, one per line.
     std::string listOrder() const {
         std::string out;
-        for (const Ballot* b = election_->ballots.first(); b != nullptr; b = b->nextInStore)
+        for (const Ballot* b = election_->ballots.first(); b != nullptr;
+             b = election_->ballots.next(b))
             out += std::string(b->id(election_->ballots.rankingsView())) + "\n";
         return out;
     }

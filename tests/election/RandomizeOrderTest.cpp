@@ -131,7 +131,7 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
                                  : static_cast<std::uint32_t>(c.ballots - i);
         }
         int i = 0;
-        for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+        for (Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
             b->randomKey = keys[i++];
 
         randomizeStore(e.ballots, e.ballots.first(), e.candidates);
@@ -140,14 +140,19 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
         std::vector<int> got;
         std::uint32_t serial = 0;
         bool serialsInOrder = true;
-        for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        for (Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
             got.push_back(std::stoi(b->id(e.ballots.rankingsView())));
             serialsInOrder = serialsInOrder && b->randomKey == serial++;
         }
         EXPECT_TRUE(got == want) << "the list order differs from the merge";
         EXPECT_TRUE(serialsInOrder);
-        ASSERT_EQ(e.ballots.last()->nextInStore, nullptr);
-        EXPECT_EQ(e.ballots.first()->prevInStore, nullptr);
+        ASSERT_EQ(e.ballots.next(e.ballots.last()), nullptr);
+        EXPECT_EQ(e.ballots.prev(e.ballots.first()), nullptr);
+        // Walked back from the last, the list is the same.
+        std::vector<int> back;
+        for (Ballot* b = e.ballots.last(); b != nullptr; b = e.ballots.prev(b))
+            back.insert(back.begin(), std::stoi(b->id(e.ballots.rankingsView())));
+        EXPECT_TRUE(back == want);
     }
 }
 

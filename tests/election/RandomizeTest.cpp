@@ -20,7 +20,7 @@ void loadWithKeys(ReportsHarness& h, const std::vector<std::uint32_t>& keys) {
     for (std::size_t i = 0; i < keys.size(); ++i)
         ASSERT_EQ(h.election().ballots.addLine((std::to_string(i) + ") A, B").c_str()), kLoadOk);
     std::size_t i = 0;
-    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
+    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = h.election().ballots.next(b))
         b->randomKey = keys[i++];
     ASSERT_EQ(i, keys.size());
 }
@@ -32,7 +32,8 @@ void randomize(ReportsHarness& h) {
 
 std::vector<std::size_t> listIds(ReportsHarness& h) {
     std::vector<std::size_t> ids;
-    for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = h.election().ballots.first(); b != nullptr;
+         b = h.election().ballots.next(b))
         ids.push_back(std::stoul(b->id(h.election().ballots.rankingsView())));
     return ids;
 }
@@ -62,7 +63,8 @@ TEST(Randomize, ThreeBallotsAreWrittenInKeyOrderWithSerials) {
     EXPECT_EQ(h.election().ballots.randomized, 1);
     // The keys are now the serials, in list order.
     std::uint32_t serial = 0;
-    for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = h.election().ballots.first(); b != nullptr;
+         b = h.election().ballots.next(b))
         EXPECT_EQ(b->randomKey, serial++);
 }
 

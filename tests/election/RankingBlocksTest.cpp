@@ -184,7 +184,7 @@ Outcome loadAndCount(const Case& c, std::size_t smallEntries, std::size_t smallB
     }
     Election& e = h.election();
     const RankingsView view = e.ballots.rankingsView();
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
         out.loaded += b->asText(view, e.candidates) + " value " +
                       std::to_string(static_cast<double>(b->value)) + " keyed " +
                       std::to_string(e.ballots.keyings(*b)) + " status " +

@@ -30,7 +30,7 @@ std::string loadResult(LoadHarness& h, LoadStatus status) {
     out += "--- valid " + std::to_string(b.validCount) + " invalid " +
            std::to_string(b.invalidCount) + " mismatches " + std::to_string(b.mismatchCount) +
            " total " + std::to_string(static_cast<double>(b.totalValue)) + "\n";
-    for (const Ballot* p = b.first(); p != nullptr; p = p->nextInStore)
+    for (const Ballot* p = b.first(); p != nullptr; p = b.next(p))
         out += p->asText(e.ballots.rankingsView(), e.candidates) + "  value " +
                std::to_string(static_cast<double>(p->value)) + " key " +
                std::to_string(p->randomKey) + " holder " + std::to_string(p->holder) +

@@ -20,7 +20,7 @@ inline LoadStatus loadBallotFile(Election& election, const std::string& name,
     require(status == kLoadOk || status == kLoadFailed || status == kLoadBadBallotFile,
             "a ballot file loads, holds no votes, or is refused with its record");
     const RankingsView rankings = election.ballots.rankingsView();
-    for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = election.ballots.first(); b != nullptr; b = election.ballots.next(b)) {
         for (int k = 0; b->entry(rankings, k) != 0; ++k) {
             const int c = entryCandidate(b->entry(rankings, k));
             require(c >= 4 && c < election.candidates.count(), "rankings name real candidates");

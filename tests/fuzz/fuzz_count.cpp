@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 4; i < election.candidates.count(); ++i) held += election.candidates.get(i).votes;
     const long double total = election.ballots.totalValue;
     long double invalid = 0;
-    for (const Ballot* b = election.ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = election.ballots.first(); b != nullptr; b = election.ballots.next(b))
         if (b->lineStatus == kLoadInvalidBallot) invalid += b->value;
     const long double slack = 1e-6L * (total > 1 ? total : 1);
     fuzz::require(std::fabs(held - total) <= slack, "the votes held add up to the valid votes");

@@ -233,7 +233,7 @@ TEST_P(CountResultGolden, AgreesWithTheReportsAndKeepsEveryVote) {
 
     // Every vote there is, counted from the ballots before the count touches them.
     long double allVotes = 0;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
         allVotes += b->value;
     (void)h.count().tally();
 
@@ -395,7 +395,8 @@ TEST(CountResultTransfers, SplitBallotsAreMovesOfTheirParts) {
             ".CANDIDATE D, \"Dee\"\n.CANDIDATE E, \"Eve\"\n.CANDIDATE F, \"Fay\"\n" +
             std::string(k.ballots));
         long double allVotes = 0;
-        for (const Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore)
+        for (const Ballot* b = h.election().ballots.first(); b != nullptr;
+             b = h.election().ballots.next(b))
             allVotes += b->value;
         (void)h.count().tally();
         const CountResult& result = h.count().result();

@@ -15,93 +15,131 @@ namespace {
 
 constexpr long double kEps = 1e-15L;
 
+// Ballots in places of a store of their own, out of its list: piles hold ballots by the
+// number their store gives them, so even the pile operations on their own go through one.
+struct LooseBallots {
+    explicit LooseBallots(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) numbers.push_back(store.newRecord(Ballot{}));
+    }
+    Ballot& operator[](std::size_t i) { return *store.at(numbers[i]); }
+    BallotNumber number(std::size_t i) const { return numbers[i]; }
+    // Which of them a number is; -1 for none.
+    int indexOf(BallotNumber n) const {
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            if (numbers[i] == n) return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<BallotNumber> numbersOf(const std::vector<std::size_t>& which) const {
+        std::vector<BallotNumber> out;
+        for (std::size_t i : which) out.push_back(numbers[i]);
+        return out;
+    }
+    void add(std::size_t i, Candidate& c) { addBallot((*this)[i], numbers[i], c); }
+    void remove(std::size_t i, long double factor, Candidate& c) {
+        removeBallot((*this)[i], numbers[i], factor, c);
+    }
+
+    BallotStore store;
+    std::vector<BallotNumber> numbers;
+};
+
 // The ballots a pile holds, in order, without its empty slots.
-std::vector<Ballot*> live(const Candidate& c) {
-    std::vector<Ballot*> out;
-    for (Ballot* b : c.pile)
-        if (b != nullptr) out.push_back(b);
+std::vector<BallotNumber> live(const Candidate& c) {
+    std::vector<BallotNumber> out;
+    for (BallotNumber b : c.pile)
+        if (b != 0) out.push_back(b);
     return out;
 }
 
 TEST(Pile, AddAndRemoveKeepReceiptOrderAndVotes) {
     Candidate c;
-    Ballot b[3];
+    LooseBallots b(3);
     b[0].value = 1.0L;
     b[1].value = 2.0L;
     b[2].value = 0.5L;
-    for (Ballot& x : b) addBallot(x, c);
+    for (std::size_t i = 0; i < 3; ++i) b.add(i, c);
     EXPECT_EQ(c.votes, 3.5L);
-    EXPECT_EQ(c.pileFront(), &b[0]);
-    EXPECT_EQ(c.pileBack(), &b[2]);
+    EXPECT_EQ(c.pileFront(), b.number(0));
+    EXPECT_EQ(c.pileBack(), b.number(2));
 
-    removeBallot(b[1], 0.25L, c);  // from the middle: the value is scaled, the pile closes up
+    b.remove(1, 0.25L, c);  // from the middle: the value is scaled, the pile closes up
     EXPECT_EQ(b[1].value, 0.5L);
     EXPECT_EQ(c.votes, 3.0L);
-    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[0], &b[2]}));
-    removeBallot(b[1], 1.0L, c);  // no longer in the pile: only the votes change
+    EXPECT_EQ(live(c), b.numbersOf({0, 2}));
+    b.remove(1, 1.0L, c);  // no longer in the pile: only the votes change
     EXPECT_EQ(c.votes, 2.5L);
-    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[0], &b[2]}));
+    EXPECT_EQ(live(c), b.numbersOf({0, 2}));
 
-    removeBallot(b[0], 1.0L, c);  // the head
-    EXPECT_EQ(c.pileFront(), &b[2]);
-    removeBallot(b[2], 1.0L, c);  // the last one
-    EXPECT_EQ(c.pileFront(), nullptr);
-    EXPECT_EQ(c.pileBack(), nullptr);
+    b.remove(0, 1.0L, c);  // the head
+    EXPECT_EQ(c.pileFront(), b.number(2));
+    b.remove(2, 1.0L, c);  // the last one
+    EXPECT_EQ(c.pileFront(), 0u);
+    EXPECT_EQ(c.pileBack(), 0u);
     EXPECT_TRUE(c.pile.empty());
     EXPECT_EQ(c.votes, 1.0L);  // what stayed behind of the ballot passed on at a quarter
+}
+
+// A ballot that is not the one its slot holds is not taken out, though its pileSlot points
+// there: the slot's number decides, not the record.
+TEST(Pile, RemovingAnotherBallotOfTheSameSlotLeavesThePile) {
+    Candidate c, d;
+    LooseBallots b(2);
+    b.add(0, c);
+    b.add(1, d);  // both stand in slot 0, of different piles
+    b.remove(1, 1.0L, c);
+    EXPECT_EQ(live(c), b.numbersOf({0}));
+    EXPECT_EQ(live(d), b.numbersOf({1}));
 }
 
 // Taking the last ballot shortens the pile past the empty slots before it, so the last slot
 // always holds a ballot; a ballot added later goes after the ones still there.
 TEST(Pile, TakingTheLastBallotDropsTheEmptySlotsBeforeIt) {
     Candidate c;
-    Ballot b[5];
-    for (Ballot& x : b) addBallot(x, c);
-    removeBallot(b[2], 1.0L, c);
-    removeBallot(b[3], 1.0L, c);
+    LooseBallots b(5);
+    for (std::size_t i = 0; i < 5; ++i) b.add(i, c);
+    b.remove(2, 1.0L, c);
+    b.remove(3, 1.0L, c);
     EXPECT_EQ(c.pile.size(), 5u);
-    removeBallot(b[4], 1.0L, c);
+    b.remove(4, 1.0L, c);
     EXPECT_EQ(c.pile.size(), 2u);
-    addBallot(b[3], c);
-    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[0], &b[1], &b[3]}));
-    EXPECT_EQ(c.pileBack(), &b[3]);
+    b.add(3, c);
+    EXPECT_EQ(live(c), b.numbersOf({0, 1, 3}));
+    EXPECT_EQ(c.pileBack(), b.number(3));
 }
 
 // A pile of several chunks: every slot keeps its ballot in order of receipt as the pile grows
 // and shrinks across chunk edges, emptied slots included, and a copy holds the same slots.
 TEST(Pile, SlotsKeepTheirBallotsAcrossChunks) {
     const std::size_t n = 3 * Pile::kChunk + 5;
-    std::vector<Ballot> b(n);
+    LooseBallots b(n);
     Candidate c;
-    for (Ballot& x : b) addBallot(x, c);
+    for (std::size_t i = 0; i < n; ++i) b.add(i, c);
     ASSERT_EQ(c.pile.size(), n);
-    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(c.pile[i], &b[i]) << i;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(c.pile[i], b.number(i)) << i;
     EXPECT_EQ(b[Pile::kChunk + 1].pileSlot, Pile::kChunk + 1);
 
     // Empty the slots from the second chunk's first one on, then take the last ballot: the
     // pile shrinks to the last ballot before them, across two chunk edges.
-    for (std::size_t i = Pile::kChunk; i + 1 < n; ++i) removeBallot(b[i], 1.0L, c);
+    for (std::size_t i = Pile::kChunk; i + 1 < n; ++i) b.remove(i, 1.0L, c);
     EXPECT_EQ(c.pile.size(), n);
-    removeBallot(b[n - 1], 1.0L, c);
+    b.remove(n - 1, 1.0L, c);
     ASSERT_EQ(c.pile.size(), Pile::kChunk);
-    EXPECT_EQ(c.pileBack(), &b[Pile::kChunk - 1]);
+    EXPECT_EQ(c.pileBack(), b.number(Pile::kChunk - 1));
 
     // Growing again reuses the slots past the end, and the iteration sees them in order.
-    for (std::size_t i = Pile::kChunk; i < n; ++i) addBallot(b[i], c);
-    std::vector<Ballot*> want;
-    for (Ballot& x : b) want.push_back(&x);
-    EXPECT_EQ(live(c), want);
+    for (std::size_t i = Pile::kChunk; i < n; ++i) b.add(i, c);
+    EXPECT_EQ(live(c), b.numbers);
     const Pile copy = c.pile;
-    std::vector<Ballot*> copied;
-    for (Ballot* x : copy) copied.push_back(x);
-    EXPECT_EQ(copied, want);
+    std::vector<BallotNumber> copied;
+    for (BallotNumber x : copy) copied.push_back(x);
+    EXPECT_EQ(copied, b.numbers);
 
-    for (Ballot& x : b) removeBallot(x, 1.0L, c);
+    for (std::size_t i = 0; i < n; ++i) b.remove(i, 1.0L, c);
     EXPECT_TRUE(c.pile.empty());
     EXPECT_EQ(c.votes, 0.0L);
-    addBallot(b[7], c);  // an emptied pile starts again at its first slot
+    b.add(7, c);  // an emptied pile starts again at its first slot
     EXPECT_EQ(b[7].pileSlot, 0u);
-    EXPECT_EQ(live(c), (std::vector<Ballot*>{&b[7]}));
+    EXPECT_EQ(live(c), b.numbersOf({7}));
 }
 
 // The walks along a pile, with a visit that passes on some ballots and hands some back to
@@ -123,35 +161,36 @@ class PileWalks : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(PileWalks, VisitInOrderAndLeaveThePileClosedUp) {
     const WalkCase& w = GetParam();
     Candidate c;
-    std::vector<Ballot> b(static_cast<std::size_t>(w.ballots));
-    for (Ballot& x : b) addBallot(x, c);
-    for (int i : w.emptiedFirst) removeBallot(b[static_cast<std::size_t>(i)], 1.0L, c);
+    LooseBallots b(static_cast<std::size_t>(w.ballots));
+    for (std::size_t i = 0; i < b.numbers.size(); ++i) b.add(i, c);
+    for (int i : w.emptiedFirst) b.remove(static_cast<std::size_t>(i), 1.0L, c);
     auto has = [](const std::vector<int>& v, int i) {
         for (int x : v)
             if (x == i) return true;
         return false;
     };
     std::vector<int> visited;
-    auto visit = [&](Ballot& x) {
-        const int i = static_cast<int>(&x - b.data());
+    auto visit = [&](Ballot& x, BallotNumber number) {
+        const int i = b.indexOf(number);
+        EXPECT_EQ(&x, b.store.at(number));  // the ballot visited is the number's
         visited.push_back(i);
         // A ballot handed back once stays put when visited again.
         const bool again = std::count(visited.begin(), visited.end(), i) > 1;
-        if (has(w.takeOut, i) || (has(w.handBack, i) && !again)) removeBallot(x, 1.0L, c);
-        if (has(w.handBack, i) && !again) addBallot(x, c);
+        if (has(w.takeOut, i) || (has(w.handBack, i) && !again)) removeBallot(x, number, 1.0L, c);
+        if (has(w.handBack, i) && !again) addBallot(x, number, c);
         return w.stopAfter == 0 || static_cast<int>(visited.size()) < w.stopAfter;
     };
     // The ballots have no rankings: the view of no blocks reads them.
     if (w.backward)
-        walkPileBackward(c, RankingsView(), visit);
+        walkPileBackward(b.store, c, RankingsView(), visit);
     else
-        walkPileForward(c, RankingsView(), visit);
+        walkPileForward(b.store, c, RankingsView(), visit);
     EXPECT_EQ(visited, w.visited);
     std::vector<int> left;
-    for (Ballot* x : live(c)) left.push_back(static_cast<int>(x - b.data()));
+    for (BallotNumber x : live(c)) left.push_back(b.indexOf(x));
     EXPECT_EQ(left, w.left);
     if (!c.pile.empty()) {
-        EXPECT_NE(c.pile.back(), nullptr);
+        EXPECT_NE(c.pile.back(), 0u);
     }
 }
 
@@ -215,27 +254,53 @@ TEST(Pile, PartsSumToTheBallotAndADroppedPartLeavesTheRest) {
     x.index = 4;
     y.index = 5;
     z.index = 6;
-    Ballot parent;
+    LooseBallots b(1);
+    BallotStore& store = b.store;
+    const BallotNumber p = b.number(0);
+    Ballot& parent = b[0];
     parent.value = 1.0L;
-    allocateParts(parent, 3);
-    Ballot* px = addPart(parent, 3, x);
-    Ballot* py = addPart(parent, 3, y);
-    Ballot* pz = addPart(parent, 3, z);
-    ASSERT_EQ(parent.partsCount, 3);
-    EXPECT_TRUE(px->isPart());
-    EXPECT_EQ(px->parent, &parent);
-    EXPECT_EQ(py->holder, 5);
-    EXPECT_NEAR(static_cast<double>(px->value + py->value + pz->value), 1.0, 1e-15);
-    EXPECT_EQ(x.votes, px->value);
+    store.allocateParts(parent, 3);
+    const BallotNumber px = store.addPart(p, 3, x);
+    const BallotNumber py = store.addPart(p, 3, y);
+    const BallotNumber pz = store.addPart(p, 3, z);
+    ASSERT_EQ(store.partsCount(parent), 3);
+    EXPECT_EQ(store.recordsOut(), 4u);  // the parent and its parts
+    EXPECT_TRUE(store.at(px)->isPart());
+    EXPECT_EQ(store.at(px)->link, p);
+    EXPECT_EQ(store.at(py)->holder, 5);
+    EXPECT_EQ(store.partsCount(*store.at(px)), 0);  // a part holds its parent, not parts
+    EXPECT_NEAR(
+        static_cast<double>(store.at(px)->value + store.at(py)->value + store.at(pz)->value), 1.0,
+        1e-15);
+    EXPECT_EQ(x.votes, store.at(px)->value);
     EXPECT_EQ(x.pileFront(), px);
 
-    // The first part leaves: the last listed takes its place.
-    removeBallot(*px, 1.0L, x);
-    detachPart(parent, px, false);
-    ASSERT_EQ(parent.partsCount, 2);
-    EXPECT_EQ(parent.parts[0], pz);
-    EXPECT_EQ(parent.parts[1], py);
-    releaseParts(parent);
+    // The first part leaves: the last listed takes its place, and its place is given back.
+    removeBallot(*store.at(px), px, 1.0L, x);
+    store.detachPart(parent, px, false);
+    ASSERT_EQ(store.partsCount(parent), 2);
+    EXPECT_EQ(store.part(parent, 0), pz);
+    EXPECT_EQ(store.part(parent, 1), py);
+    EXPECT_EQ(store.recordsOut(), 3u);
+    // A place given back is the next one handed out; the parts still listed keep theirs.
+    const BallotNumber again = store.newRecord(Ballot{});
+    EXPECT_EQ(again, px);
+    EXPECT_FALSE(store.at(again)->isPart());
+    EXPECT_EQ(store.at(pz)->link, p);
+    EXPECT_EQ(z.pileFront(), pz);
+
+    // Split again over two: the parts list is the parent's own, made anew.
+    removeBallot(*store.at(pz), pz, 1.0L, z);
+    removeBallot(*store.at(py), py, 1.0L, y);
+    store.detachPart(parent, pz, false);
+    store.detachPart(parent, py, false);
+    EXPECT_EQ(store.partsCount(parent), 0);
+    EXPECT_EQ(store.recordsOut(), 2u);  // the parent and the ballot made again
+    store.allocateParts(parent, 2);
+    const BallotNumber q = store.addPart(p, 2, x);
+    EXPECT_EQ(store.partsCount(parent), 1);
+    EXPECT_EQ(store.part(parent, 0), q);
+    EXPECT_TRUE(q == py || q == pz);  // a place given back
 }
 
 // A part whose holder is out hands its whole value to the siblings still in the count: the
@@ -247,32 +312,38 @@ TEST(Pile, DefeatedPartHandsItsValueToItsSibling) {
         "1) A = B, C\n2) C\n3) C\n");
     Election& e = h.election();
     h.count().choiceBuffer.assign(16, 0);
-    Ballot* b1 = e.ballots.first();
-    int k = b1->findCurrentChoice(e.ballots.rankingsView(), e.candidates,
-                                  h.count().choiceBuffer.data());
+    BallotStore& store = e.ballots;
+    Ballot* b1 = store.first();
+    const BallotNumber n1 = BallotStore::numberOf(b1);
+    ASSERT_EQ(store.at(n1), b1);
+    int k =
+        b1->findCurrentChoice(store.rankingsView(), e.candidates, h.count().choiceBuffer.data());
     ASSERT_EQ(k, 2);
-    allocateParts(*b1, 2);
-    Ballot* partA = addPart(*b1, 2, h.cand("A"));
-    Ballot* partB = addPart(*b1, 2, h.cand("B"));
-    (void)partA;
-    for (Ballot* b = b1->nextInStore; b != nullptr; b = b->nextInStore) addBallot(*b, h.cand("C"));
+    store.allocateParts(*b1, 2);
+    const BallotNumber partA = store.addPart(n1, 2, h.cand("A"));
+    const BallotNumber partB = store.addPart(n1, 2, h.cand("B"));
+    for (Ballot* b = store.next(b1); b != nullptr; b = store.next(b))
+        addBallot(*b, BallotStore::numberOf(b), h.cand("C"));
     const long double before = h.allVotes();
 
     e.candidates.setStatus(h.cand("B"), DEFEATED, 1, REASON_LOWEST, 0);
-    h.count().transferFractional(*partB, h.cand("B"), 1.0L);
+    h.count().transferFractional(*store.at(partB), partB, h.cand("B"), 1.0L);
     EXPECT_EQ(h.cand("A").votes, 1.0L);
     EXPECT_EQ(h.cand("B").votes, 0.0L);
     EXPECT_EQ(h.pileSize(h.cand("A")), 1);
-    EXPECT_EQ(h.cand("A").pileFront()->value, 1.0L);  // both halves on Ann's part
-    EXPECT_EQ(b1->partsCount, 1);
+    EXPECT_EQ(h.cand("A").pileFront(), partA);
+    EXPECT_EQ(store.at(partA)->value, 1.0L);  // both halves on Ann's part
+    EXPECT_EQ(store.partsCount(*b1), 1);
+    EXPECT_EQ(store.recordsOut(), 1u);  // Bea's part was given back
     EXPECT_EQ(h.allVotes(), before);
 
     // Ann out too: her part is the last, so the ballot itself moves on to Cal, whole.
     e.candidates.setStatus(h.cand("A"), DEFEATED, 2, REASON_LOWEST, 0);
-    h.count().transferFractional(*h.cand("A").pileFront(), h.cand("A"), 1.0L);
-    EXPECT_EQ(b1->partsCount, 0);
+    h.count().transferFractional(*store.at(partA), partA, h.cand("A"), 1.0L);
+    EXPECT_EQ(store.partsCount(*b1), 0);
+    EXPECT_EQ(store.recordsOut(), 0u);
     EXPECT_EQ(h.cand("C").votes, 3.0L);
-    EXPECT_EQ(h.cand("C").pileBack(), b1);
+    EXPECT_EQ(h.cand("C").pileBack(), n1);
     EXPECT_EQ(b1->value, 1.0L);
     EXPECT_EQ(h.allVotes(), before);
 }
@@ -308,9 +379,10 @@ TEST_P(Conservation, EveryRoundKeepsTheVotes) {
         }
     }
     // Every split ballot's remaining parts are worth no more than the ballot.
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         long double parts = 0;
-        for (int i = 0; i < b->partsCount; ++i) parts += b->parts[i]->value;
+        for (int i = 0; i < e.ballots.partsCount(*b); ++i)
+            parts += e.ballots.at(e.ballots.part(*b, i))->value;
         EXPECT_LE(parts, b->value + kEps) << b->id(e.ballots.rankingsView());
     }
 }
@@ -346,7 +418,7 @@ TEST(Pile, PromotedPartJoinsTheStore) {
     ASSERT_EQ(h.count().tally(), 1);
     int stored = 0;
     const Ballot* promoted = nullptr;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
         if (std::string(b->id(e.ballots.rankingsView())) == "15") {
             ++stored;
             if (b->isPromoted()) promoted = b;
@@ -354,7 +426,7 @@ TEST(Pile, PromotedPartJoinsTheStore) {
     EXPECT_EQ(stored, 2);
     ASSERT_NE(promoted, nullptr);
     EXPECT_FALSE(promoted->isPart());
-    EXPECT_EQ(promoted->parent, nullptr);
+    EXPECT_EQ(promoted->link, 0u);  // no parent, and no parts of its own
     EXPECT_EQ(promoted->holder, h.cand("B").index);
     EXPECT_EQ(promoted->value, 0.5L);
     EXPECT_EQ(h.cand("B").votes, 8.0L);

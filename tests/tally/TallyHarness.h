@@ -25,11 +25,12 @@ public:
     void placeFirstChoices() {
         Election& e = election();
         count().choiceBuffer.assign(static_cast<std::size_t>(e.candidates.count()) + 1, 0);
-        for (Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+        for (Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
             int k = b->findCurrentChoice(e.ballots.rankingsView(), e.candidates,
                                          count().choiceBuffer.data());
-            addBallot(*b, e.candidates.get(k >= 1 ? count().choiceBuffer[0]
-                                                  : static_cast<int>(CAND_EXHAUSTED)));
+            addBallot(*b, BallotStore::numberOf(b),
+                      e.candidates.get(k >= 1 ? count().choiceBuffer[0]
+                                              : static_cast<int>(CAND_EXHAUSTED)));
         }
     }
 
@@ -64,10 +65,10 @@ public:
         return sum;
     }
     // The sum of the values of the ballots in a candidate's pile.
-    static long double pileValue(const Candidate& c) {
+    long double pileValue(const Candidate& c) {
         long double sum = 0;
-        for (const Ballot* b : c.pile)
-            if (b != nullptr) sum += b->value;
+        for (BallotNumber n : c.pile)
+            if (n != 0) sum += election().ballots.at(n)->value;
         return sum;
     }
     // The votes in the exhausted pile, as a whole number.
@@ -76,7 +77,7 @@ public:
     }
     static int pileSize(const Candidate& c) {
         int n = 0;
-        for (const Ballot* b : c.pile) n += b != nullptr ? 1 : 0;
+        for (BallotNumber b : c.pile) n += b != 0 ? 1 : 0;
         return n;
     }
 };

@@ -121,7 +121,8 @@ class HeavyBallots : public ::testing::TestWithParam<HeavyCase> {};
 TEST_P(HeavyBallots, PassesEndWhenThePileRunsOut) {
     TallyHarness h;
     h.loadText(std::string(".SURPLUS ") + GetParam().surplus + "\n" + kTwo + GetParam().ballots);
-    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = b->nextInStore) b->value = 3;
+    for (Ballot* b = h.election().ballots.first(); b != nullptr; b = h.election().ballots.next(b))
+        b->value = 3;
     h.placeFirstChoices();
     h.election().threshold = 2;
     h.count().declareElected(h.cand("A"), 1);
@@ -129,7 +130,7 @@ TEST_P(HeavyBallots, PassesEndWhenThePileRunsOut) {
     const long double before = h.allVotes();
     EXPECT_EQ(h.count().transferWhole(h.cand("A")), 4);
     EXPECT_EQ(h.movedIds().size(), 4u);
-    EXPECT_EQ(h.cand("A").pileFront(), nullptr);
+    EXPECT_EQ(h.cand("A").pileFront(), 0u);
     EXPECT_TRUE(h.cand("A").pile.empty());
     EXPECT_EQ(h.cand("A").votes, 0);
     EXPECT_EQ(h.candidatesExhausted(), GetParam().exhausted);

@@ -114,7 +114,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
             return false;
         }
     // A ballot line of weight 0 would read as the line "0" that ends the ballots.
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore)
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
         if (!(b->value > 0)) {
             error = format(
                 "the ballot \"%s\" has the value %s, which a BLT file cannot hold (a weight more than 0)",
@@ -130,7 +130,7 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
         if (cands.get(i).status == EXCLUDED)
             withdrawn += format("%s-%d", withdrawn.empty() ? "" : " ", i - 3);
     if (!withdrawn.empty()) out.put(withdrawn + "\n");
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         std::string line = valueText(b->value);
         if (b->lineStatus == kLoadOk) {
             for (int k = 0; b->entry(rankings, k) != 0; ++k) {
@@ -153,7 +153,7 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
     const RankingsView rankings = e.ballots.rankingsView();
     const CandidateCollection& cands = e.candidates;
     bool weighted = false;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         if (b->value == 1.0L) continue;
         if (b->value != std::trunc(b->value) || b->value < 0 || b->value > 32767) {
             error = format(
@@ -163,7 +163,7 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         }
         weighted = true;
     }
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         std::string_view id = b->id(rankings);
         if (id.empty() || id.find_first_of(",);= \t") != std::string_view::npos) {
             error =
@@ -185,7 +185,7 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
         if (cands.get(i).status == EXCLUDED)
             out.put(".EXCLUDE-CANDIDATE " + std::string(cands.get(i).code.view()) + "\n");
     if (weighted) out.put(".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n");
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         std::string line = b->id(rankings);
         line += weighted ? ", " + valueText(b->value) : std::string(")");
         if (b->lineStatus == kLoadOk) {

@@ -9,7 +9,7 @@
 
 inline std::string storedBallots(const Election& e) {
     std::string out;
-    for (const Ballot* b = e.ballots.first(); b != nullptr; b = b->nextInStore) {
+    for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         std::string text = b->asText(e.ballots.rankingsView(), e.candidates);
         text.pop_back();  // the line feed
         if (b->value != 1.0L) text += format(" [value %Lg]", static_cast<long double>(b->value));
