@@ -33,7 +33,7 @@ int Ballot::nextGroup(RankingsView view, const CandidateCollection& candidates,
 
 std::string Ballot::asText(RankingsView view, const CandidateCollection& candidates) const {
     const RankingEntry* r = view.at(rankings);
-    std::string out(idText(r));
+    std::string out = id(view).str();
     out += ") ";
     for (int i = 0; entryCandidate(r[i]) != 0; ++i) {
         if (i > 0) out += entryTied(r[i - 1]) ? " = " : ", ";

@@ -9,6 +9,7 @@
 // small (a million of them are a citywide primary).
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,9 +30,12 @@ inline int entryCandidate(RankingEntry e) { return e & kCandidateBits; }
 inline bool entryTied(RankingEntry e) { return (e & TIED_WITH_NEXT) != 0; }
 
 // A ballot's rankings and its ID in one array: the entries up to and including the first
-// entry that is 0 as a whole (a blank choice has candidate 0 but is not 0), then the ID's
-// text and its zero byte in as many entries as they fill. Every walk along the rankings stops
-// at that end entry or before it, so nothing after it is read as a choice.
+// entry that is 0 as a whole (a blank choice has candidate 0 but is not 0), then the ID in the
+// entries after it. Every walk along the rankings stops at that end entry or before it, so
+// nothing after it is read as a choice. An ID that is a plain decimal number (1 to 9 digits,
+// no leading zero unless it is "0" alone) is kept as its 32-bit value in two entries, from
+// which its digits give back the text exactly; the ballot's Ballot::kNumericId flag says so.
+// Any other ID is kept as its text and a zero byte, in as many entries as they fill.
 inline std::size_t rankingsLength(const RankingEntry* rankings) {
     std::size_t n = 0;
     while (rankings[n] != 0) ++n;
@@ -40,15 +44,73 @@ inline std::size_t rankingsLength(const RankingEntry* rankings) {
 inline std::size_t idEntries(std::size_t idLength) {
     return (idLength + 1 + sizeof(RankingEntry) - 1) / sizeof(RankingEntry);
 }
-inline const char* idText(const RankingEntry* rankings) {
-    return reinterpret_cast<const char*>(rankings + rankingsLength(rankings));
+inline constexpr std::size_t kNumericIdEntries = sizeof(std::uint32_t) / sizeof(RankingEntry);
+inline constexpr std::size_t kMaxNumericIdDigits = 9;
+// True when id is kept as a number, which is then in number.
+inline bool idAsNumber(std::string_view id, std::uint32_t& number) {
+    if (id.empty() || id.size() > kMaxNumericIdDigits || (id[0] == '0' && id.size() > 1))
+        return false;
+    std::uint32_t n = 0;
+    for (const char c : id) {
+        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (d > 9) return false;
+        n = n * 10 + d;
+    }
+    number = n;
+    return true;
 }
+// The entries an ID takes after the end entry.
+inline std::size_t idRoom(std::string_view id) {
+    std::uint32_t n;
+    return idAsNumber(id, n) ? kNumericIdEntries : idEntries(id.size());
+}
+
+// A ballot's ID as text, made where it is asked for: the text where the rankings keep it, or
+// the digits of an ID kept as a number, held in the value itself. The text it gives lives as
+// long as the value (and the rankings it reads), so it is asked of a named value: asking a
+// temporary for it does not compile, as the text would be gone by the time it was read.
+class BallotId {
+public:
+    BallotId() = default;
+    // The ID kept after the end entry of rankings (a pointer to entries that end with it).
+    BallotId(const RankingEntry* rankings, bool numeric) {
+        const RankingEntry* at = rankings + rankingsLength(rankings);
+        if (!numeric) {
+            text_ = reinterpret_cast<const char*>(at);
+            size_ = static_cast<std::uint8_t>(std::strlen(text_));
+            return;
+        }
+        std::uint32_t n;
+        std::memcpy(&n, at, sizeof n);
+        setNumber(n);
+    }
+    const char* c_str() const& { return text_ != nullptr ? text_ : digits_; }
+    const char* c_str() const&& = delete;
+    std::string_view view() const& { return std::string_view(c_str(), size_); }
+    std::string_view view() const&& = delete;
+    // A copy of the text, which may be asked of a temporary.
+    std::string str() const { return std::string(c_str(), size_); }
+    std::size_t size() const { return size_; }
+
+private:
+    void setNumber(std::uint32_t n) {
+        // Room for every 32-bit number, though a kept one has at most kMaxNumericIdDigits.
+        char* end = std::to_chars(digits_, digits_ + sizeof digits_ - 1, n).ptr;
+        *end = '\0';
+        size_ = static_cast<std::uint8_t>(end - digits_);
+    }
+    const char* text_ = nullptr;  // the kept text; nullptr: digits_
+    std::uint8_t size_ = 0;
+    char digits_[11] = {};
+};
+
 // Writes entries up to and including the first that is 0 (count of them at most; the last
-// of them is 0), then the ID, at out; returns the entries written, at most
-// count + idEntries(id.size()). marks is every entry written but the ID's, or-ed together
-// (a tie mark among them shows there).
+// of them is 0), then the ID, at out: the number *number when it is given (idAsNumber found
+// it in id), else the text. Returns the entries written, at most count + idRoom(id). marks is
+// every entry written but the ID's, or-ed together (a tie mark among them shows there).
 inline std::size_t putRankingsAndId(RankingEntry* out, const RankingEntry* entries,
-                                    std::size_t count, std::string_view id, RankingEntry& marks) {
+                                    std::size_t count, std::string_view id,
+                                    const std::uint32_t* number, RankingEntry& marks) {
     // Most ballots rank a few choices: one pass copies them, finds the end and gathers marks.
     std::size_t n = 0;
     RankingEntry seen = 0;
@@ -58,23 +120,27 @@ inline std::size_t putRankingsAndId(RankingEntry* out, const RankingEntry* entri
     }
     marks = seen;
     out[n++] = 0;
+    if (number != nullptr) {
+        std::memcpy(out + n, number, sizeof *number);
+        return n + kNumericIdEntries;
+    }
     const std::size_t units = idEntries(id.size());
     out[n + units - 1] = 0;  // the zero byte, and the pad byte of an even length
     if (!id.empty()) std::memcpy(out + n, id.data(), id.size());
     reinterpret_cast<char*>(out + n)[id.size()] = '\0';
     return n + units;
 }
-inline std::size_t putRankingsAndId(RankingEntry* out, const RankingEntry* entries,
-                                    std::size_t count, std::string_view id) {
-    RankingEntry marks;
-    return putRankingsAndId(out, entries, count, id, marks);
-}
-// The same into a vector, which it replaces.
-inline void putRankingsAndId(std::vector<RankingEntry>& out, const RankingEntry* entries,
+// The same into a vector, which it replaces; true when the ID was kept as a number.
+inline bool putRankingsAndId(std::vector<RankingEntry>& out, const RankingEntry* entries,
                              std::size_t count, std::string_view id) {
-    std::vector<RankingEntry> all(count + idEntries(id.size()));
-    all.resize(putRankingsAndId(all.data(), entries, count, id));
+    std::uint32_t number;
+    const bool numeric = idAsNumber(id, number);
+    std::vector<RankingEntry> all(count + (numeric ? kNumericIdEntries : idEntries(id.size())));
+    RankingEntry marks;
+    all.resize(
+        putRankingsAndId(all.data(), entries, count, id, numeric ? &number : nullptr, marks));
     out.swap(all);
+    return numeric;
 }
 
 // A ballot holds its rankings by a 32-bit reference into the ranking blocks of its store:
@@ -168,6 +234,10 @@ private:
 struct Ballot {
     static constexpr std::uint8_t kPart = 0x01;
     static constexpr std::uint8_t kPromoted = 0x02;
+    // The ID after the rankings is kept as a number (BallotId). Every ballot that holds the
+    // same rankings reference holds the flag too: a part and a promoted part copy it with
+    // the reference.
+    static constexpr std::uint8_t kNumericId = 0x04;
     static constexpr std::uint8_t kFreed = 0x40;  // a place of the store given back, not a ballot
     static constexpr int kMaxIdLength = 30;
 
@@ -193,8 +263,8 @@ struct Ballot {
     std::uint8_t entries = 1;
     std::int8_t lineStatus = 0;
     std::int16_t position = 0;
-    // The rankings, ended by the end entry 0, and in the entries after it the ID's text with
-    // its zero byte (idText says where): one reference serves both, and a ballot's ID lies
+    // The rankings, ended by the end entry 0, and in the entries after it the ID (BallotId
+    // reads it): one reference serves both, and a ballot's ID lies
     // beside its rankings. A stored ballot's rankings live in the store's blocks, once for the
     // ballot and all its parts, which hold the same reference (RankingsView resolves it).
     std::uint32_t rankings = 0;
@@ -208,8 +278,9 @@ struct Ballot {
     bool isPromoted() const { return (flags & kPromoted) != 0; }
     const RankingEntry* rankingsIn(RankingsView view) const { return view.at(rankings); }
     RankingEntry entry(RankingsView view, int i) const { return view.at(rankings)[i]; }
-    // The ID's text, ended by a zero byte; "" for a ballot without rankings.
-    const char* id(RankingsView view) const { return idText(view.at(rankings)); }
+    bool numericId() const { return (flags & kNumericId) != 0; }
+    // The ID; "" for a ballot without rankings.
+    BallotId id(RankingsView view) const { return BallotId(view.at(rankings), numericId()); }
 
     // Moves to the first entry naming a continuing candidate (or to the end), sets holder,
     // and lists in out the continuing real candidates of the tied group starting there,

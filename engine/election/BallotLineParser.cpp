@@ -177,6 +177,7 @@ void parseLineText(std::string_view text, const BallotLineLayout& layout, Parsed
             line.status = kLoadInvalidBallot;  // .VALID-BALLOTS NO-DUPLICATES
     }
     rankings.push_back(0);
+    line.idNumeric = idAsNumber(line.id, line.idNumber);
     if (layout.idKeys) {
         line.idKey = IdIndex::prekeyOf(line.id.data(), line.id.size());
         line.idKeyed = true;
@@ -207,7 +208,8 @@ void parseBallotLine(const char* text, Election& election, Ballot& ballot,
     ballot = Ballot{};
     ballot.lineStatus = static_cast<std::int8_t>(finishInOrder(line, election));
     ballot.value = static_cast<long double>(line.value);
-    putRankingsAndId(rankings, rankings.data(), rankings.size(), line.id);
+    if (putRankingsAndId(rankings, rankings.data(), rankings.size(), line.id))
+        ballot.flags = Ballot::kNumericId;
     ballot.rankings = LooseRankings::kReference;
     ballot.holder = static_cast<std::uint8_t>(entryCandidate(rankings[0]));
     ballot.position = line.position;

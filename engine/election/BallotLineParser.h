@@ -41,6 +41,9 @@ struct ParsedLine {
     std::string_view id;  // in the line's text; at most Ballot::kMaxIdLength bytes
     // With the layout's idKeys, the ID's key for the store's ID index, made with the parse.
     bool idKeyed = false;
+    // Whether the ID is kept as a number (idAsNumber), and the number, found with the parse.
+    bool idNumeric = false;
+    std::uint32_t idNumber = 0;
     IdIndex::Prekey idKey;
 };
 

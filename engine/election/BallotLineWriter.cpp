@@ -257,7 +257,8 @@ bool BallotLineWriter::appendFast(const Ballot& ballot, unsigned long serial, bo
                                   LineBuffer& out) const {
     if (!plainLayout()) return false;
     // The ID's length and whether the plain form holds it, in one pass over its bytes.
-    const char* id = ballot.id(rankings_);
+    const BallotId ballotId = ballot.id(rankings_);
+    const char* id = ballotId.c_str();
     std::size_t idSize = 0;
     unsigned char bytes = 0;
     while (id[idSize] != '\0') bytes |= kIdBytes[static_cast<unsigned char>(id[idSize++])];
@@ -343,7 +344,8 @@ void BallotLineWriter::append(const Ballot& ballot, unsigned long serial, LineBu
     const bool mark = needsMark(ballot);
     if (appendFast(ballot, serial, mark, out)) return;
     scratch_.clear();
-    appendGeneral(ballot, std::string_view(ballot.id(rankings_)), serial, mark, scratch_);
+    const BallotId id = ballot.id(rankings_);
+    appendGeneral(ballot, id.view(), serial, mark, scratch_);
     out.append(scratch_);
 }
 

@@ -204,16 +204,26 @@ bool BallotStore::newRankingBlock(std::size_t n) {
 // The rankings and ID of a ballot being read go straight to the next free room of the ranking
 // blocks, where a stored ballot keeps them; a second entry, not kept, leaves the room free.
 std::uint32_t BallotStore::writeRankings(const RankingEntry* entries, std::size_t count,
-                                         std::string_view id) {
-    RankingEntry* out = rankingsRoom(count + idEntries(id.size()));
+                                         std::string_view id, const std::uint32_t* number) {
+    const bool numeric = number != nullptr;
+    RankingEntry* out = rankingsRoom(count + (numeric ? kNumericIdEntries : idEntries(id.size())));
     if (out == nullptr) {
         pendingRankings_ = 0;
         pendingId_ = "";
+        pendingIdFlag_ = 0;
         return 0;
     }
     RankingEntry marks;
-    pendingRankings_ = putRankingsAndId(out, entries, count, id, marks);
-    pendingId_ = reinterpret_cast<const char*>(out + pendingRankings_ - idEntries(id.size()));
+    pendingRankings_ = putRankingsAndId(out, entries, count, id, number, marks);
+    pendingIdFlag_ = numeric ? Ballot::kNumericId : std::uint8_t{0};
+    if (numeric) {
+        // The blocks hold the number: the search is given its text from here.
+        std::memcpy(pendingIdText_.text, id.data(), id.size());
+        pendingIdText_.text[id.size()] = '\0';
+        pendingId_ = pendingIdText_.text;
+    } else {
+        pendingId_ = reinterpret_cast<const char*>(out + pendingRankings_ - idEntries(id.size()));
+    }
     // Whether the ballot is kept or taken as a second entry, a tie mark is enough.
     if ((marks & TIED_WITH_NEXT) != 0) tiesStored_ = true;
     // The block's offsets stay within the low bits: a block of more entries than they reach
@@ -239,7 +249,8 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
         if (status == kLoadBadWord) badWord.assign(word);
         return status;
     }
-    const std::uint32_t rankings = writeRankings(entries, count, line.id);
+    const std::uint32_t rankings =
+        writeRankings(entries, count, line.id, line.idNumeric ? &line.idNumber : nullptr);
     if (rankings == 0) [[unlikely]]
         return kLoadStoreFull;
     Ballot* ballot = freeSlot();
@@ -247,6 +258,7 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
     const long double value = line.value;
     ballot->value = value;
     ballot->rankings = rankings;
+    ballot->flags = pendingIdFlag_;
     ballot->holder = static_cast<std::uint8_t>(entryCandidate(entries[0]));
     ballot->position = line.position;
     // A second entry is compared and not kept; like a valid ballot, an invalid one keyed
@@ -259,8 +271,12 @@ LoadStatus BallotStore::addParsed(const ParsedLine& line, const RankingEntry* en
 LoadStatus BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEntry>& entries,
                                     std::string_view id) {
     const LoadStatus status = static_cast<LoadStatus>(parsed.lineStatus);
-    parsed.rankings = writeRankings(entries.data(), entries.size(), id);
+    std::uint32_t number;
+    const bool numeric = idAsNumber(id, number);
+    parsed.rankings =
+        writeRankings(entries.data(), entries.size(), id, numeric ? &number : nullptr);
     if (parsed.rankings == 0) return kLoadStoreFull;
+    parsed.flags = static_cast<std::uint8_t>((parsed.flags & ~Ballot::kNumericId) | pendingIdFlag_);
     const Placement placement = place(parsed);
     if (!placement.store) return kLoadOk;
     Ballot* ballot = freeSlot();
@@ -312,7 +328,9 @@ bool BallotStore::insertBallot(BallotNumber number) {
 // The step-by-step search along the sorted list, from the search start.
 BallotStore::Search BallotStore::walk(const char* id) const {
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    int c = compareIds(id, p->id(rankingsView()));
+    const RankingsView view = rankingsView();
+    const BallotId start = p->id(view);
+    int c = compareIds(id, start.c_str());
     Search s;
     for (;;) {
         if (c > 0) {
@@ -321,7 +339,8 @@ BallotStore::Search BallotStore::walk(const char* id) const {
                 s = {p, false, p};
                 break;
             }
-            int d = compareIds(id, following->id(rankingsView()));
+            const BallotId followingId = following->id(view);
+            int d = compareIds(id, followingId.c_str());
             if (d < 0) {
                 s = {p, false, p};
                 break;
@@ -338,7 +357,8 @@ BallotStore::Search BallotStore::walk(const char* id) const {
                 s = {nullptr, false, p};
                 break;
             }
-            int d = compareIds(id, before->id(rankingsView()));
+            const BallotId beforeId = before->id(view);
+            int d = compareIds(id, beforeId.c_str());
             if (d > 0) {
                 s = {before, false, p};
                 break;
@@ -367,7 +387,9 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
     const IdIndex::Key key = pre != nullptr ? index_.keyOf(*pre, id) : index_.keyOf(id);
     index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : p->id(rankingsView()));
+    BallotId stood;
+    if (p != matchSpelled_) stood = p->id(rankingsView());
+    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : stood.c_str());
     Search s;
     if (c == 0) {
         indexed = IdIndex::Search{key};
@@ -406,7 +428,9 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
         return p;
     }
     p.indexed = indexActive_;
-    const char* id = idText != nullptr ? idText : ballot.id(rankingsView());
+    BallotId kept;
+    if (idText == nullptr) kept = ballot.id(rankingsView());
+    const char* id = idText != nullptr ? idText : kept.c_str();
     const Search s = indexActive_ ? lookUp(id, pre, p.index) : walk(id);
     if (s.found)
         searchesSinceFound_ = 0;
@@ -463,7 +487,8 @@ void BallotStore::link(Ballot* ballot, const Placement& placement) {
             // The search's key holds the ID where the ballot keeps it: place() was given it.
             index_.add(placement.index, ballot, position);
         } else {
-            index_.add(ballot->id(rankingsView()), ballot, position);
+            const BallotId id = ballot->id(rankingsView());
+            index_.add(id.c_str(), ballot, position);
         }
     }
 }

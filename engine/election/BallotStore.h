@@ -215,7 +215,7 @@ private:
         IdIndex::Search index;
     };
     // Decides where a ballot with this ID goes, and compares a second entry. pre, when given,
-    // is the prekey of the ballot's ID, and idText its ID (ballot.id(...), known already).
+    // is the prekey of the ballot's ID, and idText the text of its ID, known already.
     // Inline in BallotStore.cpp, its only user: it runs for every ballot line stored.
     inline Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr,
                            const char* idText = nullptr);
@@ -230,10 +230,11 @@ private:
     // block a reference can name is taken.
     RankingEntry* rankingsRoom(std::size_t n);
     // Writes a ballot's rankings (count entries with the end entry) and its ID into the next
-    // free room of the ranking blocks, for keep() to take; a later call reuses the room.
+    // free room of the ranking blocks, for keep() to take; a later call reuses the room. The
+    // ID is kept as the number *number when that is given (idAsNumber found it in id).
     // Returns their reference, or 0 (written nowhere) when the blocks are full.
-    std::uint32_t writeRankings(const RankingEntry* entries, std::size_t count,
-                                std::string_view id);
+    std::uint32_t writeRankings(const RankingEntry* entries, std::size_t count, std::string_view id,
+                                const std::uint32_t* number);
 
     Election* owner_ = nullptr;
     Ballot* first_ = nullptr;
@@ -336,7 +337,9 @@ private:
     std::size_t rankingsUsed_ = 0;
     std::size_t rankingsCapacity_ = 0;
     std::size_t pendingRankings_ = 0;  // the entries writeRankings filled last
-    const char* pendingId_ = nullptr;  // the ID it wrote after them
+    const char* pendingId_ = nullptr;  // the text of the ID it wrote after them
+    std::uint8_t pendingIdFlag_ = 0;   // Ballot::kNumericId when it wrote the ID as a number
+    BallotIdBuffer pendingIdText_;     // the text of an ID it wrote as a number
     bool tiesStored_ = false;          // some ballot written ranks two choices equally
 
     // Scratch of the parse, reused for every line.

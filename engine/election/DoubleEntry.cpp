@@ -35,7 +35,8 @@ void compareSecondEntry(BallotStore& store, Ballot& stored, const Ballot& incomi
             error = "Error: Two ballots with ID \"%s\" have a different number of rankings\n";
     }
     if (error != nullptr) {
-        loadReport.writeText(format(error, stored.id(store.rankingsView())));
+        const BallotId id = stored.id(store.rankingsView());
+        loadReport.writeText(format(error, id.c_str()));
         ++store.mismatchCount;
     }
 }
@@ -46,13 +47,15 @@ long countVerificationErrors(BallotStore& store, const ElectionRules& rules,
     const RankingsView view = store.rankingsView();
     for (Ballot* b = store.first(); b != nullptr; b = store.next(b)) {
         const std::uint64_t k = store.keyings(*b);
+        if (k == 2) continue;
+        const BallotId id = b->id(view);
         if (k == 1) {
             loadReport.writeText(
-                format("Error: Ballot \"%s\" was only entered once.\n", b->id(view)));
+                format("Error: Ballot \"%s\" was only entered once.\n", id.c_str()));
             ++store.mismatchCount;
-        } else if (k != 2) {
-            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n",
-                                        b->id(view), static_cast<unsigned long>(k)));
+        } else {
+            loadReport.writeText(format("Error: Ballot \"%s\" was entered %lu times.\n", id.c_str(),
+                                        static_cast<unsigned long>(k)));
             ++store.mismatchCount;
         }
     }

@@ -102,7 +102,8 @@ std::uint32_t IdIndex::hashOfTag(std::uint64_t tag) const {
 int IdIndex::compareEntry(const Key& key, const Entry& e) const {
     if (key.prefix != e.prefix) return key.prefix < e.prefix ? -1 : 1;
     if ((key.prefix & 0xff) == 0) return 0;
-    return compareIds(key.id + 8, e.first->id(rankings_) + 8);
+    const BallotId id = e.first->id(rankings_);
+    return compareIds(key.id + 8, id.c_str() + 8);
 }
 
 IdIndex::Place IdIndex::locate(const Key& key) const {
@@ -234,8 +235,10 @@ long IdIndex::probe(const Key& key) const {
     for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.first == nullptr) return -1;
-        if (s.tag == key.tag && (!longId || compareIds(key.id, s.first->id(rankings_)) == 0))
-            return static_cast<long>(i);
+        if (s.tag != key.tag) continue;
+        if (!longId) return static_cast<long>(i);
+        const BallotId id = s.first->id(rankings_);
+        if (compareIds(key.id, id.c_str()) == 0) return static_cast<long>(i);
     }
 }
 

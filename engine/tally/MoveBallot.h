@@ -25,6 +25,7 @@
     // and handed to the report a batch at a time.
     if (moveLines == nullptr)
         moveLines = std::make_unique<MoveLines>(election_.candidates, election_.transferOut);
-    moveLines->note(ballot.rankingsIn(rankings_) + ballot.position, from->index, to->index);
+    moveLines->note(ballot.rankingsIn(rankings_) + ballot.position, ballot.numericId(), from->index,
+                    to->index);
     return 1;
 }

@@ -69,8 +69,11 @@ void MoveLines::format(const Move* moves, std::size_t count, const std::vector<s
             text.append(texts[m.text]);
             continue;
         }
-        const char* id = m.rankings != nullptr ? idText(m.rankings) : "";
-        text.append(id, std::strlen(id)).append(texts_[m.from]->text(m.to));
+        if (m.rankings != nullptr) {
+            const BallotId id(m.rankings, m.numericId);
+            text.append(id.view());
+        }
+        text.append(texts_[m.from]->text(m.to));
     }
 }
 

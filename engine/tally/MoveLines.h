@@ -38,12 +38,14 @@ public:
 
     // A ballot moved from candidate index from to candidate index to; rankings are its
     // rankings from its current choice on (Ballot::rankingsIn + position), or nullptr for a
-    // ballot without rankings, and its ID follows their end entry. They must stay in place
-    // until the lines are written.
-    void note(const RankingEntry* rankings, std::uint8_t from, std::uint8_t to) {
+    // ballot without rankings, and its ID follows their end entry, kept as a number when
+    // numericId is set (Ballot::numericId). They must stay in place until the lines are
+    // written.
+    void note(const RankingEntry* rankings, bool numericId, std::uint8_t from, std::uint8_t to) {
         if (texts_[from] == nullptr) makeTexts(from);
         Move& m = moves_[used_++];
         m.rankings = rankings;
+        m.numericId = numericId;
         m.from = from;
         m.to = to;
         if (used_ == batch_) handOn();
@@ -56,6 +58,7 @@ public:
 private:
     struct Move {
         const RankingEntry* rankings;
+        bool numericId;
         std::uint8_t from;
         std::uint8_t to;     // 0 (the null candidate, which no ballot goes to): a text, not a move
         std::uint32_t text;  // a text's place in the texts of its batch

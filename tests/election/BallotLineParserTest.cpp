@@ -71,10 +71,11 @@ TEST_P(ParseLine, GivesTheBallot) {
     parseBallotLine(c.line.c_str(), e, ballot, rankings, badWord);
     EXPECT_EQ(ballot.lineStatus, c.status);
     const LooseRankings loose(rankings.data());
-    EXPECT_STREQ(ballot.id(loose.view()), c.id);
+    EXPECT_EQ(ballot.id(loose.view()).str(), c.id);
     ASSERT_EQ(ballot.rankings, LooseRankings::kReference);
-    // The ID follows the end entry, in as many entries as its text and zero byte fill.
-    EXPECT_EQ(rankings.size(), rankingsLength(rankings.data()) + idEntries(std::strlen(c.id)));
+    // The ID follows the end entry, as a number or in as many entries as its text and zero
+    // byte fill.
+    EXPECT_EQ(rankings.size(), rankingsLength(rankings.data()) + idRoom(c.id));
     if (c.status == kLoadOk || c.status == kLoadInvalidBallot) {
         EXPECT_EQ(rankingText(e, rankings), c.rankings);
         EXPECT_EQ(std::string(ballot.holder ? e.candidates.get(ballot.holder).code.text() : ""),

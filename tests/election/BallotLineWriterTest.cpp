@@ -19,7 +19,7 @@ std::string describe(const Election& e, const Ballot& b) {
     const RankingsView view = e.ballots.rankingsView();
     std::string text = b.asText(view, e.candidates);
     return std::string(b.lineStatus == kLoadInvalidBallot ? "invalid " : "valid ") + "[" +
-           b.id(view) + "] " + text.substr(std::string(b.id(view)).size());
+           b.id(view).str() + "] " + text.substr(b.id(view).size());
 }
 
 std::vector<std::string> ballotsOf(const Election& e) {
@@ -291,7 +291,8 @@ TEST(BallotLineWriter, PlainLinesOfBothForms) {
         SCOPED_TRACE(c.name);
         Ballot b;
         std::vector<RankingEntry> rankings;
-        putRankingsAndId(rankings, c.rankings.data(), c.rankings.size(), c.id);
+        if (putRankingsAndId(rankings, c.rankings.data(), c.rankings.size(), c.id))
+            b.flags = Ballot::kNumericId;
         const LooseRankings loose(rankings.data());
         b.rankings = LooseRankings::kReference;
         b.lineStatus = c.invalid ? kLoadInvalidBallot : kLoadOk;

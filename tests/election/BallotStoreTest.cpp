@@ -206,17 +206,18 @@ TEST(BallotRankings, TheIdFollowsTheEndEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<RankingEntry> all;
-        putRankingsAndId(all, c.entries.data(), c.entries.size(), c.id);
+        const bool numeric = putRankingsAndId(all, c.entries.data(), c.entries.size(), c.id);
         const LooseRankings loose(all.data());
         Ballot b;
         b.rankings = LooseRankings::kReference;
-        EXPECT_STREQ(b.id(loose.view()), c.id);
+        if (numeric) b.flags = Ballot::kNumericId;
+        EXPECT_EQ(b.id(loose.view()).str(), c.id);
         ASSERT_EQ(rankingsLength(all.data()), c.rankings.size());
         EXPECT_EQ(std::vector<RankingEntry>(all.begin(), all.begin() + c.rankings.size()),
                   c.rankings);
-        EXPECT_EQ(all.size(), c.rankings.size() + idEntries(std::strlen(c.id)));
+        EXPECT_EQ(all.size(), c.rankings.size() + idRoom(c.id));
     }
-    EXPECT_STREQ(Ballot{}.id(RankingsView()), "");
+    EXPECT_EQ(Ballot{}.id(RankingsView()).str(), "");
 }
 
 // A ballot's value keeps every bit of the 80-bit number, and arithmetic on it is that of

@@ -266,12 +266,14 @@ TEST(DoubleEntry, IndexAndWalkAgreeOnEqualIdsWithoutDoubleEntry) {
             const BallotStore& store = h.election().ballots;
             const RankingsView view = store.rankingsView();
             for (const Ballot* b = store.first(); b != nullptr; b = store.next(b))
-                orders[way] += std::string(b->id(view)) + "/" +
-                               std::to_string(static_cast<int>(b->value)) + "\n";
+                orders[way] +=
+                    b->id(view).str() + "/" + std::to_string(static_cast<int>(b->value)) + "\n";
             EXPECT_EQ(store.validCount, 301);
             // The list is in ID order.
             for (const Ballot* b = store.first(); store.next(b) != nullptr; b = store.next(b))
-                ASSERT_LE(compareIds(b->id(view), store.next(b)->id(view)), 0) << b->id(view);
+                ASSERT_LE(
+                    compareIds(b->id(view).str().c_str(), store.next(b)->id(view).str().c_str()), 0)
+                    << b->id(view).str();
         }
         EXPECT_EQ(golden::firstDifference(orders[0], orders[1]), "");
     }

@@ -409,10 +409,11 @@ TEST(IdIndexKeyings, IndexAndWalkAgreeOnRunsOfEqualIds) {
             const BallotStore& store = h.election().ballots;
             const RankingsView view = store.rankingsView();
             for (const Ballot* b = store.first(); b != nullptr; b = store.next(b)) {
-                orders[way] += std::string(b->id(view)) + "/" +
-                               std::to_string(static_cast<long>(b->value)) + "\n";
+                orders[way] +=
+                    b->id(view).str() + "/" + std::to_string(static_cast<long>(b->value)) + "\n";
                 if (const Ballot* following = store.next(b); following != nullptr) {
-                    ASSERT_LE(compareFolded(b->id(view), following->id(view)), 0) << b->id(view);
+                    ASSERT_LE(compareFolded(b->id(view).str(), following->id(view).str()), 0)
+                        << b->id(view).str();
                 }
             }
             EXPECT_EQ(h.election().ballots.validCount, line + 1);

@@ -109,7 +109,7 @@ public:
         std::string out;
         for (const Ballot* b = election_->ballots.first(); b != nullptr;
              b = election_->ballots.next(b))
-            out += std::string(b->id(election_->ballots.rankingsView())) + "\n";
+            out += b->id(election_->ballots.rankingsView()).str() + "\n";
         return out;
     }
 

@@ -141,7 +141,7 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
         std::uint32_t serial = 0;
         bool serialsInOrder = true;
         for (Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
-            got.push_back(std::stoi(b->id(e.ballots.rankingsView())));
+            got.push_back(std::stoi(b->id(e.ballots.rankingsView()).str()));
             serialsInOrder = serialsInOrder && b->randomKey == serial++;
         }
         EXPECT_TRUE(got == want) << "the list order differs from the merge";
@@ -151,7 +151,7 @@ TEST_F(RandomizeOrderTest, OrderIsTheChunkMergeOrder) {
         // Walked back from the last, the list is the same.
         std::vector<int> back;
         for (Ballot* b = e.ballots.last(); b != nullptr; b = e.ballots.prev(b))
-            back.insert(back.begin(), std::stoi(b->id(e.ballots.rankingsView())));
+            back.insert(back.begin(), std::stoi(b->id(e.ballots.rankingsView()).str()));
         EXPECT_TRUE(back == want);
     }
 }

@@ -34,7 +34,7 @@ std::vector<std::size_t> listIds(ReportsHarness& h) {
     std::vector<std::size_t> ids;
     for (const Ballot* b = h.election().ballots.first(); b != nullptr;
          b = h.election().ballots.next(b))
-        ids.push_back(std::stoul(b->id(h.election().ballots.rankingsView())));
+        ids.push_back(std::stoul(b->id(h.election().ballots.rankingsView()).str()));
     return ids;
 }
 

@@ -262,7 +262,7 @@ TEST(RankingBlocks, ABallotWithoutRankingsReadsAsNone) {
     for (const RankingsView view : {RankingsView(), e.ballots.rankingsView()}) {
         Ballot b;
         EXPECT_EQ(b.rankings, 0u);
-        EXPECT_STREQ(b.id(view), "");
+        EXPECT_EQ(b.id(view).str(), "");
         EXPECT_EQ(b.entry(view, 0), 0);
         std::uint8_t list[8] = {9, 9, 9};
         b.holder = 7;
@@ -276,7 +276,7 @@ TEST(RankingBlocks, ABallotWithoutRankingsReadsAsNone) {
     }
     // The stored ballot's reference is not 0 and reads its own ID.
     EXPECT_NE(e.ballots.first()->rankings, 0u);
-    EXPECT_STREQ(e.ballots.first()->id(e.ballots.rankingsView()), "1");
+    EXPECT_EQ(e.ballots.first()->id(e.ballots.rankingsView()).str(), "1");
 }
 
 }  // namespace

@@ -147,8 +147,8 @@ TEST(Reader, IdsOf30And31Characters) {
         LoadHarness h;
         h.write("election.in", kAb + id30 + ") A\n");
         EXPECT_EQ(h.load(), kLoadOk);
-        EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()),
-                     id30.c_str());
+        EXPECT_EQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()).str(),
+                  id30.c_str());
     }
     LoadHarness h;
     h.write("election.in", kAb + "1) B\n" + id30 + "8) A\n2) A\n");
@@ -265,7 +265,7 @@ TEST(Reader, AByteOrderMarkIsSkippedInEveryFile) {
     EXPECT_EQ(h.election().rules.numToElect, 2);
     EXPECT_EQ(h.election().ballots.validCount, 2);
     EXPECT_EQ(h.election().ballots.invalidCount, 0);
-    EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()), "1");
+    EXPECT_EQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()).str(), "1");
 }
 
 // A line the reader has no memory for fails the load at that line, with the load going on
@@ -523,8 +523,8 @@ TEST(Reader, VacancyRecountReadsOnlyThatCandidatesFinalPile) {
                                "5) Q\n");
     EXPECT_EQ(h.load(), kLoadOk);
     EXPECT_EQ(h.election().ballots.validCount, 2);
-    EXPECT_STREQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()), "3");
-    EXPECT_STREQ(h.election().ballots.last()->id(h.election().ballots.rankingsView()), "4");
+    EXPECT_EQ(h.election().ballots.first()->id(h.election().ballots.rankingsView()).str(), "3");
+    EXPECT_EQ(h.election().ballots.last()->id(h.election().ballots.rankingsView()).str(), "4");
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the ballot reads the rankings given");
     const LooseRankings loose(rankings.data());
     const std::size_t ranked = rankingsLength(rankings.data());
-    const std::size_t idLength = std::strlen(ballot.id(loose.view()));
-    fuzz::require(ranked + idEntries(idLength) == rankings.size(),
+    const BallotId id = ballot.id(loose.view());
+    const std::size_t idLength = id.size();
+    fuzz::require(ranked + idRoom(id.view()) == rankings.size(),
                   "the ID fills the entries after the end entry");
+    fuzz::require(std::strlen(id.c_str()) == idLength, "an ID holds no zero byte");
     fuzz::require(idLength <= static_cast<std::size_t>(Ballot::kMaxIdLength),
                   "an ID fits its field");
     if (ballot.lineStatus == kLoadOk || ballot.lineStatus == kLoadInvalidBallot) {

@@ -60,7 +60,7 @@ TEST_P(BallotNumbers, EveryNumberHeldResolvesToABallotOfTheStore) {
         const BallotNumber n = BallotStore::numberOf(b);
         ASSERT_NE(n, 0u);
         ASSERT_EQ(store.at(n), b);
-        EXPECT_FALSE(b->isPart()) << b->id(store.rankingsView());
+        EXPECT_FALSE(b->isPart()) << b->id(store.rankingsView()).str();
         if (b->isPromoted()) ++promoted;
         forward.push_back(n);
     }
@@ -91,7 +91,7 @@ TEST_P(BallotNumbers, EveryNumberHeldResolvesToABallotOfTheStore) {
                 bool listed = false;
                 for (int j = 0; j < store.partsCount(parent); ++j)
                     listed = listed || store.part(parent, j) == n;
-                EXPECT_TRUE(listed) << "part " << n << " of " << b.id(store.rankingsView());
+                EXPECT_TRUE(listed) << "part " << n << " of " << b.id(store.rankingsView()).str();
             }
         }
     }
@@ -104,10 +104,10 @@ TEST_P(BallotNumbers, EveryNumberHeldResolvesToABallotOfTheStore) {
         for (int j = 0; j < store.partsCount(*b); ++j) {
             const BallotNumber p = store.part(*b, j);
             const Ballot& part = *store.at(p);
-            EXPECT_TRUE(part.isPart()) << b->id(store.rankingsView());
-            EXPECT_EQ(part.link, BallotStore::numberOf(b)) << b->id(store.rankingsView());
+            EXPECT_TRUE(part.isPart()) << b->id(store.rankingsView()).str();
+            EXPECT_EQ(part.link, BallotStore::numberOf(b)) << b->id(store.rankingsView()).str();
             EXPECT_EQ(slots.count(p), 1u)
-                << "part " << p << " of " << b->id(store.rankingsView()) << " in no pile";
+                << "part " << p << " of " << b->id(store.rankingsView()).str() << " in no pile";
             ++listedParts;
         }
     }

@@ -383,7 +383,7 @@ TEST_P(Conservation, EveryRoundKeepsTheVotes) {
         long double parts = 0;
         for (int i = 0; i < e.ballots.partsCount(*b); ++i)
             parts += e.ballots.at(e.ballots.part(*b, i))->value;
-        EXPECT_LE(parts, b->value + kEps) << b->id(e.ballots.rankingsView());
+        EXPECT_LE(parts, b->value + kEps) << b->id(e.ballots.rankingsView()).str();
     }
 }
 
@@ -419,7 +419,7 @@ TEST(Pile, PromotedPartJoinsTheStore) {
     int stored = 0;
     const Ballot* promoted = nullptr;
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
-        if (std::string(b->id(e.ballots.rankingsView())) == "15") {
+        if (b->id(e.ballots.rankingsView()).str() == "15") {
             ++stored;
             if (b->isPromoted()) promoted = b;
         }

@@ -116,9 +116,10 @@ bool writeBlt(const Election& e, const std::string& path, std::string& error) {
     // A ballot line of weight 0 would read as the line "0" that ends the ballots.
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b))
         if (!(b->value > 0)) {
+            const BallotId id = b->id(rankings);
             error = format(
                 "the ballot \"%s\" has the value %s, which a BLT file cannot hold (a weight more than 0)",
-                b->id(rankings), valueText(b->value).c_str());
+                id.c_str(), valueText(b->value).c_str());
             return false;
         }
     OutFile out;
@@ -156,18 +157,20 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
         if (b->value == 1.0L) continue;
         if (b->value != std::trunc(b->value) || b->value < 0 || b->value > 32767) {
+            const BallotId id = b->id(rankings);
             error = format(
                 "the ballot \"%s\" has the value %s, which a ballot line cannot hold (a whole number from 0 to 32767)",
-                b->id(rankings), valueText(b->value).c_str());
+                id.c_str(), valueText(b->value).c_str());
             return false;
         }
         weighted = true;
     }
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
-        std::string_view id = b->id(rankings);
+        const BallotId ballotId = b->id(rankings);
+        const std::string_view id = ballotId.view();
         if (id.empty() || id.find_first_of(",);= \t") != std::string_view::npos) {
             error =
-                format("the ballot ID \"%s\" cannot be written in a ballot line", b->id(rankings));
+                format("the ballot ID \"%s\" cannot be written in a ballot line", ballotId.c_str());
             return false;
         }
     }
@@ -186,7 +189,7 @@ bool writeElectionFile(const Election& e, const std::string& path, std::string& 
             out.put(".EXCLUDE-CANDIDATE " + std::string(cands.get(i).code.view()) + "\n");
     if (weighted) out.put(".BALLOT-FORMAT-FIELDS BALLOT-ID-ALPHA BALLOT-VALUE RANKINGS-ALPHA\n");
     for (const Ballot* b = e.ballots.first(); b != nullptr; b = e.ballots.next(b)) {
-        std::string line = b->id(rankings);
+        std::string line = b->id(rankings).str();
         line += weighted ? ", " + valueText(b->value) : std::string(")");
         if (b->lineStatus == kLoadOk) {
             for (int k = 0; b->entry(rankings, k) != 0; ++k) {
