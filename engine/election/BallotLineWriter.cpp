@@ -261,7 +261,10 @@ bool BallotLineWriter::appendFast(const Ballot& ballot, unsigned long serial, bo
     const char* id = ballotId.c_str();
     std::size_t idSize = 0;
     unsigned char bytes = 0;
-    while (id[idSize] != '\0') bytes |= kIdBytes[static_cast<unsigned char>(id[idSize++])];
+    if (ballot.numericId())
+        idSize = ballotId.size();  // digits, which the plain form holds
+    else
+        while (id[idSize] != '\0') bytes |= kIdBytes[static_cast<unsigned char>(id[idSize++])];
     if (idSize == 0 || (bytes & kBreaksPlain) != 0) return false;
 
     const std::size_t start = out.size();

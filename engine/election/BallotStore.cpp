@@ -277,7 +277,7 @@ LoadStatus BallotStore::storeParsed(Ballot& parsed, const std::vector<RankingEnt
         writeRankings(entries.data(), entries.size(), id, numeric ? &number : nullptr);
     if (parsed.rankings == 0) return kLoadStoreFull;
     parsed.flags = static_cast<std::uint8_t>((parsed.flags & ~Ballot::kNumericId) | pendingIdFlag_);
-    const Placement placement = place(parsed);
+    const Placement placement = place(parsed, nullptr, pendingId_);
     if (!placement.store) return kLoadOk;
     Ballot* ballot = freeSlot();
     *ballot = parsed;
@@ -318,7 +318,8 @@ void BallotStore::addKeying(Ballot& ballot) {
 
 bool BallotStore::insertBallot(BallotNumber number) {
     Ballot* ballot = at(number);
-    const Placement placement = place(*ballot);
+    const BallotId id = ballot->id(rankingsView());
+    const Placement placement = place(*ballot, nullptr, id.c_str());
     if (!placement.store) return false;
     --recordsOut_;
     link(ballot, placement);
@@ -387,9 +388,7 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
     const IdIndex::Key key = pre != nullptr ? index_.keyOf(*pre, id) : index_.keyOf(id);
     index_.prefetch(key);  // while the search start is compared
     Ballot* p = (secondEntry && lastMatch != nullptr) ? lastMatch : searchStart;
-    BallotId stood;
-    if (p != matchSpelled_) stood = p->id(rankingsView());
-    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : stood.c_str());
+    const int c = compareIds(id, p == matchSpelled_ ? matchId_.text : startIdOf(*p));
     Search s;
     if (c == 0) {
         indexed = IdIndex::Search{key};
@@ -428,9 +427,7 @@ BallotStore::Search BallotStore::lookUp(const char* id, const IdIndex::Prekey* p
         return p;
     }
     p.indexed = indexActive_;
-    BallotId kept;
-    if (idText == nullptr) kept = ballot.id(rankingsView());
-    const char* id = idText != nullptr ? idText : kept.c_str();
+    const char* id = idText;
     const Search s = indexActive_ ? lookUp(id, pre, p.index) : walk(id);
     if (s.found)
         searchesSinceFound_ = 0;

@@ -217,8 +217,20 @@ private:
     // Decides where a ballot with this ID goes, and compares a second entry. pre, when given,
     // is the prekey of the ballot's ID, and idText the text of its ID, known already.
     // Inline in BallotStore.cpp, its only user: it runs for every ballot line stored.
-    inline Placement place(const Ballot& ballot, const IdIndex::Prekey* pre = nullptr,
-                           const char* idText = nullptr);
+    inline Placement place(const Ballot& ballot, const IdIndex::Prekey* pre, const char* idText);
+    // The text of the ID of the ballot a search starts from. The start stays the same ballot
+    // for many lines in a row, so its ID is made once for them: the text is kept with the
+    // rankings reference it was made from, which names one ID for the store's life.
+    const char* startIdOf(const Ballot& ballot) const {
+        if (!startIdKnown_ || ballot.rankings != startIdRankings_ ||
+            ballot.numericId() != startIdNumeric_) {
+            startId_ = ballot.id(rankingsView());
+            startIdRankings_ = ballot.rankings;
+            startIdNumeric_ = ballot.numericId();
+            startIdKnown_ = true;
+        }
+        return startId_.c_str();
+    }
     void link(Ballot* ballot, const Placement& placement);
     // The next free place in the ballot blocks, a default ballot; it is taken by keep().
     Ballot* freeSlot();
@@ -260,6 +272,11 @@ private:
     // for letter case), so the next search compares with it without reading the ballot.
     const Ballot* matchSpelled_ = nullptr;
     BallotIdBuffer matchId_;
+    // What startIdOf made last.
+    mutable BallotId startId_;
+    mutable std::uint32_t startIdRankings_ = 0;
+    mutable bool startIdNumeric_ = false;
+    mutable bool startIdKnown_ = false;
     // The keyings of the IDs keyed kManyKeyings times or more, which their byte cannot hold.
     std::unordered_map<const Ballot*, std::uint64_t> manyKeyings_;
     // Searches since the last that found its ID (at most one more than kFoundLately).

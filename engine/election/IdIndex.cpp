@@ -102,8 +102,14 @@ std::uint32_t IdIndex::hashOfTag(std::uint64_t tag) const {
 int IdIndex::compareEntry(const Key& key, const Entry& e) const {
     if (key.prefix != e.prefix) return key.prefix < e.prefix ? -1 : 1;
     if ((key.prefix & 0xff) == 0) return 0;
-    const BallotId id = e.first->id(rankings_);
-    return compareIds(key.id + 8, id.c_str() + 8);
+    return compareWithBallot(key.id, *e.first, 8);
+}
+
+// Apart from the searches that call it, which most IDs leave without it: the ballot's ID is
+// made only here.
+int IdIndex::compareWithBallot(const char* id, const Ballot& ballot, std::size_t from) const {
+    const BallotId stored = ballot.id(rankings_);
+    return compareIds(id + from, stored.c_str() + from);
 }
 
 IdIndex::Place IdIndex::locate(const Key& key) const {
@@ -235,10 +241,8 @@ long IdIndex::probe(const Key& key) const {
     for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.first == nullptr) return -1;
-        if (s.tag != key.tag) continue;
-        if (!longId) return static_cast<long>(i);
-        const BallotId id = s.first->id(rankings_);
-        if (compareIds(key.id, id.c_str()) == 0) return static_cast<long>(i);
+        if (s.tag == key.tag && (!longId || compareWithBallot(key.id, *s.first, 0) == 0))
+            return static_cast<long>(i);
     }
 }
 

@@ -114,6 +114,9 @@ private:
 
     std::uint32_t hashOfTag(std::uint64_t tag) const;
     int compareEntry(const Key& key, const Entry& e) const;
+    // compareIds of id and the ballot's ID, from the byte from on (both are that long).
+    [[gnu::noinline]] int compareWithBallot(const char* id, const Ballot& ballot,
+                                            std::size_t from) const;
     // Where the ID belongs among the entries; only for an ID not in the index.
     Place locate(const Key& key) const;
     // The slot of this ID, or -1.
