@@ -15,10 +15,8 @@
 #include "tally/RoundRecord.h"
 #include "tally/VoteCompare.h"
 
-namespace {
-
-int statusRank(CandStatus s) {
-    switch (s) {
+int displayStatusRank(CandStatus status) {
+    switch (status) {
         case ELECTED:
             return 0;
         case CONTINUING:
@@ -29,6 +27,8 @@ int statusRank(CandStatus s) {
             return 3;
     }
 }
+
+namespace {
 
 // What the order of the table reads of a candidate, side by side for every candidate of a
 // round: a count of 250 candidates sorts them all in every round.
@@ -44,7 +44,7 @@ struct DisplayKey {
 // Negative when a is printed before b.
 int compareForDisplay(const RoundRecord& round, const VoteCompare& votes, const DisplayKey& a,
                       const DisplayKey& b) {
-    if (a.status != b.status) return statusRank(a.status) - statusRank(b.status);
+    if (a.status != b.status) return displayStatusRank(a.status) - displayStatusRank(b.status);
     if (a.status == ELECTED && a.statusRound != b.statusRound) return a.statusRound - b.statusRound;
     if (a.status == DEFEATED && a.statusRound != b.statusRound)
         return b.statusRound - a.statusRound;

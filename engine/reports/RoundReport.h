@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "election/Candidate.h"
+
 class CandidateCollection;
 class Election;
 struct RoundRecord;
+
+// A status's place in the table: elected 0, continuing 1, defeated 2, excluded 3.
+int displayStatusRank(CandStatus status);
 
 // Sorts the round's order into display order: elected first (earliest first), then
 // continuing, defeated (most recent first) and excluded; decided candidates keep the previous

@@ -18,20 +18,6 @@ std::uint64_t ordered(std::int16_t v) {
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v) ^ 0x8000u);
 }
 
-// The order of the statuses: elected, continuing, defeated, excluded.
-std::uint64_t statusPlace(CandStatus s) {
-    switch (s) {
-        case ELECTED:
-            return 0;
-        case CONTINUING:
-            return 1;
-        case DEFEATED:
-            return 2;
-        default:
-            return 3;
-    }
-}
-
 }  // namespace
 
 void DisplayOrder::sort(RoundRecord& round, const CandidateCollection& candidates) {
@@ -70,7 +56,7 @@ bool DisplayOrder::sortFromLast(RoundRecord& round, const CandidateCollection& c
         if (!std::isfinite(c.votes)) return false;
         const bool before = c.statusRound != round.roundNumber;
         const std::uint64_t position = before ? ordered(round.rows[i].displayPosition) : 0;
-        std::uint64_t key = statusPlace(c.status) << 48;
+        std::uint64_t key = static_cast<std::uint64_t>(displayStatusRank(c.status)) << 48;
         if (c.status == ELECTED) {
             key |= ordered(c.statusRound) << 32 | ordered(c.electionOrder) << 16 | position;
         } else if (c.status == DEFEATED) {
