@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -241,33 +242,100 @@ void appendFigures(std::string& line, int places, long double change, long doubl
     }
 }
 
-// One row of the table. The row goes straight into the report's buffer: a count of many
-// candidates writes one for each in every round. zeroFigures are the figures of a row whose
-// change and total are both exactly 0, as most of them are once many candidates are defeated:
-// made once a round, not once a row.
-void writeCandidateRow(Election& e, ReportFile& out, const Candidate& c, long double change,
-                       long double total, std::string_view roundTerm,
-                       std::string_view zeroFigures) {
-    if (e.rules.decimals != kNoDecimals) {
-        out.writeText(cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c)));
-        return;
+// A figure that is a whole number, as appendFixed writes it with places (0 or 4) in a field of
+// 13 ("%13.4Lf", "%+13.4Lf"), but without its general way: a count writes two for each
+// continuing candidate in every round, and whole ballots make whole totals. The figure goes
+// to the end of field, which holds 13 blanks. A change of exactly 0 shows no sign, as in
+// appendFigures. False, writing nothing, for a figure that is not a whole number, is a
+// negative zero or is wider than the field.
+bool wholeFigure(char* field, long double v, int places, bool plus) {
+    if (!(v > -1e15L && v < 1e15L)) return false;
+    const long long n = static_cast<long long>(v);
+    if (static_cast<long double>(n) != v || (n == 0 && std::signbit(v))) return false;
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int k = 0; k < places; ++k) *--p = '0';
+    if (places > 0) *--p = '.';
+    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n)
+                                 : static_cast<unsigned long long>(n);
+    do {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0)
+        *--p = '-';
+    else if (plus && n > 0)
+        *--p = '+';
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (length > 13) return false;
+    std::memcpy(field + 13 - length, p, length);
+    return true;
+}
+
+}  // namespace
+
+void RoundRowTexts::begin(Election& e) {
+    ready_ = true;
+    fractional_ = e.rules.surplusFractional != 0;
+    roundTerm_ = e.termText(1, 1, 0);
+    zeroFigures_.clear();
+    appendFigures(zeroFigures_, fractional_ ? 4 : 0, 0.0L, 0.0L, 0.0L);
+    texts_.assign(static_cast<std::size_t>(e.candidates.count()), Texts{});
+}
+
+RoundRowTexts::Texts& RoundRowTexts::textsOf(const Candidate& c) {
+    if (c.index >= texts_.size()) texts_.resize(static_cast<std::size_t>(c.index) + 1);
+    Texts& t = texts_[c.index];
+    if (!t.named) {
+        t.named = true;
+        t.head = "  ";
+        appendFitted(t.head, c.name.text(), 23);
+        t.head += "  ";
     }
-    const bool fractional = e.rules.surplusFractional != 0;
-    // Room for the figures, the name and a status such as "DEFEATED -- 12th round"; a longer
-    // one only makes the buffer grow.
-    std::string& line = out.appendBuffer(2 + 23 + 2 + 13 + 2 + 13 + 3 + 64 + 1);
-    line += "  ";
-    appendFitted(line, c.name.text(), 23);
-    line += "  ";
+    if (!t.statusMade || t.status != c.status || t.statusRound != c.statusRound) {
+        t.statusMade = true;
+        t.status = c.status;
+        t.statusRound = c.statusRound;
+        t.tail.clear();
+        appendStatus(t.tail, roundTerm_, c);
+        t.tail += '\n';
+        t.zeroRow = t.head;
+        t.zeroRow += zeroFigures_;
+        t.zeroRow += t.tail;
+    }
+    return t;
+}
+
+void RoundRowTexts::appendRow(std::string& line, const Candidate& c, long double change,
+                              long double total) {
+    const Texts& t = textsOf(c);
     // A negative zero is written as it is, so only a positive one is taken as 0.
     if (change == 0 && total == 0 && !std::signbit(change) && !std::signbit(total)) {
-        line += zeroFigures;
-    } else {
-        appendFigures(line, fractional ? 4 : 0, change, fractional ? zeroIfTiny(change) : change,
-                      fractional ? zeroIfTiny(total) : total);
+        line += t.zeroRow;
+        return;
     }
-    appendStatus(line, roundTerm, c);
-    line += '\n';
+    line += t.head;
+    // Whole figures (shown as they are: a whole number is never tiny) are put in their
+    // fields here; any other takes appendFigures.
+    const int places = fractional_ ? 4 : 0;
+    char figures[13 + 2 + 13 + 3];
+    std::memset(figures, ' ', sizeof figures);
+    if (wholeFigure(figures, change, places, true) && wholeFigure(figures + 15, total, places, false))
+        line.append(figures, sizeof figures);
+    else if (fractional_)
+        appendFigures(line, places, change, zeroIfTiny(change), zeroIfTiny(total));
+    else
+        appendFigures(line, places, change, change, total);
+    line += t.tail;
+}
+
+namespace {
+
+// One row of the table under .DECIMALS.
+void writeCutRow(Election& e, ReportFile& out, const Candidate& c, long double change,
+                 long double total) {
+    out.writeText(cutRow(e, fitName(c.name.text(), 23), change, total, statusText(e, c)));
 }
 
 }  // namespace
@@ -302,8 +370,8 @@ void sortForDisplay(RoundRecord& round, const CandidateCollection& candidates) {
     });
 }
 
-void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemory)[4],
-                      const std::vector<std::string>& tieNotes) {
+void writeRoundReport(Election& e, RoundRecord& round, RoundRowTexts& rowTexts,
+                      std::int16_t (&groupMemory)[4], const std::vector<std::string>& tieNotes) {
     ReportFile& out = e.electionOut;
     out.writeText(
         "\n\n*****************************************************************************\n");
@@ -313,9 +381,17 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
                          e.termText(1, 0, 0)));
     out.writeText("  -----------------------  -------------  -------------   ---------\n");
     round.remarks.clear();
-    const std::string roundTerm = e.termText(1, 1, 0);
-    std::string zeroFigures;
-    appendFigures(zeroFigures, e.rules.surplusFractional != 0 ? 4 : 0, 0.0L, 0.0L, 0.0L);
+    const bool cut = e.rules.decimals != kNoDecimals;
+    if (!cut && !rowTexts.ready()) rowTexts.begin(e);
+    // Without .DECIMALS the rows go straight into the report's buffer, room made for all of
+    // them at once; nothing else is written to the report until they are.
+    std::string* rows = cut ? nullptr : &out.appendBuffer((round.order.size() + 2) * 96);
+    const auto writeRow = [&](const Candidate& c, long double change, long double total) {
+        if (rows != nullptr)
+            rowTexts.appendRow(*rows, c, change, total);
+        else
+            writeCutRow(e, out, c, change, total);
+    };
     std::string remarks;
     long double changes = 0;
     long double totals = 0;
@@ -325,7 +401,7 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
         row.displayPosition = static_cast<std::int16_t>(i + 1);
         const Candidate& c = e.candidates.get(index);
         const long double change = row.total - row.prevTotal;
-        writeCandidateRow(e, out, c, change, row.total, roundTerm, zeroFigures);
+        writeRow(c, change, row.total);
         changes += change;
         totals += row.total;
         if ((c.status == ELECTED || c.status == DEFEATED) && c.statusRound == round.roundNumber) {
@@ -333,11 +409,13 @@ void writeRoundReport(Election& e, RoundRecord& round, std::int16_t (&groupMemor
             if (static_cast<std::size_t>(index) < tieNotes.size()) remarks += tieNotes[index];
         }
     }
-    out.writeText("\n");
+    if (rows != nullptr)
+        *rows += '\n';
+    else
+        out.writeText("\n");
     const RoundRow& exhausted = round.rows[CAND_EXHAUSTED];
     const long double exhaustedChange = exhausted.total - exhausted.prevTotal;
-    writeCandidateRow(e, out, e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total,
-                      roundTerm, zeroFigures);
+    writeRow(e.candidates.get(CAND_EXHAUSTED), exhaustedChange, exhausted.total);
     changes += exhaustedChange;
     totals += exhausted.total;
     if (e.rules.decimals != kNoDecimals) {

@@ -15,6 +15,7 @@
 #include "election/Election.h"
 #include "foundation/Operations.h"  // the count asks the operator through it (ties)
 #include "foundation/String.h"
+#include "reports/RoundReport.h"
 #include "tally/CountRecorder.h"
 #include "tally/CountResult.h"
 #include "tally/Decimals.h"
@@ -96,6 +97,8 @@ public:
     void closeRound(const char* actionText, const char* noteText);
     // The order of the round tables, from one round to the next.
     DisplayOrder displayOrder;
+    // The texts of the round tables' rows that stay from one round to the next.
+    RoundRowTexts roundRows;
 
     // --- Election of candidates (Decision.cpp) ---
     void declareElected(Candidate& candidate, std::int16_t round);

@@ -40,5 +40,5 @@ void Count::closeRound(const char* action, const char* note) {
     }
     displayOrder.sort(*record, election_.candidates);
     countRecorder.closeRound(election_, *record);
-    writeRoundReport(election_, *record, groupMemory, tieNotes);
+    writeRoundReport(election_, *record, roundRows, groupMemory, tieNotes);
 }
