@@ -2,8 +2,8 @@
 #include "reports/RoundReport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -257,8 +257,8 @@ bool wholeFigure(char* field, long double v, int places, bool plus) {
     char* p = end;
     for (int k = 0; k < places; ++k) *--p = '0';
     if (places > 0) *--p = '.';
-    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n)
-                                 : static_cast<unsigned long long>(n);
+    unsigned long long m =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     do {
         *--p = static_cast<char>('0' + m % 10);
         m /= 10;
@@ -321,7 +321,8 @@ void RoundRowTexts::appendRow(std::string& line, const Candidate& c, long double
     const int places = fractional_ ? 4 : 0;
     char figures[13 + 2 + 13 + 3];
     std::memset(figures, ' ', sizeof figures);
-    if (wholeFigure(figures, change, places, true) && wholeFigure(figures + 15, total, places, false))
+    if (wholeFigure(figures, change, places, true) &&
+        wholeFigure(figures + 15, total, places, false))
         line.append(figures, sizeof figures);
     else if (fractional_)
         appendFigures(line, places, change, zeroIfTiny(change), zeroIfTiny(total));
