@@ -2,7 +2,6 @@
 #include "reports/RoundReport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
