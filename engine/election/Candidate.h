@@ -1,7 +1,9 @@
 // Candidate: one entry of the candidate collection, with the count fields the tally keeps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "election/Pile.h"
@@ -43,7 +45,11 @@ enum DecisionReason : std::int16_t {
     REASON_UNDECLARED_WRITE_IN = 10,  // defeated in the first round, whatever its votes
 };
 
-struct Candidate {
+// The fields the count reads and writes for every ballot it hands to a candidate come first,
+// in the record's first cache line (the records are aligned to it): a count of 250 candidates
+// hands ballots to all of them in turn, and each one's votes, pile end and index in separate
+// lines kept more of them out of the cache than the ballots streaming through leave room for.
+struct alignas(64) Candidate {
     static constexpr std::uint8_t kTransferred = 0x01;
     static constexpr std::uint8_t kInvalid = 0x04;
     // .UNDECLARED-WRITE-IN: defeated in the first round and never elected.
@@ -52,25 +58,26 @@ struct Candidate {
     // that goes on until two candidates remain (.CONTINUE-UNTIL-TWO).
     static constexpr std::uint8_t kTakesBallots = 0x10;
 
-    std::int16_t codeNumber = 0;  // the code as a whole number 1 to 32767, or 0
-    String code;
-    std::uint8_t index = 0;
-    String name;
-    CandType type = CAND_REGULAR;
     long double votes = 0.0L;
-    long double lowerSum = 0.0L;
-    std::int16_t lowerCount = 0;
     // The pile: the ballots this candidate holds, in order of receipt. A ballot taken out
     // leaves an empty slot (0) where it stood, so taking one costs no walk and a walk
     // along the pile reads its slots in order; the last slot always holds a ballot, and a pile
     // emptied frees its slots.
     Pile pile;
-    Candidate* nextInAction = nullptr;
+    std::uint8_t index = 0;
+    std::uint8_t flags = 0;
     CandStatus status = CONTINUING;
+    CandType type = CAND_REGULAR;
+    std::int16_t codeNumber = 0;  // the code as a whole number 1 to 32767, or 0
+    // The rest is read a few times a round, or by the reports.
+    String code;
+    String name;
+    long double lowerSum = 0.0L;
+    std::int16_t lowerCount = 0;
+    Candidate* nextInAction = nullptr;
     std::int16_t statusRound = 0;
     std::int16_t electionOrder = 0;
     std::int16_t reason = REASON_NONE;
-    std::uint8_t flags = 0;
 
     bool transferred() const { return (flags & kTransferred) != 0; }
     void setTransferred() { flags |= kTransferred; }
@@ -99,3 +106,7 @@ private:
         electionOrder = order;
     }
 };
+
+static_assert(std::numeric_limits<long double>::digits != 64 ||
+                  offsetof(Candidate, codeNumber) + sizeof(std::int16_t) <= 64,
+              "the fields a move reads lie in the record's first cache line");

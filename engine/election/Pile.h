@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A stored ballot is known by its number: 32 bits that its store resolves to the record
@@ -22,8 +23,18 @@ public:
     static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;  // slots in a chunk
 
     Pile() = default;
-    Pile(Pile&&) noexcept = default;
-    Pile& operator=(Pile&&) noexcept = default;
+    Pile(Pile&& other) noexcept { *this = std::move(other); }
+    Pile& operator=(Pile&& other) noexcept {
+        if (this == &other) return *this;
+        // The chunks move with their arrays, so the last chunk's address stays good.
+        chunks_ = std::move(other.chunks_);
+        last_ = other.last_;
+        size_ = other.size_;
+        other.chunks_.clear();
+        other.last_ = nullptr;
+        other.size_ = 0;
+        return *this;
+    }
     Pile(const Pile& other) { *this = other; }
     Pile& operator=(const Pile& other) {
         if (this == &other) return *this;
@@ -38,12 +49,20 @@ public:
         return chunks_[i >> kChunkBits][i & (kChunk - 1)];
     }
     BallotNumber& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-    BallotNumber back() const { return (*this)[size_ - 1]; }
+    BallotNumber back() const { return last_[(size_ - 1) & (kChunk - 1)]; }
 
+    // The count appends a slot to one of many piles for every ballot it moves: the chunk the
+    // next slot goes to is at hand beside the size, so an append reads the pile's own fields
+    // and writes the slot, and the table of chunks is read only at a chunk's edge.
     void push_back(BallotNumber ballot) {
-        if ((size_ >> kChunkBits) == chunks_.size())
-            chunks_.push_back(std::make_unique_for_overwrite<BallotNumber[]>(kChunk));
-        (*this)[size_++] = ballot;
+        const std::size_t at = size_ & (kChunk - 1);
+        if (at == 0) {
+            if ((size_ >> kChunkBits) == chunks_.size())
+                chunks_.push_back(std::make_unique_for_overwrite<BallotNumber[]>(kChunk));
+            last_ = chunks_[size_ >> kChunkBits].get();
+        }
+        last_[at] = ballot;
+        ++size_;
     }
     // Drops the last slot; a chunk two past the last slot in use is freed, so a pile that
     // shrinks gives its room back without freeing and taking a chunk at every step across a
@@ -51,10 +70,13 @@ public:
     void pop_back() {
         --size_;
         if (chunks_.size() > (size_ >> kChunkBits) + 2) chunks_.pop_back();
+        if ((size_ & (kChunk - 1)) == 0)
+            last_ = size_ != 0 ? chunks_[(size_ - 1) >> kChunkBits].get() : nullptr;
     }
     // Empties the pile and frees its room.
     void clear() {
         std::vector<std::unique_ptr<BallotNumber[]>>().swap(chunks_);
+        last_ = nullptr;
         size_ = 0;
     }
 
@@ -83,5 +105,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<BallotNumber[]>> chunks_;
+    // The chunk of the last slot (slot size_ - 1); nullptr when the pile is empty.
+    BallotNumber* last_ = nullptr;
     std::size_t size_ = 0;
 };
