@@ -69,15 +69,16 @@ struct alignas(64) Candidate {
     CandStatus status = CONTINUING;
     CandType type = CAND_REGULAR;
     std::int16_t codeNumber = 0;  // the code as a whole number 1 to 32767, or 0
-    // The rest is read a few times a round, or by the reports.
-    String code;
-    String name;
+    // What a round's decision and tables read of each candidate, in the second line; the
+    // texts last.
     long double lowerSum = 0.0L;
     std::int16_t lowerCount = 0;
-    Candidate* nextInAction = nullptr;
     std::int16_t statusRound = 0;
     std::int16_t electionOrder = 0;
     std::int16_t reason = REASON_NONE;
+    Candidate* nextInAction = nullptr;
+    String code;
+    String name;
 
     bool transferred() const { return (flags & kTransferred) != 0; }
     void setTransferred() { flags |= kTransferred; }
