@@ -142,6 +142,80 @@ TEST(Pile, SlotsKeepTheirBallotsAcrossChunks) {
     EXPECT_EQ(live(c), b.numbersOf({7}));
 }
 
+// A pile grown to some slots, cut back from its end to fewer and grown again: every slot and
+// the last one hold what was put there, whichever chunk edges the cut and the growth cross
+// (an append goes to the chunk of the slot after the last, which the cut leaves behind), and
+// a pile moved or copied grows on in its own slots.
+struct RegrowCase {
+    const char* name;
+    std::size_t grown;
+    std::size_t cutTo;
+    std::size_t added;
+};
+
+class PileRegrows : public ::testing::TestWithParam<RegrowCase> {};
+
+TEST_P(PileRegrows, SlotsAndTheLastOneHoldWhatWasPut) {
+    const RegrowCase& r = GetParam();
+    Pile pile;
+    std::vector<BallotNumber> want;
+    BallotNumber next = 1;
+    auto put = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            pile.push_back(next);
+            want.push_back(next++);
+        }
+    };
+    auto check = [&](const Pile& p, const char* when) {
+        ASSERT_EQ(p.size(), want.size()) << when;
+        for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(p[i], want[i]) << when << " " << i;
+        if (!want.empty()) {
+            EXPECT_EQ(p.back(), want.back()) << when;
+        }
+        std::vector<BallotNumber> walked(p.begin(), p.end());
+        EXPECT_EQ(walked, want) << when;
+    };
+    put(r.grown);
+    while (want.size() > r.cutTo) {
+        pile.pop_back();
+        want.pop_back();
+        if (!want.empty()) {
+            ASSERT_EQ(pile.back(), want.back()) << want.size();
+        }
+    }
+    check(pile, "cut");
+    put(r.added);
+    check(pile, "grown again");
+
+    Pile moved = std::move(pile);
+    check(moved, "moved");
+    EXPECT_TRUE(pile.empty());
+    pile.push_back(7);  // the pile moved from starts again on slots of its own
+    EXPECT_EQ(pile.size(), 1u);
+    EXPECT_EQ(pile.back(), 7u);
+    check(moved, "moved, after the other grew");
+
+    Pile copy = moved;
+    copy.push_back(next);
+    moved.push_back(next);
+    want.push_back(next++);
+    check(copy, "copy grown");
+    check(moved, "original grown");
+}
+
+constexpr std::size_t K = Pile::kChunk;
+INSTANTIATE_TEST_SUITE_P(
+    Pile, PileRegrows,
+    ::testing::Values(RegrowCase{"within_one_chunk", 10, 4, 3},
+                      RegrowCase{"to_a_chunk_edge", 2 * K + 3, K, K + 1},
+                      RegrowCase{"past_an_edge_from_above", 2 * K + 3, K + 3, 2 * K},
+                      RegrowCase{"below_an_edge", 2 * K + 3, K - 1, 2},
+                      RegrowCase{"over_three_edges", 3 * K + 5, 2, 4 * K},
+                      RegrowCase{"to_one_slot", K + 1, 1, K},
+                      RegrowCase{"to_nothing", 2 * K + 1, 0, K + 2},
+                      RegrowCase{"a_full_chunk_cut_by_one", K, K - 1, 2}),
+    [](const ::testing::TestParamInfo<RegrowCase>& info) { return info.param.name; });
+
 // The walks along a pile, with a visit that passes on some ballots and hands some back to
 // the same pile's end: the order of the visits and the pile left behind.
 struct WalkCase {
