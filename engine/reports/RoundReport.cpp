@@ -2,6 +2,7 @@
 #include "reports/RoundReport.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -241,6 +242,18 @@ void appendFigures(std::string& line, int places, long double change, long doubl
     }
 }
 
+// The two digits of every number below 100.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// 10^k, for the widest whole number a field holds.
+constexpr unsigned long long kTens[] = {
+    1ULL,           10ULL,           100ULL,           1000ULL,          10000ULL,
+    100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,     1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL};
+
 // A figure that is a whole number, as appendFixed writes it with places (0 or 4) in a field of
 // 13 ("%13.4Lf", "%+13.4Lf"), but without its general way: a count writes two for each
 // continuing candidate in every round, and whole ballots make whole totals. The figure goes
@@ -248,27 +261,56 @@ void appendFigures(std::string& line, int places, long double change, long doubl
 // appendFigures. False, writing nothing, for a figure that is not a whole number, is a
 // negative zero or is wider than the field.
 bool wholeFigure(char* field, long double v, int places, bool plus) {
-    if (!(v > -1e15L && v < 1e15L)) return false;
+    unsigned long long m = 0;
+    bool negative = false;
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+    // The 80-bit real as its 64-bit significand and exponent: whole when the bits below its
+    // point are 0, read without the x87 unit's conversion (which changes its rounding mode).
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof bytes);
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&signExponent, bytes + 8, 2);
+    negative = (signExponent & 0x8000) != 0;
+    const int exponent = signExponent & 0x7fff;
+    if (significand == 0) {
+        if (exponent != 0 || negative) return false;  // an unnormal, or -0
+    } else {
+        // The value is significand x 2^(exponent - 16383 - 63); below 2^40 the point lies
+        // inside the significand.
+        const int shift = 16383 + 63 - exponent;
+        if ((significand >> 63) == 0 || shift <= 63 - 40 || shift > 63) return false;
+        if ((significand & ((1ULL << shift) - 1)) != 0) return false;
+        m = significand >> shift;
+    }
+#else
+    if (!(v > -1e12L && v < 1e12L)) return false;
     const long long n = static_cast<long long>(v);
     if (static_cast<long double>(n) != v || (n == 0 && std::signbit(v))) return false;
-    char text[32];
-    char* const end = text + sizeof text;
-    char* p = end;
+    negative = n < 0;
+    m = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+#endif
+    const bool sign = negative || (plus && m != 0);
+    // The digits left room by the places, the point and the sign.
+    const int room = 13 - (places > 0 ? places + 1 : 0) - (sign ? 1 : 0);
+    if (room <= 0 || m >= kTens[room]) return false;
+    char* p = field + 13;
     for (int k = 0; k < places; ++k) *--p = '0';
     if (places > 0) *--p = '.';
-    unsigned long long m =
-        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    do {
-        *--p = static_cast<char>('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
-    if (n < 0)
-        *--p = '-';
-    else if (plus && n > 0)
-        *--p = '+';
-    const std::size_t length = static_cast<std::size_t>(end - p);
-    if (length > 13) return false;
-    std::memcpy(field + 13 - length, p, length);
+    while (m >= 100) {
+        const unsigned long long pair = m % 100;
+        m /= 100;
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * pair, 2);
+    }
+    if (m >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * m, 2);
+    } else {
+        *--p = static_cast<char>('0' + m);
+    }
+    if (sign) *--p = negative ? '-' : '+';
     return true;
 }
 
@@ -280,54 +322,46 @@ void RoundRowTexts::begin(Election& e) {
     roundTerm_ = e.termText(1, 1, 0);
     zeroFigures_.clear();
     appendFigures(zeroFigures_, fractional_ ? 4 : 0, 0.0L, 0.0L, 0.0L);
+    figuresAt_ = 2 + 23 + 2;
     texts_.assign(static_cast<std::size_t>(e.candidates.count()), Texts{});
 }
 
-RoundRowTexts::Texts& RoundRowTexts::textsOf(const Candidate& c) {
-    if (c.index >= texts_.size()) texts_.resize(static_cast<std::size_t>(c.index) + 1);
-    Texts& t = texts_[c.index];
-    if (!t.named) {
-        t.named = true;
-        t.head = "  ";
-        appendFitted(t.head, c.name.text(), 23);
-        t.head += "  ";
-    }
-    if (!t.statusMade || t.status != c.status || t.statusRound != c.statusRound) {
-        t.statusMade = true;
-        t.status = c.status;
-        t.statusRound = c.statusRound;
-        t.tail.clear();
-        appendStatus(t.tail, roundTerm_, c);
-        t.tail += '\n';
-        t.zeroRow = t.head;
-        t.zeroRow += zeroFigures_;
-        t.zeroRow += t.tail;
-    }
-    return t;
+void RoundRowTexts::make(Texts& t, const Candidate& c) {
+    t.made = true;
+    t.status = c.status;
+    t.statusRound = c.statusRound;
+    t.zeroRow = "  ";
+    appendFitted(t.zeroRow, c.name.text(), 23);
+    t.zeroRow += "  ";
+    t.zeroRow += zeroFigures_;
+    appendStatus(t.zeroRow, roundTerm_, c);
+    t.zeroRow += '\n';
 }
 
 void RoundRowTexts::appendRow(std::string& line, const Candidate& c, long double change,
                               long double total) {
-    const Texts& t = textsOf(c);
+    if (c.index >= texts_.size()) texts_.resize(static_cast<std::size_t>(c.index) + 1);
+    Texts& t = texts_[c.index];
+    if (!t.made || t.status != c.status || t.statusRound != c.statusRound) make(t, c);
+    const std::size_t start = line.size();
+    line += t.zeroRow;
     // A negative zero is written as it is, so only a positive one is taken as 0.
-    if (change == 0 && total == 0 && !std::signbit(change) && !std::signbit(total)) {
-        line += t.zeroRow;
-        return;
-    }
-    line += t.head;
+    if (change == 0 && total == 0 && !std::signbit(change) && !std::signbit(total)) return;
     // Whole figures (shown as they are: a whole number is never tiny) are put in their
-    // fields here; any other takes appendFigures.
+    // fields in place of the zeros; any other takes appendFigures.
     const int places = fractional_ ? 4 : 0;
-    char figures[13 + 2 + 13 + 3];
-    std::memset(figures, ' ', sizeof figures);
-    if (wholeFigure(figures, change, places, true) &&
+    const std::size_t width = zeroFigures_.size();
+    char* figures = line.data() + start + figuresAt_;
+    std::memset(figures, ' ', width);
+    if (width == 13 + 2 + 13 + 3 && wholeFigure(figures, change, places, true) &&
         wholeFigure(figures + 15, total, places, false))
-        line.append(figures, sizeof figures);
-    else if (fractional_)
+        return;
+    line.resize(start + figuresAt_);
+    if (fractional_)
         appendFigures(line, places, change, zeroIfTiny(change), zeroIfTiny(total));
     else
         appendFigures(line, places, change, change, total);
-    line += t.tail;
+    line.append(t.zeroRow, figuresAt_ + width, std::string::npos);
 }
 
 namespace {

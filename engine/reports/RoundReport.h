@@ -36,20 +36,20 @@ public:
 
 private:
     struct Texts {
-        bool named = false;
-        bool statusMade = false;
-        CandStatus status = CONTINUING;  // the status the texts below are of
+        bool made = false;
+        CandStatus status = CONTINUING;  // the status the row is of
         std::int16_t statusRound = 0;
-        std::string head;     // the row up to its figures: the name in its column
-        std::string tail;     // the row after its figures: the status and the line feed
-        std::string zeroRow;  // the whole row when change and total are both 0
+        // The whole row when change and total are both 0: the name in its column, the
+        // figures from figuresAt on, the status and the line feed.
+        std::string zeroRow;
     };
-    Texts& textsOf(const Candidate& c);
+    void make(Texts& texts, const Candidate& c);
 
     bool ready_ = false;
     bool fractional_ = false;
     std::string roundTerm_;
     std::string zeroFigures_;
+    std::size_t figuresAt_ = 0;
     std::vector<Texts> texts_;  // by candidate index
 };
 
