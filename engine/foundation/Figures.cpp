@@ -273,6 +273,29 @@ void appendFixed(std::string& out, double value, int places, int width, bool plu
     appendScaled(out, scaled, places, (bits >> 63) != 0, plus, width);
 }
 
+char* writeTenths(char* end, double value) {
+    // The way of appendFixed for a double, at one place.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((1ULL << 52) - 1);
+    if (biased != 0) mantissa |= 1ULL << 52;
+    const int exponent = (biased == 0 ? 1 : biased) - 1075;
+    if (biased == 0x7ff || exponent >= 0 || !nearestRounding()) return nullptr;
+    const std::uint64_t product = mantissa * 10;  // below 2^57
+    const int shift = -exponent;
+    std::uint64_t scaled = 0;  // a shift of 64 or more leaves less than half a unit
+    if (shift < 64) {
+        const std::uint64_t whole = product >> shift;
+        const std::uint64_t rest = product & ((1ULL << shift) - 1);
+        const std::uint64_t half = 1ULL << (shift - 1);
+        scaled = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    }
+    char* p = writeScaled64<1>(end, scaled);
+    if ((bits >> 63) != 0) *--p = '-';
+    return p;
+}
+
 std::string fixedText(long double value, int places, int width, bool plus) {
     std::string out;
     appendFixed(out, value, places, width, plus);

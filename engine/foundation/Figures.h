@@ -18,6 +18,12 @@ void appendFixed(std::string& out, long double value, int places, int width = 0,
 std::string fixedText(long double value, int places, int width = 0, bool plus = false);
 // The same for a double ("%*.*f"), the same figure as of the value held in a long double.
 void appendFixed(std::string& out, double value, int places, int width = 0, bool plus = false);
+// The text appendFixed(out, value, 1) appends for a double, written to end just before `end`
+// (with room for kTenthsRoom bytes before it): returns where it begins, or nullptr for a value
+// that takes appendFixed's general way (2^52 or more, not finite, or another rounding mode in
+// force). For the charts, which write millions of coordinates.
+constexpr std::size_t kTenthsRoom = 24;
+char* writeTenths(char* end, double value);
 
 // Appends value as "%*lld": right-aligned in width characters.
 void appendWhole(std::string& out, long long value, int width = 0);

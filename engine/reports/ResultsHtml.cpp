@@ -1,11 +1,15 @@
 // results.html: the page, section by section, from the count result.
 #include "reports/ResultsHtml.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -26,7 +30,8 @@ namespace {
 // Text of the election file (titles, names, codes) into the page: valid UTF-8, every byte
 // that begins no well-formed sequence shown as U+FFFD, control characters as blanks, and the
 // characters HTML gives a meaning escaped, so a name can never become markup.
-void appendEscaped(std::string& out, std::string_view text) {
+template <class Text>
+void appendEscaped(Text& out, std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
@@ -109,6 +114,61 @@ std::string escaped(std::string_view text) {
 // Coordinates in the SVG, to one decimal.
 std::string px(double v) { return fixedText(v, 1); }
 
+// The page's text as it is made: a string whose bytes past the text's end are room to write
+// into, so that the many short pieces of the charts go in without a call each.
+class PageText {
+public:
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    void clear() { n_ = 0; }
+    std::string_view view() const { return {s_.data(), n_}; }
+    void reserve(std::size_t n) { s_.reserve(n); }
+    // Where k more bytes go; advance() says how many were written there.
+    [[gnu::always_inline]] char* room(std::size_t k) {
+        if (s_.size() - n_ < k) grow(k);
+        return s_.data() + n_;
+    }
+    void advance(std::size_t k) { n_ += k; }
+    [[gnu::always_inline]] void append(std::string_view t) {
+        std::memcpy(room(t.size()), t.data(), t.size());
+        n_ += t.size();
+    }
+    // A text of the program's own, of a length known where it is written.
+    template <std::size_t N>
+    [[gnu::always_inline]] void append(const char (&t)[N]) {
+        std::memcpy(room(N - 1), t, N - 1);
+        n_ += N - 1;
+    }
+    PageText& operator+=(std::string_view t) {
+        append(t);
+        return *this;
+    }
+    PageText& operator+=(char c) {
+        *room(1) = c;
+        ++n_;
+        return *this;
+    }
+    // The text, given away: this one is empty afterwards.
+    std::string take() {
+        s_.resize(n_);
+        n_ = 0;
+        return std::move(s_);
+    }
+
+private:
+    // The room is made a step at a time, so that no more of the memory reserved is touched
+    // than the text needs.
+    [[gnu::noinline]] void grow(std::size_t k) {
+        const std::size_t size = std::max(s_.size() + kStep, n_ + k);
+        if (size > s_.capacity()) s_.reserve(std::max(2 * s_.capacity(), size));
+        s_.resize(size);
+    }
+    static constexpr std::size_t kStep = 1 << 14;
+
+    std::string s_;  // the text, then room
+    std::size_t n_ = 0;
+};
+
 const char* const kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                 "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 constexpr const char* kExhaustedColour = "#555555";
@@ -137,6 +197,15 @@ constexpr std::size_t kThreadsFrom = 10000;
 // At most this many threads make one page; other contests may be counting meanwhile.
 constexpr unsigned kMaxWorkers = 4;
 
+// The cores this process may run on, which may be fewer than the machine has.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 class Page {
 public:
     Page(const CountResult& r, const Clock& clock, HtmlThreads threads)
@@ -152,7 +221,7 @@ public:
         if (workers_ == 0) {
             workers_ = 1;
             if (r_.candidates.size() * r_.rounds.size() >= kThreadsFrom)
-                workers_ = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+                workers_ = std::clamp(usableCores(), 1u, kMaxWorkers);
         }
         // Every round's name is made before any thread copies the page, so no copy makes one.
         for (const ResultRound& rd : r_.rounds) (void)round(rd.number);
@@ -163,27 +232,83 @@ public:
     // tens of megabytes.
     std::string text(ReportFile* file = nullptr) {
         file_ = file;
-        head();
-        summary();
-        bars();
-        flow();
-        roundTable();
-        transferTable();
-        ties();
-        rules();
+        const std::vector<Part> parts = plan();
+        if (workers_ <= 1) {
+            for (const Part& part : parts) {
+                for (std::size_t i = 0; i < part.count; ++i) {
+                    part.make(*this, i);
+                    spill();
+                }
+            }
+        } else {
+            made(parts);
+        }
+        if (file_ != nullptr) {
+            file_->writeText(out_.view());
+            out_.clear();
+        }
+        return out_.take();
+    }
+
+private:
+    struct Part;
+    // The page's parts in order: the head and summary, a bar chart of every round, the flow
+    // chart's bands and columns, the round table's rows, the transfers, the ties and the rules,
+    // with the texts between them. What every part reads is made first, so the parts can be
+    // made in any order.
+    std::vector<Part> plan() {
+        most_ = chartMax();
+        word_ = thresholdWord();
+        flow_ = std::make_shared<const FlowLayout>(flowLayout());
+        anyTransfers_ = anyTransfer();
+        const std::size_t rounds = r_.rounds.size();
+        std::vector<Part> parts;
+        parts.push_back({1, [](Page& p, std::size_t) {
+                             p.head();
+                             p.summary();
+                             p.barsHead();
+                         }});
+        parts.push_back(
+            {rounds, [](Page& p, std::size_t k) { p.barChart(p.r_.rounds[k], p.most_, p.word_); }});
+        parts.push_back({1, [](Page& p, std::size_t) {
+                             p.put("</section>\n");
+                             p.flowHead(*p.flow_);
+                         }});
+        // Bands first, so the blocks are drawn over their ends.
+        if (rounds > 1)
+            parts.push_back(
+                {rounds - 1, [](Page& p, std::size_t k) { p.flowStep(*p.flow_, k + 1); }});
+        parts.push_back({rounds, [](Page& p, std::size_t c) { p.flowColumn(*p.flow_, c); }});
+        parts.push_back({1, [](Page& p, std::size_t) {
+                             p.put("</svg>\n</figure>\n</section>\n");
+                             p.roundTableHead();
+                         }});
+        // Every candidate, as the round report lists them: those the election file excluded too.
+        parts.push_back({r_.candidates.size(), [](Page& p, std::size_t k) { p.tableRow(k); }});
+        parts.push_back({1, [](Page& p, std::size_t) {
+                             p.roundTableTail();
+                             p.transferTableHead();
+                         }});
+        if (anyTransfers_)
+            parts.push_back({rounds, [](Page& p, std::size_t k) { p.transferRows(k); }});
+        parts.push_back({1, [](Page& p, std::size_t) {
+                             if (p.anyTransfers_)
+                                 p.out_ += "</tbody>\n</table>\n</div>\n</section>\n";
+                             p.ties();
+                             p.rules();
+                             p.foot();
+                         }});
+        return parts;
+    }
+
+    void foot() {
         out_ += "<footer><p>Counted ";
         appendEscaped(out_, timestamp(clock_));
         out_ += " by ";
         appendEscaped(out_, kProductLine);
         out_ += ".</p></footer>\n</main>\n</body>\n</html>\n";
-        if (file_ != nullptr) {
-            file_->writeText(out_);
-            out_.clear();
-        }
-        return std::move(out_);
     }
 
-private:
     // The figures put() writes: a coordinate to one decimal, votes as the round report
     // prints them, a whole number.
     struct Px {
@@ -198,27 +323,37 @@ private:
     // Hands what is made so far to the file, once it is a block's worth.
     void spill() {
         if (file_ == nullptr || out_.size() < kSpill) return;
-        file_->writeText(out_);
+        file_->writeText(out_.view());
         out_.clear();
     }
     static constexpr std::size_t kSpill = 1 << 19;
 
-    // Puts pieces 0 to n - 1 of a section on the page in order: make(page, i) appends piece i
-    // to page.out_. On several threads each makes runs of pieces in a copy of the page of its
-    // own, and the runs go onto this page in order, so the page is the same as made on one.
-    // Runs made ahead of the one being written wait in memory: at most a few per thread.
-    template <class Make>
-    void pieces(std::size_t n, const Make& make) {
-        if (workers_ <= 1 || n < 2) {
-            for (std::size_t i = 0; i < n; ++i) {
-                make(*this, i);
-                spill();
-            }
-            return;
+    // A stretch of the page: pieces 0 to count - 1, make(page, i) appending piece i to
+    // page.out_. The page is its parts in order.
+    struct Part {
+        std::size_t count;
+        void (*make)(Page& page, std::size_t i);
+    };
+
+    // Puts the parts on the page in order, made on several threads: the page is cut into runs
+    // of pieces (a part of one piece is a run of its own), and the threads make runs in order,
+    // each in a copy of the page of its own, while this thread puts the finished ones on the
+    // page (or into the file) in order, making a run itself only when no other thread has
+    // taken the one it is to put next. So the page is the same as made on one thread. Runs
+    // made ahead of the one being put wait in memory: at most a few per thread.
+    void made(const std::vector<Part>& parts) {
+        struct Run {
+            const Part* part;
+            std::size_t begin, end;
+        };
+        std::vector<Run> list;
+        for (const Part& part : parts) {
+            const std::size_t per =
+                runItems_ != 0 ? runItems_ : std::max<std::size_t>(1, part.count / (16 * workers_));
+            for (std::size_t i = 0; i < part.count; i += per)
+                list.push_back({&part, i, std::min(part.count, i + per)});
         }
-        const std::size_t per =
-            runItems_ != 0 ? runItems_ : std::max<std::size_t>(1, n / (8 * workers_));
-        const std::size_t runs = (n + per - 1) / per;
+        const std::size_t runs = list.size();
         const std::size_t window = 2 * static_cast<std::size_t>(workers_);
         std::vector<std::string> texts(runs);
         std::vector<char> done(runs, 0);
@@ -227,28 +362,27 @@ private:
         std::size_t next = 0;     // the first run nobody took yet; guarded by lock
         std::size_t written = 0;  // runs on this page; guarded by lock
         auto makeRun = [&](Page& page, std::size_t k) {
-            const std::size_t end = std::min(n, (k + 1) * per);
+            const Run& run = list[k];
             // Room for a run as long as the longest this copy made, and a little more: the
             // text then never grows by copying itself.
             page.out_.reserve(page.runRoom_);
-            for (std::size_t i = k * per; i < end; ++i) make(page, i);
+            for (std::size_t i = run.begin; i < run.end; ++i) run.part->make(page, i);
             page.runRoom_ = std::max(page.runRoom_, page.out_.size() + page.out_.size() / 8);
-            texts[k].swap(page.out_);
-            page.out_.clear();
+            texts[k] = page.out_.take();
         };
         // The copies are made here, before any helper starts: this page's text changes while
         // they work.
         std::vector<Page> copies;
         copies.reserve(workers_);
         {
-            std::string held;
-            held.swap(out_);
+            PageText held;
+            std::swap(held, out_);
             for (unsigned i = 0; i < workers_; ++i) {
                 copies.push_back(*this);
                 copies.back().file_ = nullptr;
                 copies.back().workers_ = 1;
             }
-            out_.swap(held);
+            std::swap(out_, held);
         }
         std::vector<std::thread> helpers;
         {
@@ -299,7 +433,7 @@ private:
             if (file_ != nullptr) {
                 // Written as made, without a copy: what the page holds goes first.
                 if (!out_.empty()) {
-                    file_->writeText(out_);
+                    file_->writeText(out_.view());
                     out_.clear();
                 }
                 file_->handOver(std::move(texts[k]));
@@ -316,10 +450,36 @@ private:
         for (std::thread& t : helpers) t.join();
     }
 
-    void append(std::string_view text) { out_ += text; }
-    void append(Px p) { appendFixed(out_, p.v, 1); }
-    void append(Votes v) { appendVoteText(out_, v.v, r_.fractional, r_.decimals); }
-    void append(Whole w) { appendWhole(out_, w.v); }
+    void append(std::string_view text) { out_.append(text); }
+    template <std::size_t N>
+    void append(const char (&text)[N]) {
+        out_.append(text);
+    }
+    void append(Px p) {
+        // The figure is written to end in the middle of a buffer of twice its room, and a
+        // room's worth of bytes copied from its first: a copy of a size known here.
+        char figureRoom[2 * kTenthsRoom];
+        char* const end = figureRoom + kTenthsRoom;
+        const char* figure = writeTenths(end, p.v);
+        if (figure == nullptr) {
+            scratch_.clear();
+            appendFixed(scratch_, p.v, 1);
+            out_.append(scratch_);
+            return;
+        }
+        std::memcpy(out_.room(kTenthsRoom), figure, kTenthsRoom);
+        out_.advance(static_cast<std::size_t>(end - figure));
+    }
+    void append(Votes v) {
+        scratch_.clear();
+        appendVoteText(scratch_, v.v, r_.fractional, r_.decimals);
+        out_.append(scratch_);
+    }
+    void append(Whole w) {
+        scratch_.clear();
+        appendWhole(scratch_, w.v);
+        out_.append(scratch_);
+    }
     // Appends the pieces in order straight to the page: its charts and tables have a piece
     // for every candidate in every round.
     template <class... Pieces>
@@ -452,14 +612,9 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
 
     // One horizontal bar chart per round: a bar per candidate, the threshold as a dashed line,
     // the candidates elected or defeated marked in words as well as in colour.
-    void bars() {
+    void barsHead() {
         put("<section id=\"bars\" aria-labelledby=\"bars-heading\">\n<h2 id=\"bars-heading\">Votes in each ",
             roundWord(), "</h2>\n");
-        const long double most = chartMax();
-        const std::string word = thresholdWord();
-        pieces(r_.rounds.size(),
-               [&](Page& page, std::size_t k) { page.barChart(r_.rounds[k], most, word); });
-        put("</section>\n");
     }
 
     void barChart(const ResultRound& rd, long double most, const std::string& word) {
@@ -535,6 +690,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         double scale = 1;
         std::vector<std::vector<double>> tops;  // the top of every block, column by column
         std::vector<std::size_t> rowByCandidate;
+        double width = 0, height = 0;  // of the whole chart
         double x(std::size_t c) const { return labelWidth + step * static_cast<double>(c); }
     };
 
@@ -552,16 +708,14 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     // The flow of votes: a column per round with a block per candidate (and the exhausted
     // pile) as tall as its votes, and between two columns a band for what each kept and one
     // for every transfer, as wide as the votes it moved.
-    void flow() {
-        out_ +=
-            "<section id=\"flow\" aria-labelledby=\"flow-heading\">\n<h2 id=\"flow-heading\">How the votes moved</h2>\n";
+    FlowLayout flowLayout() const {
         FlowLayout f;
         f.rounds = r_.rounds.size();
         f.rows = shown_.size() + 1;  // the exhausted pile last
         const std::size_t rounds = f.rounds;
         f.step = rounds > 1 ? std::max(90.0, 540.0 / static_cast<double>(rounds - 1)) : 90.0;
         const double gap = 8, top = 28, chartHeight = 360;
-        const double width = f.labelWidth + f.node + f.step * static_cast<double>(rounds - 1) + 80;
+        f.width = f.labelWidth + f.node + f.step * static_cast<double>(rounds - 1) + 80;
         long double total = 0;
         for (const ResultRound& rd : r_.rounds) {
             long double sum = rd.exhausted;
@@ -571,7 +725,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         }
         if (!(total > 0)) total = 1;
         f.scale = chartHeight / static_cast<double>(total);
-        const double height = top + chartHeight + gap * static_cast<double>(f.rows) + 10;
+        f.height = top + chartHeight + gap * static_cast<double>(f.rows) + 10;
 
         f.rowByCandidate.assign(r_.candidates.size(), shown_.size());
         for (std::size_t row = 0; row < shown_.size(); ++row)
@@ -585,24 +739,27 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
                 y += static_cast<double>(flowValue(r_.rounds[c], row)) * f.scale + gap;
             }
         }
+        return f;
+    }
 
+    // The flow chart's section up to its bands: the heading, the caption and the titles of
+    // the columns.
+    void flowHead(const FlowLayout& f) {
+        const std::size_t rounds = f.rounds;
+        out_ +=
+            "<section id=\"flow\" aria-labelledby=\"flow-heading\">\n<h2 id=\"flow-heading\">How the votes moved</h2>\n";
         out_ +=
             "<figure id=\"flow-chart\">\n<figcaption id=\"flow-caption\">Votes of each candidate in every " +
             roundWord() +
             ", and the transfers between them (the table of transfers below gives the figures)</figcaption>\n";
         out_ +=
-            "<svg role=\"img\" aria-labelledby=\"flow-title\" viewBox=\"0 0 " + px(width) + " " +
-            px(height) +
+            "<svg role=\"img\" aria-labelledby=\"flow-title\" viewBox=\"0 0 " + px(f.width) + " " +
+            px(f.height) +
             "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title id=\"flow-title\">Flow of votes from " +
             round(1) + " to " + round(static_cast<int>(rounds)) + "</title>\n";
         for (std::size_t c = 0; c < rounds; ++c)
             put("<text x=\"", Px{f.x(c) + f.node / 2}, "\" y=\"16\" text-anchor=\"middle\">",
                 round(r_.rounds[c].number), "</text>\n");
-        // Bands first, so the blocks are drawn over their ends.
-        if (rounds > 1)
-            pieces(rounds - 1, [&](Page& page, std::size_t k) { page.flowStep(f, k + 1); });
-        pieces(rounds, [&](Page& page, std::size_t c) { page.flowColumn(f, c); });
-        put("</svg>\n</figure>\n</section>\n");
     }
 
     // The bands from column c - 1 to column c.
@@ -676,7 +833,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             Px{xm}, " ", Px{y0 + h}, " ", Px{x0}, " ", Px{y0 + h}, "Z\"><title>");
     }
 
-    void roundTable() {
+    void roundTableHead() {
         out_ +=
             "<section id=\"table\" aria-labelledby=\"table-heading\">\n<h2 id=\"table-heading\">" +
             RoundWord() + " by " + roundWord() + "</h2>\n";
@@ -687,8 +844,10 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
         for (const ResultRound& rd : r_.rounds)
             put("<th scope=\"col\">", round(rd.number), "</th>");
         put("<th scope=\"col\">Result</th></tr></thead>\n<tbody>\n");
-        // Every candidate, as the round report lists them: those the election file excluded too.
-        pieces(r_.candidates.size(), [](Page& page, std::size_t k) { page.tableRow(k); });
+    }
+
+    // The rows after every candidate's: the exhausted ballots and the total.
+    void roundTableTail() {
         put("<tr class=\"exhausted\"><th scope=\"row\">Exhausted ballots</th>");
         for (const ResultRound& rd : r_.rounds) {
             put("<td>", Votes{rd.exhausted});
@@ -761,12 +920,17 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     }
 
     // The same transfers as the flow chart, in figures.
-    void transferTable() {
-        out_ +=
-            "<section id=\"transfers\" aria-labelledby=\"transfers-heading\">\n<h2 id=\"transfers-heading\">Transfers</h2>\n";
+    bool anyTransfer() const {
         bool any = false;
         for (const ResultRound& rd : r_.rounds) any = any || !rd.transfers.empty();
-        if (!any) {
+        return any;
+    }
+
+    // The table's section up to its rows, or the whole section when nothing was transferred.
+    void transferTableHead() {
+        out_ +=
+            "<section id=\"transfers\" aria-labelledby=\"transfers-heading\">\n<h2 id=\"transfers-heading\">Transfers</h2>\n";
+        if (!anyTransfers_) {
             out_ += "<p>No votes were transferred.</p>\n</section>\n";
             return;
         }
@@ -774,13 +938,13 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
             "<div class=\"scroll\">\n<table id=\"transfer-table\">\n<caption>Votes moved in each " +
             roundWord() + "</caption>\n<thead><tr><th scope=\"col\">" + RoundWord() +
             "</th><th scope=\"col\">From</th><th scope=\"col\">To</th><th scope=\"col\">Votes</th></tr></thead>\n<tbody>\n";
-        pieces(r_.rounds.size(), [&](Page& page, std::size_t k) {
-            const ResultRound& rd = r_.rounds[k];
-            for (const Transfer& t : rd.transfers)
-                page.put("<tr><td>", Whole{rd.number}, "</td><td>", page.name(t.from), "</td><td>",
-                         page.name(t.to), "</td><td>", Votes{t.votes}, "</td></tr>\n");
-        });
-        out_ += "</tbody>\n</table>\n</div>\n</section>\n";
+    }
+
+    void transferRows(std::size_t k) {
+        const ResultRound& rd = r_.rounds[k];
+        for (const Transfer& t : rd.transfers)
+            put("<tr><td>", Whole{rd.number}, "</td><td>", name(t.from), "</td><td>", name(t.to),
+                "</td><td>", Votes{t.votes}, "</td></tr>\n");
     }
 
     void ties() {
@@ -898,7 +1062,7 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     const CountResult& r_;
     const Clock& clock_;
     std::vector<int> shown_;  // the candidates the count counted, in the order of the election file
-    std::string out_;
+    PageText out_;
     ReportFile* file_ = nullptr;
     const std::string exhausted_ = "Exhausted";
     std::vector<std::string> names_, labels_;  // escaped, by candidate
@@ -907,6 +1071,11 @@ footer{margin-top:2rem;color:#555;font-size:.9rem}
     std::size_t runItems_ = 0;  // pieces of a section a thread makes at a time; 0: a size to suit
     std::size_t runRoom_ = 0;   // bytes to reserve for the next run this copy makes
     unsigned workers_ = 1;      // threads that make the page
+    // Read by the parts; made before any of them.
+    long double most_ = 1;  // the greatest value a bar chart holds
+    std::string word_;      // "threshold", or the election's word for it
+    std::shared_ptr<const FlowLayout> flow_;
+    bool anyTransfers_ = false;
 };
 
 }  // namespace

@@ -202,6 +202,20 @@ TEST(Figures, FixedOfADoubleIsPrintfsFixed) {
                               << want << "\"";
             }
         }
+        // The charts' coordinates: printf's "%.1f" for every value below 2^52, and for no
+        // other a text of its own.
+        char room[kTenthsRoom];
+        const char* const end = room + sizeof room;
+        const char* tenths = writeTenths(room + sizeof room, v);
+        char want[512];
+        std::snprintf(want, sizeof want, "%.1f", v);
+        const bool general = !std::isfinite(v) || std::fabs(v) >= 0x1p52;
+        if (tenths == nullptr ? !general : std::string(tenths, end) != want) {
+            ++failures;
+            ADD_FAILURE() << "value " << hex(v) << ": tenths \""
+                          << (tenths == nullptr ? "(general way)" : std::string(tenths, end))
+                          << "\", printf \"" << want << "\"";
+        }
     }
     EXPECT_EQ(failures, 0);
 }
@@ -281,6 +295,11 @@ TEST(Figures, AnotherRoundingModeIsPrintfs) {
                 got.push_back(g);
                 want.push_back(printedSignificant(v, 5));
             }
+        // The charts' coordinates leave another mode to the general way.
+        for (double v : {2.25, -0.75, 12345.675}) {
+            char room[kTenthsRoom];
+            EXPECT_EQ(writeTenths(room + sizeof room, v), nullptr) << "mode " << mode << " " << v;
+        }
         std::fesetround(FE_TONEAREST);
         EXPECT_EQ(got, want) << "mode " << mode;
     }

@@ -226,27 +226,36 @@ TEST(ResultsHtml, ALargePageIsWrittenInBlocksAsMadeWhole) {
 }
 
 // A page made on several threads, a few rounds or rows at a time, is the page made on one,
-// whether kept whole or written to the file as it is made.
+// whether kept whole or written to the file as it is made: for a long count, for one that
+// transferred nothing (no rows of transfers) and for one of a single round (no bands).
 TEST(ResultsHtml, ThreadsMakeTheSamePage) {
-    const CountResult r = longCount(40);
+    CountResult none = longCount(40);
+    for (ResultRound& round : none.rounds) round.transfers.clear();
+    const CountResult counts[] = {longCount(40), none, longCount(1)};
     golden::TempDir dir;
     ScriptedOperations ops;
     Context context(ops, dir.path());
-    const std::string one = resultsHtmlText(r, context.clock(), {1, 0});
     struct Case {
         unsigned workers;
         std::size_t runItems;
     };
     const Case cases[] = {{2, 1}, {3, 2}, {4, 7}, {4, 0}, {8, 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.workers << " threads, runs of " << c.runItems);
-        const std::string page = resultsHtmlText(r, context.clock(), {c.workers, c.runItems});
-        EXPECT_EQ(golden::firstDifference(one, page), "");
-        EXPECT_EQ(page.size(), one.size());
-        ASSERT_TRUE(writeResultsHtml(r, context, {c.workers, c.runItems}));
-        const std::string written = golden::readFile(dir.path() / "results.html");
-        EXPECT_EQ(golden::firstDifference(one, written), "");
-        EXPECT_EQ(written.size(), one.size());
+    ASSERT_NE(resultsHtmlText(none, context.clock()).find("No votes were transferred."),
+              std::string::npos);
+    ASSERT_EQ(resultsHtmlText(counts[2], context.clock()).find("flow-step"), std::string::npos);
+    for (const CountResult& r : counts) {
+        const std::string one = resultsHtmlText(r, context.clock(), {1, 0});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << r.rounds.size() << " rounds, " << c.workers
+                                            << " threads, runs of " << c.runItems);
+            const std::string page = resultsHtmlText(r, context.clock(), {c.workers, c.runItems});
+            EXPECT_EQ(golden::firstDifference(one, page), "");
+            EXPECT_EQ(page.size(), one.size());
+            ASSERT_TRUE(writeResultsHtml(r, context, {c.workers, c.runItems}));
+            const std::string written = golden::readFile(dir.path() / "results.html");
+            EXPECT_EQ(golden::firstDifference(one, written), "");
+            EXPECT_EQ(written.size(), one.size());
+        }
     }
 }
 
