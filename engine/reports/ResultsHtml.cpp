@@ -327,6 +327,9 @@ private:
         out_.clear();
     }
     static constexpr std::size_t kSpill = 1 << 19;
+    // The length of a run the threads make: the report set writes one of this length as it
+    // is, without a copy, and a few of them wait in memory at once.
+    static constexpr std::size_t kRunBytes = 1 << 18;
 
     // A stretch of the page: pieces 0 to count - 1, make(page, i) appending piece i to
     // page.out_. The page is its parts in order.
@@ -346,10 +349,34 @@ private:
             const Part* part;
             std::size_t begin, end;
         };
+        // The copies are made here, before any helper starts: this page's text changes while
+        // they work.
+        std::vector<Page> copies;
+        copies.reserve(workers_);
+        {
+            PageText held;
+            std::swap(held, out_);
+            for (unsigned i = 0; i < workers_; ++i) {
+                copies.push_back(*this);
+                copies.back().file_ = nullptr;
+                copies.back().workers_ = 1;
+            }
+            std::swap(out_, held);
+        }
         std::vector<Run> list;
         for (const Part& part : parts) {
-            const std::size_t per =
-                runItems_ != 0 ? runItems_ : std::max<std::size_t>(1, part.count / (16 * workers_));
+            std::size_t per = runItems_;
+            if (per == 0 && part.count < 2) {
+                per = 1;
+            } else if (per == 0) {
+                // As many pieces as make a run's worth by the length of the first, and enough
+                // runs for every thread to make some.
+                part.make(copies[0], 0);
+                const std::size_t first = std::max<std::size_t>(1, copies[0].out_.size());
+                copies[0].out_.clear();
+                per = std::clamp<std::size_t>(
+                    kRunBytes / first, 1, std::max<std::size_t>(1, part.count / (2 * workers_)));
+            }
             for (std::size_t i = 0; i < part.count; i += per)
                 list.push_back({&part, i, std::min(part.count, i + per)});
         }
@@ -370,20 +397,6 @@ private:
             page.runRoom_ = std::max(page.runRoom_, page.out_.size() + page.out_.size() / 8);
             texts[k] = page.out_.take();
         };
-        // The copies are made here, before any helper starts: this page's text changes while
-        // they work.
-        std::vector<Page> copies;
-        copies.reserve(workers_);
-        {
-            PageText held;
-            std::swap(held, out_);
-            for (unsigned i = 0; i < workers_; ++i) {
-                copies.push_back(*this);
-                copies.back().file_ = nullptr;
-                copies.back().workers_ = 1;
-            }
-            std::swap(out_, held);
-        }
         std::vector<std::thread> helpers;
         {
             // The helpers only format; an interrupt is taken by the thread that writes the

@@ -227,11 +227,14 @@ TEST(ResultsHtml, ALargePageIsWrittenInBlocksAsMadeWhole) {
 
 // A page made on several threads, a few rounds or rows at a time, is the page made on one,
 // whether kept whole or written to the file as it is made: for a long count, for one that
-// transferred nothing (no rows of transfers) and for one of a single round (no bands).
+// transferred nothing (no rows of transfers), for one of a single round (no bands) and for
+// one stopped before its first round closed (no rounds at all).
 TEST(ResultsHtml, ThreadsMakeTheSamePage) {
     CountResult none = longCount(40);
     for (ResultRound& round : none.rounds) round.transfers.clear();
-    const CountResult counts[] = {longCount(40), none, longCount(1)};
+    CountResult unopened = longCount(3);
+    unopened.rounds.clear();
+    const CountResult counts[] = {longCount(40), none, longCount(1), unopened};
     golden::TempDir dir;
     ScriptedOperations ops;
     Context context(ops, dir.path());
