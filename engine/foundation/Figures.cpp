@@ -234,6 +234,31 @@ void appendScaled(std::string& out, u128 scaled, int places, bool negative, bool
 
 constexpr int kMostDoublePlaces = 3;  // 10^3 x a 53-bit mantissa fits in 63 bits
 
+// round(value x 10^places) for a double below 2^52, an exact tie to even, in 64 bits, and
+// the value's sign bit; false for a value that takes the long double way (2^52 or more, not
+// finite) or under another rounding mode than to nearest. places is at most
+// kMostDoublePlaces.
+bool scaledDouble(double value, int places, std::uint64_t& scaled, bool& negative) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((1ULL << 52) - 1);
+    if (biased != 0) mantissa |= 1ULL << 52;
+    const int exponent = (biased == 0 ? 1 : biased) - 1075;
+    if (biased == 0x7ff || exponent >= 0 || !nearestRounding()) return false;
+    const std::uint64_t product = mantissa * kTens[places];  // below 2^63
+    const int shift = -exponent;
+    scaled = 0;  // a shift of 64 or more leaves less than half a unit
+    if (shift < 64) {
+        const std::uint64_t whole = product >> shift;
+        const std::uint64_t rest = product & ((1ULL << shift) - 1);
+        const std::uint64_t half = 1ULL << (shift - 1);
+        scaled = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    }
+    negative = (bits >> 63) != 0;
+    return true;
+}
+
 }  // namespace
 
 void appendFixed(std::string& out, long double value, int places, int width, bool plus) {
@@ -248,52 +273,43 @@ void appendFixed(std::string& out, long double value, int places, int width, boo
 }
 
 void appendFixed(std::string& out, double value, int places, int width, bool plus) {
-    // A double below 2^53 with a few places is scaled and rounded in 64 bits; any other takes
+    // A double below 2^52 with a few places is scaled and rounded in 64 bits; any other takes
     // the long double way, which holds every double exactly.
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    std::uint64_t mantissa = bits & ((1ULL << 52) - 1);
-    if (biased != 0) mantissa |= 1ULL << 52;
-    const int exponent = (biased == 0 ? 1 : biased) - 1075;
-    if (places < 0 || places > kMostDoublePlaces || biased == 0x7ff || exponent >= 0 ||
-        !nearestRounding()) {
+    std::uint64_t scaled = 0;
+    bool negative = false;
+    if (places < 0 || places > kMostDoublePlaces ||
+        !scaledDouble(value, places, scaled, negative)) {
         appendFixed(out, static_cast<long double>(value), places, width, plus);
         return;
     }
-    const std::uint64_t product = mantissa * kTens[places];  // below 2^63
-    const int shift = -exponent;
-    std::uint64_t scaled = 0;  // a shift of 64 or more leaves less than half a unit
-    if (shift < 64) {
-        const std::uint64_t whole = product >> shift;
-        const std::uint64_t rest = product & ((1ULL << shift) - 1);
-        const std::uint64_t half = 1ULL << (shift - 1);
-        scaled = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
-    }
-    appendScaled(out, scaled, places, (bits >> 63) != 0, plus, width);
+    appendScaled(out, scaled, places, negative, plus, width);
 }
 
 char* writeTenths(char* end, double value) {
     // The way of appendFixed for a double, at one place.
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    std::uint64_t mantissa = bits & ((1ULL << 52) - 1);
-    if (biased != 0) mantissa |= 1ULL << 52;
-    const int exponent = (biased == 0 ? 1 : biased) - 1075;
-    if (biased == 0x7ff || exponent >= 0 || !nearestRounding()) return nullptr;
-    const std::uint64_t product = mantissa * 10;  // below 2^57
-    const int shift = -exponent;
-    std::uint64_t scaled = 0;  // a shift of 64 or more leaves less than half a unit
-    if (shift < 64) {
-        const std::uint64_t whole = product >> shift;
-        const std::uint64_t rest = product & ((1ULL << shift) - 1);
-        const std::uint64_t half = 1ULL << (shift - 1);
-        scaled = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
-    }
+    std::uint64_t scaled = 0;
+    bool negative = false;
+    if (!scaledDouble(value, 1, scaled, negative)) return nullptr;
     char* p = writeScaled64<1>(end, scaled);
-    if ((bits >> 63) != 0) *--p = '-';
+    if (negative) *--p = '-';
     return p;
+}
+
+bool wholeBelow2To40(long double value, std::uint64_t& magnitude, bool& negative) {
+    Binary b;
+    if (!decompose(value, b)) return false;
+    negative = b.negative;
+    if (b.mantissa == 0) {
+        magnitude = 0;
+        return !negative;
+    }
+    // The value is mantissa x 2^exponent with the mantissa's top bit set: below 2^40 the point
+    // lies inside the mantissa, more than 23 bits from its top.
+    const int shift = -b.exponent;
+    if ((b.mantissa >> 63) == 0 || shift <= 63 - 40 || shift > 63) return false;
+    if ((b.mantissa & ((1ULL << shift) - 1)) != 0) return false;
+    magnitude = b.mantissa >> shift;
+    return true;
 }
 
 std::string fixedText(long double value, int places, int width, bool plus) {

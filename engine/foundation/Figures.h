@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Appends value as "%*.*Lf" with width and places; plus writes a "+" before a figure that is
@@ -24,6 +25,11 @@ void appendFixed(std::string& out, double value, int places, int width = 0, bool
 // force). For the charts, which write millions of coordinates.
 constexpr std::size_t kTenthsRoom = 24;
 char* writeTenths(char* end, double value);
+
+// The magnitude and the sign of a long double that is a whole number below 2^40 in magnitude,
+// read from its bits; false for any other value, -0 among them (its text keeps its "-"), and
+// wherever long double is not the x87 80-bit format.
+bool wholeBelow2To40(long double value, std::uint64_t& magnitude, bool& negative);
 
 // Appends value as "%*lld": right-aligned in width characters.
 void appendWhole(std::string& out, long long value, int width = 0);

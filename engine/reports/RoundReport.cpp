@@ -2,7 +2,6 @@
 #include "reports/RoundReport.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -261,36 +260,10 @@ constexpr unsigned long long kTens[] = {
 // appendFigures. False, writing nothing, for a figure that is not a whole number, is a
 // negative zero or is wider than the field.
 bool wholeFigure(char* field, long double v, int places, bool plus) {
-    unsigned long long m = 0;
+    std::uint64_t magnitude = 0;
     bool negative = false;
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-    // The 80-bit real as its 64-bit significand and exponent: whole when the bits below its
-    // point are 0, read without the x87 unit's conversion (which changes its rounding mode).
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof bytes);
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signExponent, bytes + 8, 2);
-    negative = (signExponent & 0x8000) != 0;
-    const int exponent = signExponent & 0x7fff;
-    if (significand == 0) {
-        if (exponent != 0 || negative) return false;  // an unnormal, or -0
-    } else {
-        // The value is significand x 2^(exponent - 16383 - 63); below 2^40 the point lies
-        // inside the significand.
-        const int shift = 16383 + 63 - exponent;
-        if ((significand >> 63) == 0 || shift <= 63 - 40 || shift > 63) return false;
-        if ((significand & ((1ULL << shift) - 1)) != 0) return false;
-        m = significand >> shift;
-    }
-#else
-    if (!(v > -1e12L && v < 1e12L)) return false;
-    const long long n = static_cast<long long>(v);
-    if (static_cast<long double>(n) != v || (n == 0 && std::signbit(v))) return false;
-    negative = n < 0;
-    m = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-#endif
+    if (!wholeBelow2To40(v, magnitude, negative)) return false;
+    unsigned long long m = magnitude;
     const bool sign = negative || (plus && m != 0);
     // The digits left room by the places, the point and the sign.
     const int room = 13 - (places > 0 ? places + 1 : 0) - (sign ? 1 : 0);
