@@ -97,8 +97,8 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of w ending just before end, two at a time; returns where they
-// begin.
+}  // namespace
+
 char* writeDigits64(char* end, std::uint64_t w) {
     char* p = end;
     while (w >= 100) {
@@ -115,6 +115,8 @@ char* writeDigits64(char* end, std::uint64_t w) {
     }
     return p;
 }
+
+namespace {
 
 // Writes the decimal digits of v, at least minDigits of them with leading zeros, ending just
 // before end; returns where they begin.

@@ -31,6 +31,10 @@ char* writeTenths(char* end, double value);
 // wherever long double is not the x87 80-bit format.
 bool wholeBelow2To40(long double value, std::uint64_t& magnitude, bool& negative);
 
+// Writes the decimal digits of w (up to 20) ending just before end, two at a time; returns
+// where they begin.
+char* writeDigits64(char* end, std::uint64_t w);
+
 // Appends value as "%*lld": right-aligned in width characters.
 void appendWhole(std::string& out, long long value, int width = 0);
 std::string wholeText(long long value, int width = 0);

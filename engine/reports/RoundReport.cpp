@@ -241,12 +241,6 @@ void appendFigures(std::string& line, int places, long double change, long doubl
     }
 }
 
-// The two digits of every number below 100.
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // 10^k, for the widest whole number a field holds.
 constexpr unsigned long long kTens[] = {
     1ULL,           10ULL,           100ULL,           1000ULL,          10000ULL,
@@ -263,26 +257,14 @@ bool wholeFigure(char* field, long double v, int places, bool plus) {
     std::uint64_t magnitude = 0;
     bool negative = false;
     if (!wholeBelow2To40(v, magnitude, negative)) return false;
-    unsigned long long m = magnitude;
-    const bool sign = negative || (plus && m != 0);
+    const bool sign = negative || (plus && magnitude != 0);
     // The digits left room by the places, the point and the sign.
     const int room = 13 - (places > 0 ? places + 1 : 0) - (sign ? 1 : 0);
-    if (room <= 0 || m >= kTens[room]) return false;
+    if (room <= 0 || magnitude >= kTens[room]) return false;
     char* p = field + 13;
     for (int k = 0; k < places; ++k) *--p = '0';
     if (places > 0) *--p = '.';
-    while (m >= 100) {
-        const unsigned long long pair = m % 100;
-        m /= 100;
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * pair, 2);
-    }
-    if (m >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * m, 2);
-    } else {
-        *--p = static_cast<char>('0' + m);
-    }
+    p = writeDigits64(p, magnitude);
     if (sign) *--p = negative ? '-' : '+';
     return true;
 }
