@@ -277,7 +277,6 @@ void RoundRowTexts::begin(Election& e) {
     roundTerm_ = e.termText(1, 1, 0);
     zeroFigures_.clear();
     appendFigures(zeroFigures_, fractional_ ? 4 : 0, 0.0L, 0.0L, 0.0L);
-    figuresAt_ = 2 + 23 + 2;
     texts_.assign(static_cast<std::size_t>(e.candidates.count()), Texts{});
 }
 
@@ -306,17 +305,17 @@ void RoundRowTexts::appendRow(std::string& line, const Candidate& c, long double
     // fields in place of the zeros; any other takes appendFigures.
     const int places = fractional_ ? 4 : 0;
     const std::size_t width = zeroFigures_.size();
-    char* figures = line.data() + start + figuresAt_;
+    char* figures = line.data() + start + kFiguresAt;
     std::memset(figures, ' ', width);
     if (width == 13 + 2 + 13 + 3 && wholeFigure(figures, change, places, true) &&
         wholeFigure(figures + 15, total, places, false))
         return;
-    line.resize(start + figuresAt_);
+    line.resize(start + kFiguresAt);
     if (fractional_)
         appendFigures(line, places, change, zeroIfTiny(change), zeroIfTiny(total));
     else
         appendFigures(line, places, change, change, total);
-    line.append(t.zeroRow, figuresAt_ + width, std::string::npos);
+    line.append(t.zeroRow, kFiguresAt + width, std::string::npos);
 }
 
 namespace {

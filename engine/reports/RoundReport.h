@@ -40,16 +40,17 @@ private:
         CandStatus status = CONTINUING;  // the status the row is of
         std::int16_t statusRound = 0;
         // The whole row when change and total are both 0: the name in its column, the
-        // figures from figuresAt on, the status and the line feed.
+        // figures from kFiguresAt on, the status and the line feed.
         std::string zeroRow;
     };
     void make(Texts& texts, const Candidate& c);
+    // Where a row's figures begin: after two blanks, the name in its 23 bytes and two blanks.
+    static constexpr std::size_t kFiguresAt = 2 + 23 + 2;
 
     bool ready_ = false;
     bool fractional_ = false;
     std::string roundTerm_;
     std::string zeroFigures_;
-    std::size_t figuresAt_ = 0;
     std::vector<Texts> texts_;  // by candidate index
 };
 
